@@ -1,0 +1,46 @@
+// The top of the game logic: a ten-state machine from the title screen through the ten
+// stages and the ending to the hi-score entry. The frame loop calls gameflow_tick once
+// per logic tick, right after input_poll; each call performs exactly one state's row.
+#pragma once
+
+#include "render/display.h"
+#include "stage/stage.h"
+
+#include <array>
+
+constexpr int STAGE_COUNT = 10;
+constexpr int HISCORE_COUNT = 5;
+constexpr int PATH_SIZE = 256;
+
+enum FlowState : int {
+  FLOW_LOAD_SHEET = 0,
+  FLOW_LOAD_TITLE = 1,
+  FLOW_TITLE = 2,
+  FLOW_TITLE_LEAVE = 3,
+  FLOW_NEW_RUN = 4,
+  FLOW_STAGE_SETUP = 5,
+  FLOW_STAGE_PLAY = 6,
+  FLOW_ENDING_START = 7,
+  FLOW_ENDING = 8,
+  FLOW_HISCORE = 9,
+};
+
+struct GameFlow {
+  int counter;       // ticks of the current screen: title blink, start delay, ending
+  Display* display;  // not owned
+  int state;
+  Stage* stage;      // owned; the current run's, none before the first run
+  int stage_number;  // 1..10
+  int score;         // the run's score, carried from stage to stage
+  std::array<int, HISCORE_COUNT> hiscores;  // entry 0 the highest
+  std::array<std::array<char, PATH_SIZE>, STAGE_COUNT> stage_pictures;  // "" where none
+};
+
+// Reads the stage picture list and the hi-score file. None when memory runs out.
+GameFlow* gameflow_create(Display* display);
+void gameflow_destroy(GameFlow* flow);  // accepts none; releases the Stage too
+// One step of the flow. Returns 1, or 0 when flow is none.
+int gameflow_tick(GameFlow* flow, int tick);
+void hide_all_sprites(GameFlow* flow);
+// Enters flow->score into the table above the first entry it reaches or equals.
+void hiscore_insert(GameFlow* flow);

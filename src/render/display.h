@@ -1,0 +1,73 @@
+// The retained-mode sprite renderer: the screen, a bank of loaded images and a fixed
+// table of sprite slots. Game code writes sprite records; only the frame loop calls
+// display_present, which draws every visible slot in slot order (higher slots on top),
+// shows the screen and clears it for the next frame.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+
+constexpr int MAX_SPRITES = 1024;
+constexpr int MAX_IMAGES = 16;
+// Written raw over the whole screen after each present (dark blue on an RGB888 screen).
+constexpr std::uint32_t CLEAR_PIXEL = 0xff000040u;
+
+// Image-bank slots the game uses.
+constexpr int IMAGE_SHEET = 0;    // "data/parts00.png", loaded as stored
+constexpr int IMAGE_PICTURE = 1;  // the current full-screen picture
+
+struct Sprite {
+  std::int32_t image_slot;  // bank slot `image` came from, -1 none; not read by the renderer
+  std::int32_t visible;     // drawn only when exactly 1
+  std::int32_t x;
+  std::int32_t y;
+  std::int32_t w;
+  std::int32_t h;
+  std::int32_t src_x;
+  std::int32_t src_y;
+  float scale_x;
+  float scale_y;
+  float angle;         // degrees, counterclockwise on the screen
+  std::uint8_t alpha;  // plain path only; 255 draws with per-pixel alpha alone
+  SDL_Surface* image;  // borrowed from the bank
+};
+
+struct ImageBank {
+  std::array<SDL_Surface*, MAX_IMAGES> slots;
+};
+
+struct Display {
+  SDL_Surface* screen;  // owned by SDL, released by SDL_Quit
+  ImageBank* images;
+  std::array<Sprite*, MAX_SPRITES> sprites;
+  int width;
+  int height;
+  int bpp;
+};
+
+// Opens the window (software surface, flags 0) and makes 1024 hidden sprites.
+// Returns none when the record cannot be allocated.
+Display* display_create(int width, int height, int bpp);
+void display_destroy(Display* display);  // accepts none
+void display_set_caption(Display* display, const char* text);
+
+// Replace an image slot with a picture file. The old picture is released first, so a
+// failed load leaves the slot empty. Slots outside 0..15 are ignored.
+void display_load_image(Display* display, int slot, const char* path);
+void display_load_image_converted(Display* display, int slot, const char* path);
+void image_load(ImageBank* bank, int slot, const char* path, SDL_Surface* screen, int converted);
+
+SDL_Surface* image_at(Display* display, int slot);  // none when empty or out of range
+Sprite* sprite_at(Display* display, int index);     // none outside 0..1023
+
+// Draw every visible sprite, show the screen, clear it with CLEAR_PIXEL.
+void display_present(Display* display);
+void display_draw_sprites(Display* display);
+void sprite_draw_plain(Display* display, const Sprite* sprite);
+
+Sprite* sprite_create();
+void sprite_destroy(Sprite* sprite);
+ImageBank* image_bank_create();
+void image_bank_destroy(ImageBank* bank);
