@@ -43,8 +43,9 @@ int main(int, char**) {
   if (game.display == nullptr || game.display->screen == nullptr) {
     // Everything after this point draws through the display; there is no way on.
     display_destroy(game.display);
-    std::fprintf(stderr, "zelq-block: cannot open the %dx%d window: %s\n", SCREEN_WIDTH,
-                 SCREEN_HEIGHT, SDL_GetError());
+    const char* why = SDL_GetError();
+    std::fprintf(stderr, "zelq-block: cannot open the %dx%d window%s%s\n", SCREEN_WIDTH,
+                 SCREEN_HEIGHT, why[0] != '\0' ? ": " : "", why);
     sound_close();
     input_close();
     SDL_Quit();
