@@ -52,28 +52,6 @@ constexpr Uint32 RGBA_RMASK = 0x000000ffu, RGBA_GMASK = 0x0000ff00u;
 constexpr Uint32 RGBA_BMASK = 0x00ff0000u, RGBA_AMASK = 0xff000000u;
 #endif
 
-// A copy of the image in the buffer's layout. Conversion keeps colour-keyed pixels as
-// opaque colour, so they are turned transparent here by hand.
-SDL_Surface* convert_for_raw_read(SDL_Surface* image, SDL_PixelFormat* format) {
-  SDL_Surface* copy = SDL_ConvertSurface(image, format, SDL_SWSURFACE);
-  if (copy == nullptr || (copy->flags & SDL_SRCCOLORKEY) == 0) return copy;
-  SurfaceLock lock(copy);
-  if (!lock.ok()) {
-    SDL_FreeSurface(copy);
-    return nullptr;
-  }
-  const Uint32 key = copy->format->colorkey;
-  const Uint32 rgb = copy->format->Rmask | copy->format->Gmask | copy->format->Bmask;
-  auto* bytes = static_cast<std::uint8_t*>(copy->pixels);
-  for (int y = 0; y < copy->h; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(bytes + static_cast<std::ptrdiff_t>(y) * copy->pitch);
-    for (int x = 0; x < copy->w; ++x) {
-      if ((row[x] & rgb) == (key & rgb)) row[x] = 0;
-    }
-  }
-  return copy;
-}
-
 }  // namespace
 
 bool rotozoom_plan(std::int32_t w, std::int32_t h, float scale_x, float scale_y, float angle,
@@ -188,7 +166,8 @@ void sprite_draw_rotozoom(Display* display, const Sprite* sprite) {
   SDL_Surface* source = image;
   SDL_Surface* converted = nullptr;
   if (!raw) {
-    converted = convert_for_raw_read(image, buffer->format);
+    // Converting into a layout with alpha turns a colour key into transparent pixels.
+    converted = SDL_ConvertSurface(image, buffer->format, SDL_SWSURFACE);
     if (converted == nullptr) return;
     source = converted;
   }
