@@ -16,4 +16,4 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev)
-TEST_PACKAGES=(libgtest-dev googletest xvfb x11-utils xdotool)
+TEST_PACKAGES=(libgtest-dev googletest xvfb x11-utils xdotool libpng-dev libvorbis-dev)
