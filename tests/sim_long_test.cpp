@@ -16,7 +16,7 @@
 namespace {
 
 // Enough for the bot to reach the ending on the shipped stages, with room to spare.
-constexpr long long LONG_RUN_TICKS = 300000;
+constexpr long long LONG_RUN_TICKS = 200000;
 
 int flow_of(const std::string& line) {
   const std::size_t pos = line.find("\"flow\": ");

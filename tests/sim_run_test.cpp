@@ -236,12 +236,12 @@ std::vector<Json> trace_lines_in_flow(const std::string& path, int flow) {
 
 TEST_F(SimShipped, BotClearsStageOneAndCarriesScoreAndStock) {
   write_file("empty.txt", "");
-  const SimResult r = run_sim({"--data", ".", "--input", "empty.txt", "--bot", "--ticks", "20000",
+  const SimResult r = run_sim({"--data", ".", "--input", "empty.txt", "--bot", "--ticks", "8000",
                                "--trace", "t.jsonl"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<Json> setups = trace_lines_in_flow("t.jsonl", FLOW_STAGE_SETUP);
   // The first setup line is stage 1's; the second follows the clear of stage 1.
-  ASSERT_GE(setups.size(), 2u) << "the bot did not clear stage 1 in 20000 ticks";
+  ASSERT_GE(setups.size(), 2u) << "the bot did not clear stage 1 in 8000 ticks";
   const Json& cleared = setups[1];
   EXPECT_EQ(cleared["stage_number"].i(), 2);
   EXPECT_EQ(cleared["stage"]["result"].i(), STAGE_RESULT_CLEARED);
@@ -269,7 +269,7 @@ TEST_F(SimShipped, LostRunEntersItsScoreInTheHiscoreFile) {
   // Right every other tick; most balls come back below the paddle and are lost. At the
   // end, one press of V leaves the game-over screen.
   std::vector<std::pair<int, std::uint32_t>> steps = {{9, 0}, {1, 0x10}, {80, 0x41}};
-  for (int i = 0; i < 6000; ++i) {
+  for (int i = 0; i < 2000; ++i) {  // all lost by tick 1849 with the shipped stage 1
     steps.push_back({1, 0x49});
     steps.push_back({1, 0x41});
   }
