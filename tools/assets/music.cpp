@@ -21,7 +21,7 @@ namespace {
 
 constexpr int BARS_PER_SECTION = 8;
 constexpr int STEPS_PER_BAR = 16;  // sixteenth notes
-constexpr float MUSIC_PEAK = 0.72f;  // about -2.9 dBFS before encoding
+constexpr float MUSIC_PEAK = 0.6f;  // about -4.4 dBFS before encoding: the encoder adds a little
 constexpr float OGG_QUALITY = 0.25f;
 
 enum Mode { MODE_MAJOR, MODE_MINOR, MODE_DORIAN, MODE_MIXOLYDIAN };
@@ -493,6 +493,8 @@ Stereo stage_tune(const Tune& t) {
   }
   mixed.l.resize(loop_frames);
   mixed.r.resize(loop_frames);
+  compress(mixed, 0.3f, 2.5f, true);
+  limit(mixed, 0.5f, true);
   normalise(mixed);
   return mixed;
 }
@@ -566,6 +568,8 @@ Stereo ending_tune() {
     mixed.l[at] *= k;
     mixed.r[at] *= k;
   }
+  compress(mixed, 0.3f, 2.5f, false);
+  limit(mixed, 0.5f, false);
   normalise(mixed);
   return mixed;
 }
