@@ -62,6 +62,15 @@ void image_load(ImageBank* bank, int slot, const char* path, SDL_Surface* screen
 SDL_Surface* image_at(Display* display, int slot);  // none when empty or out of range
 Sprite* sprite_at(Display* display, int index);     // none outside 0..1023
 
+// Where a screen puts a sprite and which rectangle of the image it shows.
+struct SpriteRect {
+  std::int32_t x, y, w, h, src_x, src_y;
+};
+// How every screen of the game writes a sprite: position, size and source from r,
+// alpha 255, image_slot and its image (image_at), and visible. Scale and angle are left
+// as they are. Returns the sprite, or none for no display or a slot outside 0..1023.
+Sprite* sprite_put(Display* display, int slot, int image_slot, const SpriteRect& r, int visible = 1);
+
 // Draw every visible sprite, show the screen, clear it with CLEAR_PIXEL.
 void display_present(Display* display);
 void display_draw_sprites(Display* display);

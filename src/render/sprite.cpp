@@ -40,3 +40,19 @@ void sprite_draw_plain(Display* display, const Sprite* sprite) {
   SDL_BlitSurface(image, &from, display->screen, &to);
   if (change) SDL_SetAlpha(image, SDL_SRCALPHA, saved);
 }
+
+Sprite* sprite_put(Display* display, int slot, int image_slot, const SpriteRect& r, int visible) {
+  Sprite* sprite = sprite_at(display, slot);
+  if (sprite == nullptr) return nullptr;
+  sprite->image_slot = image_slot;
+  sprite->visible = visible;
+  sprite->x = r.x;
+  sprite->y = r.y;
+  sprite->w = r.w;
+  sprite->h = r.h;
+  sprite->src_x = r.src_x;
+  sprite->src_y = r.src_y;
+  sprite->alpha = 255;
+  sprite->image = image_at(display, image_slot);
+  return sprite;
+}

@@ -16,9 +16,7 @@ constexpr std::int32_t SCORE_DIGITS = 8;
 constexpr std::int32_t SCORE_LIMIT = 100000000;  // ten to the power SCORE_DIGITS
 constexpr int STOCK_ICONS = 10;
 
-struct Rect {
-  std::int32_t x, y, w, h, src_x, src_y;
-};
+using Rect = SpriteRect;
 
 constexpr Rect BACKGROUND = {0, FIELD_TOP, 472, 256, 40, 0};
 constexpr Rect FRAME_TOP = {0, 0, 472, 8, 32, 496};
@@ -42,21 +40,9 @@ Sprite* slot_at(Stage* stage, int slot) {
   return sprite_at(stage->display, slot);
 }
 
-// Writes everything a shown piece of the stage screen carries; angle and scale are
-// left to the caller.
+// Angle and scale are left to the caller.
 void put(Stage* stage, int slot, int image_slot, const Rect& r, std::int32_t visible = 1) {
-  Sprite* sprite = slot_at(stage, slot);
-  if (sprite == nullptr) return;
-  sprite->image_slot = image_slot;
-  sprite->visible = visible;
-  sprite->x = r.x;
-  sprite->y = r.y;
-  sprite->w = r.w;
-  sprite->h = r.h;
-  sprite->src_x = r.src_x;
-  sprite->src_y = r.src_y;
-  sprite->alpha = 255;
-  sprite->image = image_at(stage->display, image_slot);
+  sprite_put(stage->display, slot, image_slot, r, visible);
 }
 
 void hide(Stage* stage, int slot) {

@@ -1,4 +1,5 @@
 #include "encode.h"
+#include "assets.h"
 
 #include <vorbis/vorbisenc.h>
 
@@ -132,4 +133,11 @@ bool ogg_write(const std::string& path, const Stereo& audio, float quality) {
   ok = std::fclose(f.f) == 0 && ok;
   f.f = nullptr;
   return ok;
+}
+
+bool write_text(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
 }

@@ -376,13 +376,6 @@ constexpr std::array<Painter, 10> STAGE_PAINTERS = {stage_night, stage_nebula, s
                                                     stage_aurora, stage_sonar, stage_planet, stage_sea,
                                                     stage_galaxy, stage_circuit};
 
-bool write_text(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 bool write_pictures(const std::string& root) {
