@@ -1,0 +1,73 @@
+// Picture files: IMG_Load of any bytes, then a sprite of the loaded image drawn through
+// the plain and the turned path, also after the conversion to the screen format that
+// full-screen pictures get. The first PARAM_BYTES bytes choose the sprite (position,
+// size, source rectangle, angle, scale, alpha), often partly outside the image or the
+// screen; the rest is the file.
+#include "fuzz_support.h"
+#include "render/display.h"
+#include "render/rotozoom.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+namespace {
+
+constexpr std::size_t PARAM_BYTES = 12;
+Display* display = nullptr;
+
+Sprite sprite_from(const std::uint8_t* p, SDL_Surface* image) {
+  Sprite s{};
+  s.image_slot = IMAGE_SHEET;
+  s.visible = 1;
+  s.x = p[0] * 2 - 64;  // -64..446
+  s.y = p[1] * 2 - 64;
+  s.w = p[2];  // 0..255
+  s.h = p[3];
+  s.src_x = p[4] - 32;  // from left of the image to far right of small ones
+  s.src_y = p[5] - 32;
+  s.angle = static_cast<float>((p[6] | (p[7] << 8)) % 3611) / 10.0f;  // 0.0..361.0
+  // Scales 0.125..2.0 in eighths, or exactly 1.0 when the low bits say so.
+  s.scale_x = (p[8] & 0x30) == 0 ? 1.0f : 0.125f * static_cast<float>((p[8] & 15) + 1);
+  s.scale_y = (p[9] & 0x30) == 0 ? 1.0f : 0.125f * static_cast<float>((p[9] & 15) + 1);
+  s.alpha = p[10];
+  s.image = image;
+  return s;
+}
+
+void draw_both_ways(Sprite sprite) {
+  sprite_draw_rotozoom(display, &sprite);
+  sprite.scale_x = 1.0f;
+  sprite.scale_y = 1.0f;
+  sprite.angle = 0.0f;
+  sprite_draw_plain(display, &sprite);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) std::abort();
+  display = display_create(480, 272, 32);
+  if (display == nullptr || display->screen == nullptr) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < PARAM_BYTES) return 0;
+  SDL_RWops* source = SDL_RWFromConstMem(data + PARAM_BYTES, static_cast<int>(size - PARAM_BYTES));
+  if (source == nullptr) return 0;
+  SDL_Surface* image = IMG_Load_RW(source, 1);
+  if (image == nullptr) return 0;
+
+  draw_both_ways(sprite_from(data, image));
+
+  // Full-screen pictures are converted the way the image bank converts them.
+  SDL_Surface* converted = SDL_ConvertSurface(image, display->screen->format, SDL_SRCALPHA);
+  if (converted != nullptr) {
+    draw_both_ways(sprite_from(data, converted));
+    SDL_FreeSurface(converted);
+  }
+  SDL_FreeSurface(image);
+  return 0;
+}
