@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 // Three parallel tables, indexed by stage number - 1.
 struct StageTable {
@@ -15,9 +16,34 @@ struct StageTable {
 
 extern const StageTable STAGE_TABLE;
 
-// Fills flow->stage_pictures from "data/stagepic.dat".
+using StagePictures = std::array<std::array<char, PATH_SIZE>, STAGE_COUNT>;
+using Hiscores = std::array<int, HISCORE_COUNT>;
+
+constexpr const char* STAGEPIC_PATH = "data/stagepic.dat";
+constexpr const char* HISCORE_PATH = "data/hiscore.dat";
+// The new table is written here first and renamed over HISCORE_PATH, so the file on
+// disk is always a whole table, old or new. Same folder, so the rename stays atomic.
+constexpr const char* HISCORE_TEMP_PATH = "data/hiscore.dat.tmp";
+// Lines are read with a buffer of this size: at most 254 characters at once, the rest
+// of a longer line comes as the next line.
+constexpr int STAGEPIC_LINE_BUFFER = 255;
+
+// Fills flow->stage_pictures from "data/stagepic.dat"; a missing file prints
+// "File not found - stagepic.dat" and leaves every path empty.
 void stage_pictures_load(GameFlow* flow);
-// Fills flow->hiscores from "data/hiscore.dat".
+// Fills flow->hiscores from "data/hiscore.dat"; a missing file prints
+// "File can't open - hiscore.dat" and gives five zeros.
 void hiscores_load(GameFlow* flow);
-// Writes flow->hiscores to "data/hiscore.dat" (atomically: old or new table on disk).
+// Writes flow->hiscores to "data/hiscore.dat" atomically: the file holds the old or the
+// new table, never a part. A failed save prints "File can't open - hiscore.dat" and
+// leaves the old file as it was.
 void hiscores_save(GameFlow* flow);
+
+// The readers behind the loads, over any open stream (the caller keeps the stream).
+// Up to ten lines, each cut at its first LF, CR or BEL; missing lines are "".
+void stage_pictures_read(std::FILE* file, StagePictures& pictures);
+// Five numbers separated by any white space; from the first entry that is not a number
+// on, every entry is 0. Numbers beyond the int range are clamped to it.
+void hiscores_read(std::FILE* file, Hiscores& hiscores);
+// Writes the five entries as "%d\n" each. Returns 1 when every write succeeded.
+[[nodiscard]] int hiscores_write(std::FILE* file, const Hiscores& hiscores);

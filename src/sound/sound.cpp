@@ -1,12 +1,148 @@
-// Placeholder until the sound module lands.
+// Music and effects by number. All state lives in the one module-wide SoundBank.
 #include "sound/sound.h"
-void sound_open() {}
-void sound_close() {}
-void music_play_loop(int) {}
-void music_play_once(int) {}
-void effect_play(int) {}
-void music_stop() {}
-void effects_stop() {}
-int sound_log_count() { return 0; }
-SoundRequest sound_log_at(int) { return SoundRequest{SOUND_REQ_STOP, 0}; }
-void sound_log_clear() {}
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* SOUND_LIST_PATH = "data/sounddat.lst";
+constexpr int AUDIO_RATE = 22050;
+constexpr int AUDIO_CHANNELS = 2;  // stereo
+constexpr int AUDIO_CHUNK = 1024;  // samples per mixing chunk
+constexpr int PLAYABLE_EFFECTS = 32;  // effects 32..63 load but are never played
+
+struct SoundBank {
+  int audio_ok;
+  std::array<std::array<char, SOUND_PATH_SIZE>, MUSIC_SLOTS> music_paths;
+  std::array<Mix_Chunk*, EFFECT_SLOTS> effects;  // owned
+  Mix_Music* current_music;                      // owned; kept after it ends
+  int next_channel;
+  std::array<SoundRequest, SOUND_LOG_SIZE> log;  // the first requests since the clear
+  int log_count;
+};
+
+SoundBank bank{};
+
+void log_request(SoundRequestKind kind, int number) {
+  if (bank.log_count < SOUND_LOG_SIZE) bank.log[bank.log_count++] = SoundRequest{kind, number};
+}
+
+void load_effect(int number, const char* path) {
+  // A later entry for the same number replaces the earlier sample, which nothing can
+  // play again: release it now.
+  if (bank.effects[number] != nullptr) Mix_FreeChunk(bank.effects[number]);
+  SDL_RWops* source = SDL_RWFromFile(path, "rb");
+  bank.effects[number] = source != nullptr ? Mix_LoadWAV_RW(source, 1) : nullptr;
+}
+
+void read_sound_list(std::FILE* file) {
+  char piece[SOUND_LIST_BUFFER];
+  while (std::fgets(piece, sizeof piece, file) != nullptr) {
+    const SoundListEntry entry = sound_list_parse(piece);
+    if (entry.kind == SOUND_LIST_MUSIC) {
+      bank.music_paths[entry.number] = entry.path;
+    } else if (entry.kind == SOUND_LIST_EFFECT) {
+      load_effect(entry.number, entry.path.data());
+    }
+  }
+}
+
+void free_current_music() {
+  if (bank.current_music == nullptr) return;
+  Mix_HaltMusic();
+  Mix_FreeMusic(bank.current_music);
+  bank.current_music = nullptr;
+}
+
+void music_start(int number, int loops) {
+  if (!bank.audio_ok || number < 0 || number >= MUSIC_SLOTS) return;
+  if (bank.music_paths[number][0] == '\0') return;  // the current music goes on
+  free_current_music();
+  bank.current_music = Mix_LoadMUS(bank.music_paths[number].data());
+  if (bank.current_music == nullptr) return;  // silence
+  Mix_PlayMusic(bank.current_music, loops);
+}
+
+}  // namespace
+
+void sound_open() {
+  bank.next_channel = 0;
+  bank.audio_ok = 1;
+  if (Mix_OpenAudio(AUDIO_RATE, AUDIO_S16LSB, AUDIO_CHANNELS, AUDIO_CHUNK) != 0) {
+    bank.audio_ok = 0;
+    return;
+  }
+  for (auto& path : bank.music_paths) path[0] = '\0';
+  bank.effects.fill(nullptr);
+  std::FILE* file = std::fopen(SOUND_LIST_PATH, "r");
+  if (file == nullptr) {
+    bank.audio_ok = 0;  // the device stays open until SDL shuts down
+    return;
+  }
+  read_sound_list(file);
+  std::fclose(file);
+}
+
+void sound_close() {
+  if (!bank.audio_ok) return;
+  free_current_music();
+  for (int channel = 0; channel < EFFECT_CHANNELS; ++channel) Mix_HaltChannel(channel);
+  for (Mix_Chunk*& sample : bank.effects) {
+    if (sample != nullptr) Mix_FreeChunk(sample);
+    sample = nullptr;
+  }
+  Mix_CloseAudio();
+  // The mixer is gone: nothing may reach it any more, even by a stray late call.
+  bank.audio_ok = 0;
+}
+
+void music_play_loop(int number) {
+  log_request(SOUND_REQ_LOOP, number);
+  music_start(number, -1);  // for ever
+}
+
+void music_play_once(int number) {
+  log_request(SOUND_REQ_ONCE, number);
+  music_start(number, 1);
+}
+
+void effect_play(int number) {
+  log_request(SOUND_REQ_EFFECT, number);
+  if (!bank.audio_ok || number < 0 || number >= PLAYABLE_EFFECTS) return;
+  Mix_Chunk* sample = bank.effects[number];
+  if (sample == nullptr) return;
+  Mix_PlayChannel(bank.next_channel, sample, 0);  // cuts off what plays there
+  bank.next_channel = (bank.next_channel + 1) % EFFECT_CHANNELS;
+}
+
+void music_stop() {
+  log_request(SOUND_REQ_STOP, 0);
+  if (bank.audio_ok) Mix_HaltMusic();
+}
+
+void effects_stop() {
+  if (!bank.audio_ok) return;
+  for (int channel = 0; channel < EFFECT_CHANNELS; ++channel) Mix_HaltChannel(channel);
+}
+
+int sound_log_count() { return bank.log_count; }
+
+SoundRequest sound_log_at(int index) {
+  if (index < 0 || index >= bank.log_count) return SoundRequest{SOUND_REQ_STOP, 0};
+  return bank.log[index];
+}
+
+void sound_log_clear() { bank.log_count = 0; }
+
+int sound_audio_ok() { return bank.audio_ok; }
+int sound_next_channel() { return bank.next_channel; }
+
+const char* sound_music_path(int number) {
+  if (number < 0 || number >= MUSIC_SLOTS) return "";
+  return bank.music_paths[number].data();
+}
+
+Mix_Chunk* sound_effect_sample(int number) {
+  if (number < 0 || number >= EFFECT_SLOTS) return nullptr;
+  return bank.effects[number];
+}

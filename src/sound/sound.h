@@ -3,6 +3,10 @@
 // Call sound_open once after SDL's audio subsystem is up, sound_close last.
 #pragma once
 
+#include <SDL_mixer.h>
+
+#include <array>
+
 constexpr int MUSIC_SLOTS = 32;
 constexpr int EFFECT_SLOTS = 64;
 constexpr int EFFECT_CHANNELS = 8;
@@ -16,6 +20,9 @@ constexpr int SE_BLOCK = 4;       // ball hits a block
 constexpr int SE_LOST = 5;        // ball leaves the field on the left
 constexpr int SE_RUN_START = 6;   // a run begins
 
+// Opens the audio device (22050 Hz, 16-bit, stereo), reads "data/sounddat.lst" and loads
+// every effect it names. A device that will not open or a missing list switches all
+// sound off for the run.
 void sound_open();
 void sound_close();
 void music_play_loop(int number);
@@ -36,3 +43,25 @@ constexpr int SOUND_LOG_SIZE = 1024;
 int sound_log_count();
 SoundRequest sound_log_at(int index);
 void sound_log_clear();
+
+// The sound list, "data/sounddat.lst", is read in pieces of at most 254 characters
+// (fgets with a buffer of SOUND_LIST_BUFFER bytes); every piece counts as a line.
+constexpr int SOUND_LIST_BUFFER = 255;
+constexpr int SOUND_PATH_SIZE = 256;
+enum SoundListKind { SOUND_LIST_IGNORED, SOUND_LIST_MUSIC, SOUND_LIST_EFFECT };
+struct SoundListEntry {
+  SoundListKind kind;
+  int number;                                  // within the kind's table when not ignored
+  std::array<char, SOUND_PATH_SIZE> path;      // "" when ignored
+};
+// Parses one NUL-terminated piece (only its first 254 characters count): 'M' or 'S', three characters each counted as
+// (c - '0') into a number, a separator, then the path with up to two CR/LF trimmed
+// off its end. Pieces of 5 characters or fewer, other first characters and numbers
+// outside the tables (music 0..31, effects 0..63) are ignored.
+SoundListEntry sound_list_parse(const char* piece);
+
+// Queries for tests and tools; they do not change anything.
+int sound_audio_ok();
+int sound_next_channel();                  // the mixer channel the next effect takes
+const char* sound_music_path(int number);  // "" when empty or outside 0..31
+Mix_Chunk* sound_effect_sample(int number);  // none when empty or outside 0..63

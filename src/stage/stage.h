@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 constexpr int MAX_BLOCKS = 512;
 constexpr int MAX_BALLS = 10;
@@ -92,10 +93,17 @@ std::int32_t stage_score(const Stage* stage);
 void stage_setup(Stage* stage, const char* layout_path, const char* picture_path,
                  std::int32_t launch_speed, std::int32_t top_speed, std::int32_t stage_number);
 // Reads a layout file into blocks, blocks_left and block_count; a missing file prints
-// "File not found - <path>" and leaves no blocks.
+// "File not found - <path>" to standard output and leaves no blocks.
 void stage_load_layout(Stage* stage, const char* path);
+// The layout reader itself, from an open stream (the caller keeps and closes it):
+// clears every block entry, then fills them from at most 24 lines of the stream and
+// sets blocks_left and block_count. Any byte sequence is accepted.
+void stage_read_layout(Stage* stage, std::FILE* file);
+// Loads the stage picture into image slot 1, converted to the screen format; a picture
+// that cannot be loaded leaves the slot empty. Does nothing without a display.
 void stage_load_picture(Stage* stage, const char* path);
 
-// One step of the stage state machine, once per tick while the stage is played.
-// Returns STAGE_RESULT_NONE, _CLEARED or _FAILED.
+// One step of the stage state machine, once per tick while the stage is played (after
+// input_poll). Returns STAGE_RESULT_NONE, _CLEARED or _FAILED; once in the end state
+// every further call stops the music again and returns the same result.
 std::int32_t stage_tick(Stage* stage);

@@ -1,0 +1,66 @@
+// The stage layout file: one text line per column of blocks, right-hand column first,
+// one character per cell from the top down.
+#include "stage/stage.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int LINE_BUFFER = 255;  // a longer line goes on as the next column
+constexpr int LAYOUT_COLUMNS = 24;
+constexpr int LAYOUT_CELLS = 8;
+constexpr std::int32_t FIRST_COLUMN_X = 408;
+constexpr std::int32_t COLUMN_STEP = 16;
+constexpr std::int32_t FIRST_CELL_Y = 16;
+constexpr std::int32_t CELL_STEP = 32;
+constexpr std::int32_t BLOCK_HEIGHT = 32;
+constexpr std::int32_t BLOCK_WIDTH = 16;
+constexpr std::int32_t BLOCK_VALUE = 10;
+
+static_assert(LAYOUT_COLUMNS * LAYOUT_CELLS <= MAX_BLOCKS, "a full layout must fit the block table");
+static_assert(FIRST_COLUMN_X - (LAYOUT_COLUMNS - 1) * COLUMN_STEP == 40, "the last column stands at x 40");
+
+void clear_blocks(Stage* stage) {
+  for (Block& block : stage->blocks) block.active = 0;
+}
+
+}  // namespace
+
+void stage_read_layout(Stage* stage, std::FILE* file) {
+  clear_blocks(stage);
+  std::int32_t count = 0;
+  char line[LINE_BUFFER];
+  for (int column = 0; column < LAYOUT_COLUMNS; ++column) {
+    if (std::fgets(line, LINE_BUFFER, file) == nullptr) break;
+    const std::int32_t x = FIRST_COLUMN_X - COLUMN_STEP * column;
+    for (int cell = 0; cell < LAYOUT_CELLS; ++cell) {
+      const char c = line[cell];
+      if (c == '\0') break;  // the line's text ends before its eighth cell
+      if (c < '1' || c > '9') continue;
+      Block& block = stage->blocks[count];
+      block.active = 1;
+      block.height = BLOCK_HEIGHT;
+      block.width = BLOCK_WIDTH;
+      block.x = x;
+      block.y = FIRST_CELL_Y + CELL_STEP * cell;
+      block.kind = c - '0';
+      block.value = BLOCK_VALUE;
+      ++count;
+    }
+  }
+  stage->blocks_left = count;
+  stage->block_count = count;
+}
+
+void stage_load_layout(Stage* stage, const char* path) {
+  std::FILE* file = std::fopen(path, "r");
+  if (file == nullptr) {
+    clear_blocks(stage);
+    std::printf("File not found - %s\n", path);
+    stage->blocks_left = 0;
+    stage->block_count = 0;
+    return;
+  }
+  stage_read_layout(stage, file);
+  std::fclose(file);
+}
