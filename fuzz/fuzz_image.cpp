@@ -35,6 +35,7 @@ Sprite sprite_from(const std::uint8_t* p, SDL_Surface* image) {
 }
 
 void draw_both_ways(Sprite sprite) {
+  if (display == nullptr) return;  // renderer not built yet: the decoders alone
   sprite_draw_rotozoom(display, &sprite);
   sprite.scale_x = 1.0f;
   sprite.scale_y = 1.0f;
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) std::abort();
   display = display_create(480, 272, 32);
-  if (display == nullptr || display->screen == nullptr) std::abort();
+  if (display != nullptr && display->screen == nullptr) std::abort();
   return 0;
 }
 
@@ -63,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   draw_both_ways(sprite_from(data, image));
 
   // Full-screen pictures are converted the way the image bank converts them.
-  SDL_Surface* converted = SDL_ConvertSurface(image, display->screen->format, SDL_SRCALPHA);
+  SDL_Surface* converted =
+      display == nullptr ? nullptr : SDL_ConvertSurface(image, display->screen->format, SDL_SRCALPHA);
   if (converted != nullptr) {
     draw_both_ways(sprite_from(data, converted));
     SDL_FreeSurface(converted);

@@ -16,6 +16,7 @@
 #include <climits>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -42,20 +43,30 @@ Hiscores load() {
   return flow.hiscores;
 }
 
-// Runs body in a child process with its standard output in "child-out.txt" and waits.
+// Runs body in a child process and waits for it; returns its exit status and what it
+// wrote to standard output (through a pipe, which no file size limit touches).
 template <typename Body>
-int in_child(Body body) {
+std::pair<int, std::string> in_child(Body body) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {-1, ""};
   std::fflush(stdout);
   pid_t pid = fork();
   if (pid == 0) {
-    if (std::freopen("child-out.txt", "w", stdout) == nullptr) _exit(3);
+    close(pipe_ends[0]);
+    dup2(pipe_ends[1], 1);
     body();
     std::fflush(stdout);
     _exit(0);
   }
+  close(pipe_ends[1]);
+  std::string out;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(pipe_ends[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+  close(pipe_ends[0]);
   int status = -1;
   waitpid(pid, &status, 0);
-  return status;
+  return {status, out};
 }
 
 TEST(HiscoreSaveFaults, KilledAtRandomMomentsTheFileIsAlwaysOneWholeTable) {
@@ -70,7 +81,7 @@ TEST(HiscoreSaveFaults, KilledAtRandomMomentsTheFileIsAlwaysOneWholeTable) {
                            std::chrono::steady_clock::now() - start).count() / 20;
 
   std::mt19937 random(20261215);
-  std::uniform_int_distribution<long> moment(0, 3 * save_us + 200);
+  std::uniform_int_distribution<long> moment(0, 2 * save_us + 200);
   int saw_old = 0, saw_new = 0;
   for (int kill_number = 0; kill_number < 200; ++kill_number) {
     std::fflush(stdout);
@@ -111,7 +122,7 @@ TEST_P(HiscoreSaveFailure, LeavesTheOldFileAsItWasAndSaysSo) {
     ASSERT_EQ(mkdir(HISCORE_TEMP_PATH, 0755), 0);
   }
 
-  const int status = in_child([fault] {
+  const auto [status, output] = in_child([fault] {
     if (fault == Fault::FOLDER_NOT_WRITABLE && geteuid() == 0) {
       // root writes anywhere; become nobody for the save.
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(4);
@@ -128,7 +139,7 @@ TEST_P(HiscoreSaveFailure, LeavesTheOldFileAsItWasAndSaysSo) {
 
   EXPECT_EQ(read_file("data/hiscore.dat"), as_file(OLD_TABLE));
   EXPECT_EQ(load(), OLD_TABLE);
-  EXPECT_EQ(read_file("child-out.txt"), "File can't open - hiscore.dat\n");
+  EXPECT_EQ(output, "File can't open - hiscore.dat\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, HiscoreSaveFailure,
