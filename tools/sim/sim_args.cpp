@@ -1,0 +1,96 @@
+#include "sim_args.h"
+
+#include "sim_script.h"
+
+#include <cstring>
+
+const char* const SIM_USAGE =
+    "usage: zelq-block-sim --data DIR --input FILE [--ticks N] [--sprites] [--trace FILE]\n"
+    "                      [--shot TICK:FILE.bmp]... [--bot]\n"
+    "  --data DIR      run in DIR (it holds data/ and ending01.png)\n"
+    "  --input FILE    script of \"<count> <mask>\" lines: hold the pad-0 mask for count ticks\n"
+    "  --ticks N       run N ticks in all (default: the script's total)\n"
+    "  --sprites       add the visible sprite slots to every trace line\n"
+    "  --trace FILE    write one JSON line per tick to FILE\n"
+    "  --shot T:F.bmp  save the screen drawn after tick T to F.bmp (may repeat)\n"
+    "  --bot           after the script, let the autoplay bot hold the pad\n";
+
+namespace {
+
+// A whole decimal number in 0..limit, no sign, no blanks.
+bool parse_count(const char* text, std::int64_t limit, std::int64_t* value) {
+  if (*text == '\0') return false;
+  std::int64_t v = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + (*p - '0');
+    if (v > limit) return false;
+  }
+  *value = v;
+  return true;
+}
+
+bool fail(std::string* error, std::string message) {
+  *error = std::move(message);
+  return false;
+}
+
+}  // namespace
+
+bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string* error) {
+  *out = SimArgs{};
+  bool have_data = false;
+  bool have_input = false;
+  bool have_trace = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string opt = argv[i];
+    const bool takes_value =
+        opt == "--data" || opt == "--input" || opt == "--ticks" || opt == "--trace" ||
+        opt == "--shot";
+    if (opt == "--help" || opt == "-h") {
+      out->help = true;
+      return true;
+    }
+    if (opt == "--sprites") {
+      out->sprites = true;
+      continue;
+    }
+    if (opt == "--bot") {
+      out->bot = true;
+      continue;
+    }
+    if (!takes_value) return fail(error, "unknown argument \"" + opt + "\"");
+    if (i + 1 >= argc) return fail(error, opt + " needs a value");
+    const char* value = argv[++i];
+    if (opt == "--data" || opt == "--input" || opt == "--trace") {
+      bool& seen = opt == "--data" ? have_data : (opt == "--input" ? have_input : have_trace);
+      if (seen) return fail(error, opt + " given twice");
+      if (*value == '\0') return fail(error, opt + " needs a non-empty value");
+      seen = true;
+      std::string& dest =
+          opt == "--data" ? out->data_dir : (opt == "--input" ? out->input_path : out->trace_path);
+      dest = value;
+    } else if (opt == "--ticks") {
+      if (out->ticks >= 0) return fail(error, "--ticks given twice");
+      if (!parse_count(value, SIM_MAX_TICKS, &out->ticks)) {
+        return fail(error, std::string("--ticks \"") + value + "\" is not a whole number from 0 to " +
+                               std::to_string(SIM_MAX_TICKS));
+      }
+    } else {  // --shot TICK:FILE
+      const char* colon = std::strchr(value, ':');
+      SimShot shot{};
+      const std::string tick(value, colon != nullptr ? static_cast<std::size_t>(colon - value)
+                                                     : std::strlen(value));
+      if (colon == nullptr || colon[1] == '\0' || !parse_count(tick.c_str(), SIM_MAX_TICKS, &shot.tick) ||
+          shot.tick < 1) {
+        return fail(error, std::string("--shot \"") + value +
+                               "\" is not TICK:FILE.bmp with a tick of 1 or more");
+      }
+      shot.path = colon + 1;
+      out->shots.push_back(shot);
+    }
+  }
+  if (!have_data) return fail(error, "--data DIR is required");
+  if (!have_input) return fail(error, "--input FILE is required");
+  return true;
+}

@@ -1,0 +1,32 @@
+// The simulator's command line:
+//   zelq-block-sim --data DIR --input FILE [--ticks N] [--sprites] [--trace FILE]
+//                  [--shot TICK:FILE.bmp]... [--bot]
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SimShot {
+  std::int64_t tick;  // 1-based tick after whose draw the screen is saved
+  std::string path;   // .bmp file
+};
+
+struct SimArgs {
+  std::string data_dir;
+  std::string input_path;
+  std::string trace_path;      // empty: no trace
+  std::int64_t ticks = -1;     // -1: the script's total
+  bool sprites = false;
+  bool bot = false;
+  bool help = false;           // --help: print the usage and stop
+  std::vector<SimShot> shots;  // in command-line order
+};
+
+extern const char* const SIM_USAGE;
+
+// Reads argv[1..argc-1]. Returns false with a one-line reason in error when the command
+// line is not valid (unknown option, missing or malformed value, missing --data or
+// --input).
+[[nodiscard]] bool sim_args_parse(int argc, const char* const* argv, SimArgs* out,
+                                  std::string* error);

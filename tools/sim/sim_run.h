@@ -1,0 +1,17 @@
+// Runs the game headless from a command line, as the frame loop would but without a
+// clock: same start-up, same input_poll then gameflow_tick per tick, one draw per tick.
+#pragma once
+
+#include "sim_args.h"
+
+// Exit statuses of the simulator.
+constexpr int SIM_EXIT_OK = 0;
+constexpr int SIM_EXIT_FAILED = 1;  // the run could not be carried out (SDL, writing files)
+constexpr int SIM_EXIT_USAGE = 2;   // bad arguments, unreadable or malformed script
+
+// Reads the script, runs the ticks, writes the trace and screenshots. Messages go to
+// standard error. Returns one of the statuses above.
+int sim_run(const SimArgs& args);
+
+// The whole program: parses argv, prints the usage on a bad command line.
+int sim_main(int argc, const char* const* argv);

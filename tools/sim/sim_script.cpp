@@ -1,0 +1,128 @@
+#include "sim_script.h"
+
+#include <cstdio>
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Parses a whole field as an unsigned number no larger than limit. Decimal unless it
+// starts with 0x/0X and hex is allowed; leading zeros are plain decimal zeros.
+bool parse_number(const std::string& field, bool allow_hex, std::uint64_t limit,
+                  std::uint64_t* value) {
+  std::uint64_t v = 0;
+  std::size_t i = 0;
+  unsigned base = 10;
+  if (allow_hex && field.size() > 2 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X')) {
+    base = 16;
+    i = 2;
+  }
+  if (i >= field.size()) return false;
+  for (; i < field.size(); ++i) {
+    const int d = base == 16 ? hex_value(field[i]) : (is_digit(field[i]) ? field[i] - '0' : -1);
+    if (d < 0) return false;
+    v = v * base + static_cast<std::uint64_t>(d);
+    if (v > limit) return false;
+  }
+  *value = v;
+  return true;
+}
+
+// Shows a field in an error message, cut short and with unprintable bytes escaped.
+std::string shown(const std::string& field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size() && i < 40; ++i) {
+    const unsigned char c = static_cast<unsigned char>(field[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    }
+  }
+  if (field.size() > 40) out += "...";
+  return out;
+}
+
+bool fail(ScriptError* error, int line, std::string message) {
+  error->line = line;
+  error->message = std::move(message);
+  return false;
+}
+
+}  // namespace
+
+bool sim_script_parse(const char* text, std::size_t len, SimScript* out, ScriptError* error) {
+  out->steps.clear();
+  out->total_ticks = 0;
+  int line = 0;
+  std::size_t pos = 0;
+  while (pos < len) {
+    ++line;
+    std::size_t end = pos;
+    while (end < len && text[end] != '\n') ++end;
+    std::vector<std::string> fields;
+    std::size_t i = pos;
+    while (i < end) {
+      while (i < end && is_blank(text[i])) ++i;
+      if (i >= end) break;
+      std::size_t j = i;
+      while (j < end && !is_blank(text[j])) ++j;
+      fields.emplace_back(text + i, j - i);
+      i = j;
+    }
+    pos = end + 1;
+    if (fields.empty() || fields[0][0] == '#') continue;
+    if (fields.size() != 2) {
+      return fail(error, line,
+                  "expected \"<count> <mask>\" but found " + std::to_string(fields.size()) +
+                      (fields.size() == 1 ? " field" : " fields"));
+    }
+    std::uint64_t count = 0;
+    std::uint64_t mask = 0;
+    if (!parse_number(fields[0], false, SIM_MAX_TICKS, &count)) {
+      return fail(error, line,
+                  "count \"" + shown(fields[0]) + "\" is not a whole number from 0 to " +
+                      std::to_string(SIM_MAX_TICKS));
+    }
+    if (!parse_number(fields[1], true, UINT32_MAX, &mask)) {
+      return fail(error, line,
+                  "mask \"" + shown(fields[1]) + "\" is not a decimal or 0x hex number");
+    }
+    if ((mask & ~std::uint64_t{SIM_MASK_BITS}) != 0) {
+      return fail(error, line, "mask \"" + shown(fields[1]) + "\" has bits outside 0xfff");
+    }
+    if (static_cast<std::int64_t>(count) > SIM_MAX_TICKS - out->total_ticks) {
+      return fail(error, line,
+                  "the script runs longer than " + std::to_string(SIM_MAX_TICKS) + " ticks");
+    }
+    out->total_ticks += static_cast<std::int64_t>(count);
+    out->steps.push_back(ScriptStep{static_cast<std::int64_t>(count),
+                                    static_cast<std::uint32_t>(mask)});
+  }
+  return true;
+}
+
+bool sim_script_next(const SimScript& script, ScriptCursor* cursor, std::uint32_t* mask) {
+  while (cursor->step < script.steps.size() &&
+         cursor->used >= script.steps[cursor->step].count) {
+    ++cursor->step;
+    cursor->used = 0;
+  }
+  if (cursor->step >= script.steps.size()) {
+    *mask = 0;
+    return false;
+  }
+  ++cursor->used;
+  *mask = script.steps[cursor->step].mask;
+  return true;
+}
