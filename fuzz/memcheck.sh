@@ -15,7 +15,7 @@ cmake --build build -j2 --target zelq-block-sim >/dev/null
 
 work=$(mktemp -d /tmp/zelq-memcheck-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-cp -r data "$work/data"
+if [ -d data ]; then cp -r data "$work/data"; else mkdir "$work/data"; fi
 [ -f ending01.png ] && cp ending01.png "$work/"
 : > "$work/empty.txt"
 
@@ -26,12 +26,13 @@ SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy valgrind --tool=memcheck --error-exi
   --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite \
   --log-file="$work/valgrind.log" \
   build/tools/sim/zelq-block-sim --data "$work" --input "$work/empty.txt" --ticks "$ticks" --bot \
-  >/dev/null 2>&1
+  >"$work/sim.log" 2>&1
 status=$?
 set -e
 grep -E 'ERROR SUMMARY|definitely lost|indirectly lost' "$work/valgrind.log" | sed 's/^==[0-9]*== /   /'
 if [ "$status" -ne 0 ]; then
   echo "memcheck: FAILED (status $status)"
+  tail -n 3 "$work/sim.log"
   grep -B2 -A12 -E 'Invalid|uninitialised|definitely lost in' "$work/valgrind.log" | head -n 60
   exit 1
 fi
