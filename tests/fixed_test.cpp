@@ -50,3 +50,13 @@ TEST(Heading, PointsTowardTheTarget) {
         << c.dx << "," << c.dy;
   }
 }
+
+TEST(Heading, RadiansBecomeWholeDegreesTowardZero) {
+  struct Case { float theta; int degrees; };
+  constexpr Case cases[] = {
+      {3.14159265f, 180}, {-3.14159265f, -180}, {1.57079633f, 90}, {0.0f, 0},
+      {1.0f, 57},         {-1.0f, -57},  // floor would give -58
+      {0.0174f, 0},       {-0.0174f, 0},  // just under one degree either way
+  };
+  for (const Case& c : cases) EXPECT_EQ(radians_to_degrees(c.theta), c.degrees) << c.theta;
+}

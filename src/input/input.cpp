@@ -1,8 +1,132 @@
-// Placeholder until the input module lands.
 #include "input/input.h"
-void input_open() {}
-void input_close() {}
-void input_poll() {}
-int input_quit_requested() { return 0; }
-std::uint32_t input_held(int) { return 0; }
-std::uint32_t input_pressed(int) { return 0; }
+
+namespace {
+
+InputState state{};
+
+PadState* pad_for_device(int device) {
+  if (device < 0 || device >= PAD_COUNT) return nullptr;  // a third joystick is ignored
+  return &state.pads[device];
+}
+
+// The keyboard drives pad 0 only; keys are told apart by symbol alone.
+std::uint32_t key_bit(SDLKey sym) {
+  switch (sym) {
+    case SDLK_UP: return BTN_UP;
+    case SDLK_DOWN: return BTN_DOWN;
+    case SDLK_LEFT: return BTN_LEFT;
+    case SDLK_RIGHT: return BTN_RIGHT;
+    case SDLK_z: return BTN_1;
+    case SDLK_SPACE: return BTN_1;
+    case SDLK_x: return BTN_2;
+    case SDLK_c: return BTN_3;
+    case SDLK_v: return BTN_4;
+    default: return 0;
+  }
+}
+
+void apply_key(const SDL_KeyboardEvent& key, bool down) {
+  if (down && (key.keysym.sym == SDLK_ESCAPE || key.keysym.sym == SDLK_q)) {
+    state.quit_request = 1;
+    return;
+  }
+  const std::uint32_t bit = key_bit(key.keysym.sym);
+  if (down) {
+    state.pads[0].buttons |= bit;
+  } else {
+    state.pads[0].buttons &= ~bit;
+  }
+}
+
+// Each axis owns one pair of direction bits; its latest event alone decides them.
+void apply_axis(const SDL_JoyAxisEvent& axis) {
+  PadState* pad = pad_for_device(axis.which);
+  if (pad == nullptr) return;
+  std::uint32_t low;
+  std::uint32_t high;
+  if (axis.axis == 0) {
+    low = BTN_LEFT;
+    high = BTN_RIGHT;
+  } else if (axis.axis == 1) {
+    low = BTN_UP;
+    high = BTN_DOWN;
+  } else {
+    return;
+  }
+  pad->stick &= ~(low | high);
+  if (axis.value < -STICK_THRESHOLD) {
+    pad->stick |= low;
+  } else if (axis.value > STICK_THRESHOLD) {
+    pad->stick |= high;
+  }
+}
+
+void apply_button(const SDL_JoyButtonEvent& button, bool down) {
+  PadState* pad = pad_for_device(button.which);
+  if (pad == nullptr || button.button >= JOY_BUTTON_COUNT) return;
+  const std::uint32_t bit = BTN_1 << button.button;
+  if (down && button.state == SDL_PRESSED) pad->buttons |= bit;
+  if (!down && button.state == SDL_RELEASED) pad->buttons &= ~bit;
+}
+
+void apply_event(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN: apply_key(event.key, true); break;
+    case SDL_KEYUP: apply_key(event.key, false); break;
+    case SDL_JOYAXISMOTION: apply_axis(event.jaxis); break;
+    case SDL_JOYBUTTONDOWN: apply_button(event.jbutton, true); break;
+    case SDL_JOYBUTTONUP: apply_button(event.jbutton, false); break;
+    case SDL_QUIT: state.quit_request = 1; break;
+    default: break;  // focus, mouse, hats, balls, resize, user events
+  }
+}
+
+const PadState* pad_for_query(int pad) {
+  if (pad < 0 || pad >= PAD_COUNT) return nullptr;
+  return &state.pads[pad];
+}
+
+}  // namespace
+
+void input_open() {
+  for (PadState& pad : state.pads) {
+    pad.buttons = 0;
+    pad.stick = 0;
+    pad.joystick = nullptr;
+  }
+  const int count = SDL_NumJoysticks();
+  for (int i = 0; i < count && i < PAD_COUNT; ++i) {
+    state.pads[i].joystick = SDL_JoystickOpen(i);
+  }
+}
+
+void input_close() {
+  for (PadState& pad : state.pads) {
+    if (pad.joystick != nullptr) SDL_JoystickClose(pad.joystick);
+    pad.joystick = nullptr;
+  }
+}
+
+void input_poll() {
+  state.quit_request = 0;
+  for (PadState& pad : state.pads) {
+    pad.buttons_prev = pad.buttons;
+    pad.stick_prev = pad.stick;
+  }
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) apply_event(event);
+}
+
+int input_quit_requested() { return state.quit_request; }
+
+std::uint32_t input_held(int pad) {
+  const PadState* p = pad_for_query(pad);
+  if (p == nullptr) return 0;
+  return p->buttons | p->stick;
+}
+
+std::uint32_t input_pressed(int pad) {
+  const PadState* p = pad_for_query(pad);
+  if (p == nullptr) return 0;
+  return (p->buttons & ~p->buttons_prev) | (p->stick & ~p->stick_prev);
+}

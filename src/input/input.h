@@ -1,8 +1,14 @@
-// Keyboard and joystick events turned into per-pad button masks. Call input_open once
-// after SDL's joystick subsystem is up, input_poll at the start of every logic tick,
-// then query; input_close at shutdown.
+// Keyboard and joystick events turned into per-pad button masks, plus the quit request
+// (Escape, Q or the window's close event). Fed only by SDL's event queue.
+//
+// Call input_open once after SDL's joystick subsystem is up; every logic tick call
+// input_poll first and the queries after it; call input_close once at shutdown, before
+// SDL_Quit. The game only reads pad 0; pad 1 is fed by a second joystick.
 #pragma once
 
+#include <SDL.h>
+
+#include <array>
 #include <cstdint>
 
 constexpr std::uint32_t BTN_UP = 0x1;
@@ -23,12 +29,36 @@ constexpr std::uint32_t BTN_LAUNCH_MASK = 0x38;  // BTN_RIGHT, BTN_1, BTN_2
 constexpr std::uint32_t BTN_FAST_MASK = 0x3c0;   // BTN_3..BTN_6: fast paddle
 
 constexpr int PAD_COUNT = 2;
-constexpr int STICK_THRESHOLD = 20000;
+constexpr int STICK_THRESHOLD = 20000;  // an axis counts only strictly beyond +-20000
+constexpr int JOY_BUTTON_COUNT = 8;     // buttons 0..7 map to BTN_1..BTN_8
 
+// One pad: the button mask (keyboard and joystick buttons share it on pad 0) and the
+// stick mask (direction bits only) are kept apart; only the queries combine them.
+struct PadState {
+  std::uint32_t buttons;
+  std::uint32_t buttons_prev;  // buttons at the start of the latest input_poll
+  std::uint32_t stick;
+  std::uint32_t stick_prev;    // stick at the start of the latest input_poll
+  SDL_Joystick* joystick;      // owned by the module; none when not opened
+};
+
+struct InputState {
+  std::array<PadState, PAD_COUNT> pads;
+  int quit_request;  // 1 when a quit key or SDL_QUIT arrived during the latest poll
+};
+
+// Clears the pads and opens joysticks 0 and 1 when present. A failed open leaves that
+// pad without a joystick; nothing is reported.
 void input_open();
+// Closes every joystick input_open opened. The masks are left as they are.
 void input_close();
-// Clears the quit request, saves the masks as the previous ones, drains SDL's queue.
+// Clears the quit request, saves the masks as the previous ones, then applies every
+// queued SDL event in queue order.
 void input_poll();
+// Nonzero when Escape, Q or the window's close event arrived during the latest poll.
 int input_quit_requested();
-std::uint32_t input_held(int pad);     // 0 for pads other than 0 and 1
-std::uint32_t input_pressed(int pad);  // newly set this poll; 0 for other pads
+// Buttons and stick directions held now; 0 for pads other than 0 and 1.
+std::uint32_t input_held(int pad);
+// Bits newly set in the button mask or the stick mask by the latest poll; 0 for pads
+// other than 0 and 1. Has no side effects.
+std::uint32_t input_pressed(int pad);

@@ -1,17 +1,64 @@
-// Placeholder until the renderer lands.
 #include "render/display.h"
-Display* display_create(int, int, int) { return nullptr; }
-void display_destroy(Display*) {}
-void display_set_caption(Display*, const char*) {}
-void display_load_image(Display*, int, const char*) {}
-void display_load_image_converted(Display*, int, const char*) {}
-void image_load(ImageBank*, int, const char*, SDL_Surface*, int) {}
-SDL_Surface* image_at(Display*, int) { return nullptr; }
-Sprite* sprite_at(Display*, int) { return nullptr; }
-void display_present(Display*) {}
-void display_draw_sprites(Display*) {}
-void sprite_draw_plain(Display*, const Sprite*) {}
-Sprite* sprite_create() { return nullptr; }
-void sprite_destroy(Sprite*) {}
-ImageBank* image_bank_create() { return nullptr; }
-void image_bank_destroy(ImageBank*) {}
+
+#include "render/rotozoom.h"
+
+#include <new>
+
+Display* display_create(int width, int height, int bpp) {
+  auto* display = new (std::nothrow) Display{};
+  if (display == nullptr) return nullptr;
+  display->screen = SDL_SetVideoMode(width, height, bpp, 0);  // software, windowed
+  display->images = image_bank_create();
+  display->width = width;
+  display->height = height;
+  display->bpp = bpp;
+  bool complete = display->screen != nullptr && display->images != nullptr;
+  for (Sprite*& sprite : display->sprites) {
+    sprite = sprite_create();
+    complete = complete && sprite != nullptr;
+  }
+  // Everything above the display assumes the whole record exists, so a part missing
+  // makes the whole display missing; the caller reports it.
+  if (!complete) {
+    display_destroy(display);
+    return nullptr;
+  }
+  return display;
+}
+
+void display_destroy(Display* display) {
+  if (display == nullptr) return;
+  image_bank_destroy(display->images);
+  for (Sprite*& sprite : display->sprites) {
+    sprite_destroy(sprite);
+    sprite = nullptr;
+  }
+  // The screen surface belongs to SDL and goes with SDL_Quit.
+  delete display;
+}
+
+void display_set_caption(Display*, const char* text) { SDL_WM_SetCaption(text, text); }
+
+Sprite* sprite_at(Display* display, int index) {
+  if (display == nullptr || index < 0 || index >= MAX_SPRITES) return nullptr;
+  return display->sprites[index];
+}
+
+void display_present(Display* display) {
+  display_draw_sprites(display);
+  SDL_UpdateRect(display->screen, 0, 0, display->width, display->height);
+  // Raw value, deliberately not mapped through the screen's format.
+  SDL_FillRect(display->screen, nullptr, CLEAR_PIXEL);
+}
+
+void display_draw_sprites(Display* display) {
+  for (const Sprite* sprite : display->sprites) {
+    if (sprite->visible != 1 || sprite->image == nullptr) continue;
+    // Exact comparisons: any other value, an angle of 360.0 included, is transformed.
+    if (sprite->scale_x == 1.0f && sprite->scale_y == 1.0f && sprite->angle == 0.0f) {
+      sprite_draw_plain(display, sprite);
+    } else {
+      sprite_draw_rotozoom(display, sprite);
+    }
+  }
+}

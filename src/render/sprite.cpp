@@ -1,0 +1,42 @@
+#include "render/display.h"
+
+#include <new>
+
+Sprite* sprite_create() {
+  // Fields without a default are zeroed; their owner sets them before showing the sprite.
+  auto* sprite = new (std::nothrow) Sprite{};
+  if (sprite == nullptr) return nullptr;
+  sprite->image_slot = -1;
+  sprite->visible = 0;
+  sprite->scale_x = 1.0f;
+  sprite->scale_y = 1.0f;
+  sprite->angle = 0.0f;
+  sprite->image = nullptr;
+  return sprite;
+}
+
+void sprite_destroy(Sprite* sprite) { delete sprite; }
+
+void sprite_draw_plain(Display* display, const Sprite* sprite) {
+  if (sprite->visible == 0 || sprite->image == nullptr) return;
+  SDL_Surface* image = sprite->image;
+  // The library's rectangles hold 16-bit values; it clips the blit itself.
+  SDL_Rect from{static_cast<Sint16>(sprite->src_x), static_cast<Sint16>(sprite->src_y),
+                static_cast<Uint16>(sprite->w), static_cast<Uint16>(sprite->h)};
+  SDL_Rect to{static_cast<Sint16>(sprite->x), static_cast<Sint16>(sprite->y),
+              static_cast<Uint16>(sprite->w), static_cast<Uint16>(sprite->h)};
+
+  // Alpha 255 means the image's own per-pixel transparency alone, so per-surface
+  // blending is switched off for it; the image's setting is put back after the blit.
+  const Uint8 saved = image->format->alpha;
+  const bool change = sprite->alpha != saved;
+  if (change) {
+    if (sprite->alpha == 255) {
+      SDL_SetAlpha(image, 0, 0);
+    } else {
+      SDL_SetAlpha(image, SDL_SRCALPHA, sprite->alpha);
+    }
+  }
+  SDL_BlitSurface(image, &from, display->screen, &to);
+  if (change) SDL_SetAlpha(image, SDL_SRCALPHA, saved);
+}

@@ -1,0 +1,234 @@
+#include "input/input.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+// One queued SDL event, described compactly for the tables below.
+struct Ev {
+  enum Kind { KEY_DOWN, KEY_UP, AXIS, JOY_DOWN, JOY_UP, HAT, MOUSE, QUIT } kind;
+  int device = 0;  // joystick device index
+  int code = 0;    // key symbol, axis or button number
+  int value = 0;   // axis value; for joystick buttons the event's state field
+};
+
+Ev key_down(int sym) { return {Ev::KEY_DOWN, 0, sym, 0}; }
+Ev key_up(int sym) { return {Ev::KEY_UP, 0, sym, 0}; }
+Ev axis(int device, int number, int value) { return {Ev::AXIS, device, number, value}; }
+Ev joy_down(int device, int button) { return {Ev::JOY_DOWN, device, button, SDL_PRESSED}; }
+Ev joy_up(int device, int button) { return {Ev::JOY_UP, device, button, SDL_RELEASED}; }
+
+void push(const Ev& ev) {
+  SDL_Event e{};
+  switch (ev.kind) {
+    case Ev::KEY_DOWN:
+    case Ev::KEY_UP:
+      e.type = ev.kind == Ev::KEY_DOWN ? SDL_KEYDOWN : SDL_KEYUP;
+      e.key.state = ev.kind == Ev::KEY_DOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.key.keysym.sym = static_cast<SDLKey>(ev.code);
+      e.key.keysym.mod = KMOD_LSHIFT;  // modifiers must not matter
+      e.key.keysym.unicode = 'A';
+      break;
+    case Ev::AXIS:
+      e.type = SDL_JOYAXISMOTION;
+      e.jaxis.which = static_cast<Uint8>(ev.device);
+      e.jaxis.axis = static_cast<Uint8>(ev.code);
+      e.jaxis.value = static_cast<Sint16>(ev.value);
+      break;
+    case Ev::JOY_DOWN:
+    case Ev::JOY_UP:
+      e.type = ev.kind == Ev::JOY_DOWN ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+      e.jbutton.which = static_cast<Uint8>(ev.device);
+      e.jbutton.button = static_cast<Uint8>(ev.code);
+      e.jbutton.state = static_cast<Uint8>(ev.value);
+      break;
+    case Ev::HAT:
+      e.type = SDL_JOYHATMOTION;
+      e.jhat.which = static_cast<Uint8>(ev.device);
+      e.jhat.value = SDL_HAT_UP;
+      break;
+    case Ev::MOUSE:
+      e.type = SDL_MOUSEBUTTONDOWN;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = SDL_PRESSED;
+      break;
+    case Ev::QUIT:
+      e.type = SDL_QUIT;
+      break;
+  }
+  ASSERT_EQ(SDL_PushEvent(&e), 0);
+}
+
+// The events queued before one input_poll, and what the queries must say after it.
+struct Step {
+  std::vector<Ev> events;
+  std::uint32_t held0 = 0, pressed0 = 0;
+  std::uint32_t held1 = 0, pressed1 = 0;
+  int quit = 0;
+};
+
+struct Case {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sdl_.ok());
+    input_open();
+    input_poll();  // start every case from an empty queue
+  }
+  void TearDown() override { input_close(); }
+
+  // Each case starts from released buttons, a centred stick and an empty queue.
+  void run(const Case& c) {
+    input_close();
+    input_open();
+    input_poll();
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      for (const Ev& ev : s.events) push(ev);
+      input_poll();
+      SCOPED_TRACE(::testing::Message() << c.name << ", poll " << i + 1);
+      EXPECT_EQ(input_held(0), s.held0);
+      EXPECT_EQ(input_pressed(0), s.pressed0);
+      EXPECT_EQ(input_held(1), s.held1);
+      EXPECT_EQ(input_pressed(1), s.pressed1);
+      EXPECT_EQ(input_quit_requested() != 0, s.quit != 0);
+    }
+  }
+
+  SdlSession sdl_;
+};
+
+TEST_F(InputTest, EveryKeyAndJoystickButtonSetsItsBit) {
+  struct Source { Ev down, up; int pad; std::uint32_t bit; };
+  const Source sources[] = {
+      {key_down(SDLK_UP), key_up(SDLK_UP), 0, BTN_UP},
+      {key_down(SDLK_DOWN), key_up(SDLK_DOWN), 0, BTN_DOWN},
+      {key_down(SDLK_LEFT), key_up(SDLK_LEFT), 0, BTN_LEFT},
+      {key_down(SDLK_RIGHT), key_up(SDLK_RIGHT), 0, BTN_RIGHT},
+      {key_down(SDLK_z), key_up(SDLK_z), 0, BTN_1},
+      {key_down(SDLK_SPACE), key_up(SDLK_SPACE), 0, BTN_1},
+      {key_down(SDLK_x), key_up(SDLK_x), 0, BTN_2},
+      {key_down(SDLK_c), key_up(SDLK_c), 0, BTN_3},
+      {key_down(SDLK_v), key_up(SDLK_v), 0, BTN_4},
+      {joy_down(0, 0), joy_up(0, 0), 0, BTN_1},
+      {joy_down(0, 3), joy_up(0, 3), 0, BTN_4},
+      {joy_down(0, 7), joy_up(0, 7), 0, BTN_8},
+      {joy_down(1, 0), joy_up(1, 0), 1, BTN_1},
+      {joy_down(1, 4), joy_up(1, 4), 1, BTN_5},
+      {axis(0, 1, -32768), axis(0, 1, 0), 0, BTN_UP},
+      {axis(0, 1, 32767), axis(0, 1, 0), 0, BTN_DOWN},
+      {axis(0, 0, -32768), axis(0, 0, 0), 0, BTN_LEFT},
+      {axis(1, 0, 32767), axis(1, 0, 0), 1, BTN_RIGHT},
+  };
+  for (const Source& s : sources) {
+    const std::uint32_t on0 = s.pad == 0 ? s.bit : 0;
+    const std::uint32_t on1 = s.pad == 1 ? s.bit : 0;
+    run({"source", {{{s.down}, on0, on0, on1, on1}, {{}, on0, 0, on1, 0}, {{s.up}}}});
+  }
+}
+
+TEST_F(InputTest, KeyHeldForTenTicksIsPressedOnTheFirstOnly) {
+  push(key_down(SDLK_x));
+  for (int tick = 1; tick <= 10; ++tick) {
+    input_poll();
+    EXPECT_EQ(input_held(0), BTN_2) << tick;
+    EXPECT_EQ(input_pressed(0), tick == 1 ? BTN_2 : 0u) << tick;
+    EXPECT_EQ(input_pressed(0), input_pressed(0)) << "queries have no side effects";
+  }
+}
+
+TEST_F(InputTest, ChangesWithinOnePollAndSharedBits) {
+  const Case cases[] = {
+      {"tap between two polls is lost", {{{key_down(SDLK_z), key_up(SDLK_z)}}}},
+      {"release and press again: held, not pressed",
+       {{{key_down(SDLK_c)}, BTN_3, BTN_3}, {{key_up(SDLK_c), key_down(SDLK_c)}, BTN_3, 0}}},
+      {"repeated key-down changes nothing",
+       {{{key_down(SDLK_v)}, BTN_4, BTN_4}, {{key_down(SDLK_v)}, BTN_4, 0}}},
+      {"Space release clears BTN_1 though Z is down",
+       {{{key_down(SDLK_z), key_down(SDLK_SPACE)}, BTN_1, BTN_1}, {{key_up(SDLK_SPACE)}}}},
+      {"joystick release clears the bit Z set",
+       {{{key_down(SDLK_z), joy_down(0, 0)}, BTN_1, BTN_1}, {{joy_up(0, 0)}}}},
+      {"key and stick keep separate UP bits",
+       {{{key_down(SDLK_UP)}, BTN_UP, BTN_UP},
+        {{axis(0, 1, -30000)}, BTN_UP, BTN_UP},  // new in the stick mask: pressed again
+        {{key_up(SDLK_UP)}, BTN_UP, 0},
+        {{axis(0, 1, 0)}}}},
+      {"stick release leaves the key's bit",
+       {{{axis(0, 1, -30000), key_down(SDLK_UP)}, BTN_UP, BTN_UP},
+        {{axis(0, 1, 0)}, BTN_UP, 0},
+        {{key_up(SDLK_UP)}}}},
+      {"last event of each axis decides",
+       {{{axis(0, 0, 30000), axis(0, 0, -30000), axis(0, 1, 30000)},
+         BTN_LEFT | BTN_DOWN, BTN_LEFT | BTN_DOWN},
+        {{axis(0, 1, 30000)}, BTN_LEFT | BTN_DOWN, 0}}},
+      {"stick flicked out and back within one poll leaves no trace",
+       {{{axis(0, 1, 30000), axis(0, 1, 0)}}}},
+      {"keyboard never feeds pad 1, joystick 1 never feeds pad 0",
+       {{{key_down(SDLK_x), joy_down(1, 1)}, BTN_2, BTN_2, BTN_2, BTN_2},
+        {{key_up(SDLK_x)}, 0, 0, BTN_2, 0},
+        {{joy_up(1, 1)}}}},
+  };
+  for (const Case& c : cases) run(c);
+}
+
+TEST_F(InputTest, ThresholdsAndIgnoredEvents) {
+  const Case cases[] = {
+      {"exactly -20000 is centred", {{{axis(0, 0, -20000), axis(0, 1, -20000)}}}},
+      {"exactly 20000 is centred", {{{axis(0, 0, 20000), axis(0, 1, 20000)}}}},
+      {"-20001 is pushed",
+       {{{axis(0, 0, -20001), axis(0, 1, -20001)}, BTN_LEFT | BTN_UP, BTN_LEFT | BTN_UP},
+        {{axis(0, 0, 0), axis(0, 1, 0)}}}},
+      {"20001 is pushed",
+       {{{axis(0, 0, 20001), axis(0, 1, 20001)}, BTN_RIGHT | BTN_DOWN, BTN_RIGHT | BTN_DOWN},
+        {{axis(0, 0, 0), axis(0, 1, 0)}}}},
+      {"axis 2, hat, mouse, other keys change nothing",
+       {{{axis(0, 2, 32767), axis(0, 3, -32768), {Ev::HAT}, {Ev::MOUSE}, key_down(SDLK_a),
+          key_down(SDLK_RETURN)}}}},
+      {"button 8 and above change nothing", {{{joy_down(0, 8), joy_down(1, 11)}}}},
+      {"a third joystick changes nothing", {{{joy_down(2, 0), axis(2, 0, 32767)}}}},
+      {"button events with the wrong state change nothing",
+       {{{{Ev::JOY_DOWN, 0, 1, SDL_RELEASED}}},
+        {{joy_down(0, 1)}, BTN_2, BTN_2},
+        {{{Ev::JOY_UP, 0, 1, SDL_PRESSED}}, BTN_2, 0},
+        {{joy_up(0, 1)}}}},
+  };
+  for (const Case& c : cases) run(c);
+}
+
+TEST_F(InputTest, QuitLastsUntilTheNextPoll) {
+  const Case cases[] = {
+      {"Escape", {{{key_down(SDLK_ESCAPE)}, 0, 0, 0, 0, 1}, {{key_up(SDLK_ESCAPE)}}}},
+      {"Q", {{{key_down(SDLK_q)}, 0, 0, 0, 0, 1}, {{key_up(SDLK_q)}}, {{}}}},
+      {"window close", {{{{Ev::QUIT}}, 0, 0, 0, 0, 1}, {{}}}},
+      {"quit among other keys",
+       {{{key_down(SDLK_z), {Ev::QUIT}, key_down(SDLK_x)}, BTN_1 | BTN_2, BTN_1 | BTN_2, 0, 0, 1},
+        {{key_up(SDLK_z), key_up(SDLK_x)}}}},
+  };
+  for (const Case& c : cases) run(c);
+  push({Ev::QUIT});
+  input_poll();
+  EXPECT_NE(input_quit_requested(), 0);
+  EXPECT_NE(input_quit_requested(), 0) << "asking again does not clear it";
+}
+
+TEST_F(InputTest, PadsOutsideZeroAndOneReadZero) {
+  push(key_down(SDLK_z));
+  push(axis(1, 0, 32767));
+  input_poll();
+  for (int pad : {-1, 2, 3, 1000}) {
+    EXPECT_EQ(input_held(pad), 0u) << pad;
+    EXPECT_EQ(input_pressed(pad), 0u) << pad;
+  }
+  EXPECT_EQ(input_held(0), BTN_1);
+  EXPECT_EQ(input_held(1), BTN_RIGHT);
+}
+
+}  // namespace
