@@ -20,10 +20,9 @@ void BM_StageTickBusy(benchmark::State& state) {
   for (auto _ : state) {
     busy_stage_reset(g_busy);
     sound_log_clear();
-    auto start = BenchClock::now();
+    samples.start();
     stage_tick(g_busy->stage);
-    auto end = BenchClock::now();
-    samples.add(start, end);
+    samples.stop();
   }
   samples.report("median_us", 1e6);
 }
@@ -43,10 +42,9 @@ void BM_PresentBusy(benchmark::State& state) {
   draw_busy_table();
   Samples samples(state);
   for (auto _ : state) {
-    auto start = BenchClock::now();
+    samples.start();
     display_present(g_busy->display);
-    auto end = BenchClock::now();
-    samples.add(start, end);
+    samples.stop();
   }
   samples.report("median_ms", 1e3);
   state.counters["blit_bytes"] = static_cast<double>(frame_blit_bytes(g_busy->display));
@@ -66,12 +64,11 @@ void BM_FrameFloor(benchmark::State& state) {
   std::vector<char> from(blit_bytes + 1, 1), to(blit_bytes + 1);
   Samples samples(state);
   for (auto _ : state) {
-    auto start = BenchClock::now();
+    samples.start();
     std::memset(screen.data(), 0x40, screen.size() * sizeof(std::uint32_t));
     std::memcpy(to.data(), from.data(), blit_bytes);
     benchmark::ClobberMemory();
-    auto end = BenchClock::now();
-    samples.add(start, end);
+    samples.stop();
   }
   samples.report("median_ms", 1e3);
   state.counters["blit_bytes"] = static_cast<double>(blit_bytes);

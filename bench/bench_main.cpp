@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
       {"32x32 sprite, turned 90", reporter.real_time("BM_Sprite32/90"), "us", NAN, false},
       {"start-up to first frame (median)", reporter.counter("BM_StartupToFirstFrame", "median_ms"), "ms", 150, true},
       {"peak RSS, 10000-tick bot run", reporter.counter("BM_PeakRssBotRun", "peak_rss_mb"), "MB", 40, true},
-      {"10000-tick bot run, wall time", reporter.counter("BM_PeakRssBotRun", "median_ms"), "ms", NAN, false},
+      {"10000-tick bot run, CPU time", reporter.counter("BM_PeakRssBotRun", "median_ms"), "ms", NAN, false},
       {"CPU, real window, title (20 s)", cpu_figure("cpu_title_percent"), "%", 5, false},
       {"CPU, real window, play (20 s)", cpu_figure("cpu_play_percent"), "%", 5, false},
   };
