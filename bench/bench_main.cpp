@@ -82,13 +82,13 @@ const char* verdict(const Figure& f) {
 }
 
 void print_and_write(const std::vector<Figure>& figures, const char* json_path) {
-  std::printf("\n%-34s %12s  %-6s %-10s %s\n", "figure", "value", "unit", "goal", "");
+  std::printf("\n%-40s %12s  %-6s %-10s %s\n", "figure", "value", "unit", "goal", "");
   for (const Figure& f : figures) {
     char goal[32] = "";
     if (!std::isnan(f.goal)) std::snprintf(goal, sizeof goal, "%s %g", f.strict_below ? "<" : "<=", f.goal);
     char value[32] = "-";
     if (!std::isnan(f.value)) std::snprintf(value, sizeof value, "%.3f", f.value);
-    std::printf("%-34s %12s  %-6s %-10s %s\n", f.name, value, f.unit, goal, verdict(f));
+    std::printf("%-40s %12s  %-6s %-10s %s\n", f.name, value, f.unit, goal, verdict(f));
   }
   if (json_path == nullptr) return;
   std::FILE* out = std::fopen(json_path, "w");
@@ -149,19 +149,26 @@ int main(int argc, char** argv) {
   const double floor_ms = reporter.counter("BM_FrameFloor", "median_ms");
   std::map<std::string, double> cpu = read_key_values(cpu_path);
   auto cpu_figure = [&](const char* key) { return cpu.count(key) ? cpu[key] : NAN; };
+  // Frame figures are medians of the thread's CPU time (see bench_util.h); the wall-time
+  // medians beside them show how much the machine's other work stretched them.
   const std::vector<Figure> figures = {
-      {"stage tick, busy stage (median)", reporter.counter("BM_StageTickBusy", "median_us"), "us", 20, false},
-      {"present, busy stage (median)", present_ms, "ms", 1.5, false},
-      {"floor: clear + blit bytes (median)", floor_ms, "ms", NAN, false},
+      {"stage tick, busy stage, CPU", reporter.counter("BM_StageTickBusy", "median_us"), "us", 20, false},
+      {"stage tick, busy stage, wall", reporter.counter("BM_StageTickBusy", "median_us_wall"), "us", NAN, false},
+      {"present, busy stage, CPU", present_ms, "ms", 1.5, false},
+      {"present, busy stage, wall", reporter.counter("BM_PresentBusy", "median_ms_wall"), "ms", NAN, false},
+      {"floor: clear + blit bytes, CPU", floor_ms, "ms", NAN, false},
       {"present / floor", present_ms / floor_ms, "x", 4, false},
       {"bytes the busy frame's blits write", reporter.counter("BM_PresentBusy", "blit_bytes"), "B", NAN, false},
       {"32x32 sprite, plain path", reporter.real_time("BM_Sprite32/-1"), "us", NAN, false},
       {"32x32 sprite, turned 0", reporter.real_time("BM_Sprite32/0"), "us", NAN, false},
       {"32x32 sprite, turned 45", reporter.real_time("BM_Sprite32/45"), "us", NAN, false},
       {"32x32 sprite, turned 90", reporter.real_time("BM_Sprite32/90"), "us", NAN, false},
-      {"start-up to first frame (median)", reporter.counter("BM_StartupToFirstFrame", "median_ms"), "ms", 150, true},
+      {"start-up to first frame, wall", reporter.counter("BM_StartupToFirstFrame", "median_ms"), "ms", 150, true},
+      {"start-up run (2 ticks), CPU", reporter.counter("BM_StartupToFirstFrame", "child_cpu_ms"), "ms", NAN, false},
+      {"start-up run (2 ticks) with exit, wall", reporter.counter("BM_StartupToFirstFrame", "whole_run_ms"), "ms", NAN, false},
       {"peak RSS, 10000-tick bot run", reporter.counter("BM_PeakRssBotRun", "peak_rss_mb"), "MB", 40, true},
-      {"10000-tick bot run, CPU time", reporter.counter("BM_PeakRssBotRun", "median_ms"), "ms", NAN, false},
+      {"10000-tick bot run, CPU", reporter.counter("BM_PeakRssBotRun", "median_ms"), "ms", NAN, false},
+      {"10000-tick bot run, wall", reporter.counter("BM_PeakRssBotRun", "median_ms_wall"), "ms", NAN, false},
       {"CPU, real window, title (20 s)", cpu_figure("cpu_title_percent"), "%", 5, false},
       {"CPU, real window, play (20 s)", cpu_figure("cpu_play_percent"), "%", 5, false},
   };
