@@ -1,6 +1,7 @@
 #include "input/input.h"
 #include "stage/stage_play.h"
 #include "stage_play_support.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -105,4 +106,39 @@ TEST(Launch, StageMusicStartsWithTheFirstLaunchOnly) {
   ball_launch_buttons(stage.get(), BTN_1);
   EXPECT_EQ(stage->balls_in_play, 1);
   EXPECT_EQ(sounds_of_kind(SOUND_REQ_LOOP), std::vector<int>{3});
+}
+// The per-tick operations read pad 0 of the input module.
+TEST(Launch, KeysDriveThePaddleAndANewPressLaunches) {
+  SdlSession sdl;
+  ASSERT_TRUE(sdl.ok());
+  input_open();
+  auto stage = make_play_stage();
+  auto key = [](Uint8 type, SDLKey sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    SDL_PushEvent(&e);
+  };
+  key(SDL_KEYDOWN, SDLK_UP);
+  key(SDL_KEYDOWN, SDLK_z);
+  input_poll();
+  paddle_step(stage.get());
+  ball_launch(stage.get());
+  EXPECT_EQ(stage->paddle_y, 131072 - 3072);
+  EXPECT_EQ(stage->paddle_motion, 1);
+  EXPECT_EQ(stage->balls_in_play, 1);
+
+  input_poll();  // Z still held: no new press
+  paddle_step(stage.get());
+  ball_launch(stage.get());
+  EXPECT_EQ(stage->paddle_y, 131072 - 6144);
+  EXPECT_EQ(stage->balls_in_play, 1);
+
+  key(SDL_KEYUP, SDLK_UP);
+  input_poll();
+  paddle_step(stage.get());
+  EXPECT_EQ(stage->paddle_motion, 0);
+  input_close();
 }
