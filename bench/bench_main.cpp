@@ -30,13 +30,13 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       if (!run.run_name.args.empty()) key += "/" + run.run_name.args;
       Entry& entry = entries[key];
       entry.error = run.error_occurred;
-      entry.real_time = run.GetAdjustedRealTime();
+      entry.cpu_time = run.GetAdjustedCPUTime();
       for (const auto& [name, counter] : run.counters) entry.counters[name] = counter.value;
     }
   }
   struct Entry {
     bool error = true;
-    double real_time = 0.0;  // in the benchmark's own unit
+    double cpu_time = 0.0;  // per iteration, in the benchmark's own unit
     std::map<std::string, double> counters;
   };
   std::map<std::string, Entry> entries;
@@ -48,9 +48,9 @@ class CollectingReporter : public benchmark::ConsoleReporter {
     auto c = it->second.counters.find(name);
     return c == it->second.counters.end() ? NAN : c->second;
   }
-  double real_time(const std::string& key) const {
+  double cpu_time(const std::string& key) const {
     auto it = entries.find(key);
-    return it == entries.end() || it->second.error ? NAN : it->second.real_time;
+    return it == entries.end() || it->second.error ? NAN : it->second.cpu_time;
   }
 };
 
@@ -159,10 +159,10 @@ int main(int argc, char** argv) {
       {"floor: clear + blit bytes, CPU", floor_ms, "ms", NAN, false},
       {"present / floor", present_ms / floor_ms, "x", 4, false},
       {"bytes the busy frame's blits write", reporter.counter("BM_PresentBusy", "blit_bytes"), "B", NAN, false},
-      {"32x32 sprite, plain path", reporter.real_time("BM_Sprite32/-1"), "us", NAN, false},
-      {"32x32 sprite, turned 0", reporter.real_time("BM_Sprite32/0"), "us", NAN, false},
-      {"32x32 sprite, turned 45", reporter.real_time("BM_Sprite32/45"), "us", NAN, false},
-      {"32x32 sprite, turned 90", reporter.real_time("BM_Sprite32/90"), "us", NAN, false},
+      {"32x32 sprite, plain path, CPU", reporter.cpu_time("BM_Sprite32/-1"), "us", NAN, false},
+      {"32x32 sprite, turned 0, CPU", reporter.cpu_time("BM_Sprite32/0"), "us", NAN, false},
+      {"32x32 sprite, turned 45, CPU", reporter.cpu_time("BM_Sprite32/45"), "us", NAN, false},
+      {"32x32 sprite, turned 90, CPU", reporter.cpu_time("BM_Sprite32/90"), "us", NAN, false},
       {"start-up to first frame, wall", reporter.counter("BM_StartupToFirstFrame", "median_ms"), "ms", 150, true},
       {"start-up run (2 ticks), CPU", reporter.counter("BM_StartupToFirstFrame", "child_cpu_ms"), "ms", NAN, false},
       {"start-up run (2 ticks) with exit, wall", reporter.counter("BM_StartupToFirstFrame", "whole_run_ms"), "ms", NAN, false},

@@ -54,13 +54,16 @@ measure() {
     'BEGIN { printf "%.2f", 100 * c / hz / (w1 - w0) }'
 }
 
+# A press must last past one 16 ms tick, or the game never sees the key held.
+press() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; }
+
 title=$(measure)
 
-xdotool key z   # start a run; the stage begins after a one-second delay
+press z   # start a run; the stage begins after a one-second delay
 sleep 2
 (
   while true; do
-    xdotool key z
+    press z   # launch (or leave a game-over screen)
     xdotool keydown Up; sleep 0.7; xdotool keyup Up
     xdotool keydown Down; sleep 0.7; xdotool keyup Down
     sleep 1.4
