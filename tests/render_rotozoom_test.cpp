@@ -170,6 +170,54 @@ TEST(RotozoomFill, AngleFortyFiveTakes1012SourcePixels) {
   EXPECT_EQ(from_source, 1012);
 }
 
+// The walk exactly as the drawing rule states it, one bounds test per pixel, for
+// checking the faster fill against.
+std::vector<std::uint32_t> reference_fill(const RotozoomPlan& plan, const Source& s, int src_x,
+                                          int src_y, int w, int h) {
+  std::vector<std::uint32_t> out;
+  std::int64_t u_row = plan.u_start, v_row = plan.v_start;
+  for (int j = 0; j < plan.side; ++j) {
+    std::int64_t u = u_row, v = v_row;
+    for (int i = 0; i < plan.side; ++i) {
+      std::uint32_t p = 0;
+      if (u >= 0 && u < w * 1024LL && v >= 0 && v < h * 1024LL) {
+        const std::int64_t x = src_x + (u >> 10), y = src_y + (v >> 10);
+        if (x >= 0 && x < s.width && y >= 0 && y < s.height) p = s.words[y * s.pitch_words + x];
+      }
+      out.push_back(p);
+      u += plan.du_col;
+      v += plan.dv_col;
+    }
+    u_row += plan.du_row;
+    v_row += plan.dv_row;
+  }
+  return out;
+}
+
+TEST(RotozoomFill, MatchesThePlainPerPixelWalkForManyPlans) {
+  const Source source = make_source(24, 20);
+  std::uint32_t seed = 12345;
+  auto next = [&seed](int n) {  // small LCG: the same cases on every run
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+  };
+  int checked = 0;
+  for (int n = 0; n < 3000; ++n) {
+    const int w = 1 + next(30), h = 1 + next(30);
+    const int src_x = next(40) - 10, src_y = next(40) - 10;
+    const float scales[] = {1.0f, 0.5f, 2.0f, 0.37f, 1.7f, -1.0f, 3.0f};
+    const float sx = scales[next(7)], sy = scales[next(7)];
+    const float angle = static_cast<float>(next(1440) - 720) + 0.25f * static_cast<float>(next(4));
+    RotozoomPlan plan{};
+    if (!rotozoom_plan(w, h, sx, sy, angle, &plan)) continue;
+    ++checked;
+    ASSERT_EQ(fill(plan, source, src_x, src_y, w, h), reference_fill(plan, source, src_x, src_y, w, h))
+        << w << "x" << h << " at " << src_x << "," << src_y << " scale " << sx << "," << sy
+        << " angle " << angle;
+  }
+  EXPECT_GT(checked, 2000);
+}
+
 namespace {
 
 // Bounding box of the screen pixels that differ from black.

@@ -18,7 +18,7 @@ struct Json {
 
   bool is_null() const { return kind == NUL; }
   long long i() const { return static_cast<long long>(number); }
-  const Json& operator[](std::size_t k) const { return items.at(k); }
+  const Json& operator[](int k) const { return items.at(static_cast<std::size_t>(k)); }
   const Json& operator[](const char* name) const {
     for (const auto& f : fields) {
       if (f.first == name) return f.second;

@@ -162,4 +162,21 @@ TEST(SimEvents, MaskChangesBecomeKeyAndJoystickEvents) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(ev[i].key.keysym.sym, keys[i]) << i;
 }
 
+// Through the game's own input module: what the script holds is what the game reads.
+TEST(SimEvents, InputModuleSeesTheScriptedMasks) {
+  SdlSession sdl;
+  ASSERT_TRUE(sdl.ok());
+  input_open();
+  const std::uint32_t masks[] = {0x10, 0x10, 0x8c3, 0, 0xfff, 0x100};
+  std::uint32_t held = 0;
+  for (std::uint32_t m : masks) {
+    ASSERT_EQ(sim_push_mask_events(held, m), 0);
+    input_poll();
+    EXPECT_EQ(input_held(0), m);
+    EXPECT_EQ(input_pressed(0), m & ~held);
+    held = m;
+  }
+  input_close();
+}
+
 }  // namespace

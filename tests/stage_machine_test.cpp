@@ -1,11 +1,15 @@
 // The per-stage state machine: one state's row per call, changes effective next call.
 #include "stage/stage.h"
 
+#include "input/input.h"
+#include "sound/sound.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -106,4 +110,120 @@ TEST(StageMachine, UnknownStateDoesNothing) {
     EXPECT_EQ(stage->state, state);
     EXPECT_EQ(stage->state_ticks, 40);
   }
+}
+
+namespace {
+
+// The keyboard on the dummy video driver feeds pad 0; the sound log records every
+// request even with no audio device open.
+class StageWait : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sdl_.ok());
+    input_open();
+    sound_log_clear();
+  }
+  void TearDown() override { input_close(); }
+
+  // One tick of input: the given key events are queued and polled.
+  static void poll(std::initializer_list<std::pair<Uint8, SDLKey>> events) {
+    for (const auto& [type, key] : events) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.type = type;
+      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.key.keysym.sym = key;
+      SDL_PushEvent(&e);
+    }
+    input_poll();
+  }
+  // A new press every tick: the other start key goes up as this one goes down.
+  void new_press() {
+    const SDLKey down = toggle_ ? SDLK_z : SDLK_x;
+    const SDLKey up = toggle_ ? SDLK_x : SDLK_z;
+    toggle_ = !toggle_;
+    poll({{SDL_KEYUP, up}, {SDL_KEYDOWN, down}});
+  }
+
+  static int stop_requests() {
+    int n = 0;
+    for (int i = 0; i < sound_log_count(); ++i) n += sound_log_at(i).kind == SOUND_REQ_STOP;
+    return n;
+  }
+
+  SdlSession sdl_;
+  bool toggle_ = false;
+};
+
+}  // namespace
+
+TEST_F(StageWait, GameOverIgnoresPressesForNinetyTicksThenFails) {
+  StagePtr stage = playing_stage(5, 0, 0);
+  poll({});
+  stage_tick(stage.get());
+  ASSERT_EQ(stage->state, STAGE_STATE_GAME_OVER);
+  for (int tick = 1; tick <= 90; ++tick) {
+    new_press();
+    EXPECT_EQ(stage_tick(stage.get()), STAGE_RESULT_NONE);
+    EXPECT_EQ(stage->state_ticks, tick);
+    ASSERT_EQ(stage->state, STAGE_STATE_GAME_OVER) << "press accepted on tick " << tick;
+  }
+  new_press();
+  EXPECT_EQ(stage_tick(stage.get()), STAGE_RESULT_NONE);
+  EXPECT_EQ(stage->state, STAGE_STATE_END);
+  EXPECT_EQ(stop_requests(), 0);
+  poll({});
+  EXPECT_EQ(stage_tick(stage.get()), STAGE_RESULT_FAILED);
+  EXPECT_EQ(stop_requests(), 1);
+  EXPECT_EQ(stage_tick(stage.get()), STAGE_RESULT_FAILED);
+  EXPECT_EQ(stop_requests(), 2);
+}
+
+TEST_F(StageWait, ButtonHeldAcrossTheWaitDoesNotCount) {
+  StagePtr stage = playing_stage(5, 0, 0);
+  stage->state = STAGE_STATE_GAME_OVER;
+  stage->state_ticks = 0;
+  poll({{SDL_KEYDOWN, SDLK_v}});
+  for (int tick = 1; tick <= 150; ++tick) {
+    stage_tick(stage.get());
+    poll({});
+  }
+  EXPECT_EQ(stage->state, STAGE_STATE_GAME_OVER);
+  // A launch or move key is no continue button either.
+  poll({{SDL_KEYDOWN, SDLK_RIGHT}});
+  stage_tick(stage.get());
+  EXPECT_EQ(stage->state, STAGE_STATE_GAME_OVER);
+  poll({{SDL_KEYDOWN, SDLK_SPACE}});
+  stage_tick(stage.get());
+  EXPECT_EQ(stage->state, STAGE_STATE_END);
+}
+
+TEST_F(StageWait, ClearWithNoBallOnTheFieldAcceptsAPressAtOnce) {
+  StagePtr stage = playing_stage(0, 4, 0);
+  poll({});
+  stage_tick(stage.get());
+  ASSERT_EQ(stage->state, STAGE_STATE_CLEAR);
+  ASSERT_EQ(stage->state_ticks, 0);
+  new_press();
+  EXPECT_EQ(stage_tick(stage.get()), STAGE_RESULT_NONE);
+  EXPECT_EQ(stage->state_ticks, 1);
+  EXPECT_EQ(stage->state, STAGE_STATE_END);
+  poll({});
+  EXPECT_EQ(stage_tick(stage.get()), STAGE_RESULT_CLEARED);
+  EXPECT_EQ(stop_requests(), 1);
+}
+
+TEST_F(StageWait, ClearIgnoresPressesWhileABallIsOnTheField) {
+  StagePtr stage = playing_stage(0, 4, 1);
+  stage->state = STAGE_STATE_CLEAR;
+  stage->state_ticks = 0;
+  // The ball waits where the clear found it until the recall starts on tick 90.
+  Ball& ball = stage->balls[0];
+  ball = Ball{1, 6, 6, 300 * 1024, 100 * 1024, 2048, 330, 1};
+  for (int tick = 1; tick <= 80; ++tick) {
+    new_press();
+    stage_tick(stage.get());
+    ASSERT_EQ(stage->state, STAGE_STATE_CLEAR) << "press accepted on tick " << tick;
+  }
+  EXPECT_EQ(stop_requests(), 0);
 }

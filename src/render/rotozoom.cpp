@@ -8,7 +8,7 @@
 
 namespace {
 
-// One unit of scale squared: 1024 / scale in 1/1024 is this divided by scale x 1024.
+// 1024 x 1024: divided by a scale in 1/1024 it gives the inverse scale in 1/1024.
 constexpr std::int64_t INVERSE_DIVIDEND = 1048576;
 
 // Truncates toward zero into an int32; false for NaN or a value that does not fit.
@@ -51,6 +51,40 @@ constexpr Uint32 RGBA_BMASK = 0x0000ff00u, RGBA_AMASK = 0x000000ffu;
 constexpr Uint32 RGBA_RMASK = 0x000000ffu, RGBA_GMASK = 0x0000ff00u;
 constexpr Uint32 RGBA_BMASK = 0x00ff0000u, RGBA_AMASK = 0xff000000u;
 #endif
+
+// Division rounding toward minus and plus infinity; d > 0.
+std::int64_t floor_div(std::int64_t n, std::int64_t d) {
+  const std::int64_t q = n / d;  // toward zero
+  return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+std::int64_t ceil_div(std::int64_t n, std::int64_t d) {
+  const std::int64_t q = n / d;  // toward zero
+  return (n % d != 0 && n > 0) ? q + 1 : q;
+}
+
+// Columns first..end-1 of a row, within 0..side, where start + i x step lies in [lo, hi).
+struct Span {
+  std::int64_t first;
+  std::int64_t end;
+};
+
+Span inside_span(std::int64_t start, std::int64_t step, std::int64_t lo, std::int64_t hi,
+                 std::int64_t side) {
+  Span span{0, side};
+  if (hi <= lo) return Span{0, 0};
+  if (step == 0) return (start >= lo && start < hi) ? span : Span{0, 0};
+  if (step > 0) {
+    // start + i step >= lo and start + i step <= hi - 1
+    span.first = ceil_div(lo - start, step);
+    span.end = floor_div(hi - 1 - start, step) + 1;
+  } else {
+    span.first = ceil_div(start - (hi - 1), -step);
+    span.end = floor_div(start - lo, -step) + 1;
+  }
+  span.first = std::clamp<std::int64_t>(span.first, 0, side);
+  span.end = std::clamp<std::int64_t>(span.end, span.first, side);
+  return span;
+}
 
 }  // namespace
 
@@ -103,38 +137,42 @@ void rotozoom_fill(const RotozoomPlan& plan, const PixelSource& source, std::int
                    std::int32_t src_y, std::int32_t w, std::int32_t h, void* buffer,
                    std::int32_t buffer_pitch) {
   // The usable walk is the part of the rectangle that lies inside the image: a column
-  // src_x + (u >> 10) is inside 0..width-1 exactly when u is inside these bounds.
+  // src_x + (u >> 10) is inside 0..width-1 exactly when u is inside [u_lo, u_hi).
   const std::int64_t sx = src_x;
   const std::int64_t sy = src_y;
   const std::int64_t u_lo = std::max<std::int64_t>(0, -sx) * FIXED_ONE;
   const std::int64_t u_hi = std::min<std::int64_t>(w, source.width - sx) * FIXED_ONE;
   const std::int64_t v_lo = std::max<std::int64_t>(0, -sy) * FIXED_ONE;
   const std::int64_t v_hi = std::min<std::int64_t>(h, source.height - sy) * FIXED_ONE;
-  // Empty spans make the single unsigned comparison below fail for every pixel.
-  const auto u_span = static_cast<std::uint64_t>(std::max<std::int64_t>(0, u_hi - u_lo));
-  const auto v_span = static_cast<std::uint64_t>(std::max<std::int64_t>(0, v_hi - v_lo));
 
   const auto* src = static_cast<const std::uint8_t*>(source.pixels);
   const std::int64_t src_pitch = source.pitch;
+  // Byte offset of the rectangle's top-left from the image's, kept as a number: it may
+  // lie outside the image, and only offsets of pixels inside it are ever dereferenced.
+  const std::int64_t origin = sy * src_pitch + sx * 4;
   auto* out_row = static_cast<std::uint8_t*>(buffer);
   std::int64_t u_row = plan.u_start;
   std::int64_t v_row = plan.v_start;
   for (std::int32_t j = 0; j < plan.side; ++j) {
     auto* out = reinterpret_cast<std::uint32_t*>(out_row);
-    std::int64_t u = u_row;
-    std::int64_t v = v_row;
-    for (std::int32_t i = 0; i < plan.side; ++i) {
-      std::uint32_t pixel = 0;
-      if (static_cast<std::uint64_t>(u - u_lo) < u_span &&
-          static_cast<std::uint64_t>(v - v_lo) < v_span) {
-        // >> 10 floors; u and v are not negative here.
-        const std::uint8_t* at = src + (sy + (v >> 10)) * src_pitch + (sx + (u >> 10)) * 4;
-        std::memcpy(&pixel, at, sizeof pixel);
-      }
-      out[i] = pixel;
+    // Along a row u and v are linear in the column, so the columns that read the source
+    // form one run; everything before and after it is transparent.
+    const Span su = inside_span(u_row, plan.du_col, u_lo, u_hi, plan.side);
+    const Span sv = inside_span(v_row, plan.dv_col, v_lo, v_hi, plan.side);
+    const std::int64_t first = std::max(su.first, sv.first);
+    const std::int64_t end = std::max(first, std::min(su.end, sv.end));
+    std::int64_t i = 0;
+    for (; i < first; ++i) out[i] = 0;
+    std::int64_t u = u_row + first * plan.du_col;
+    std::int64_t v = v_row + first * plan.dv_col;
+    for (; i < end; ++i) {
+      // >> 10 floors; u and v are not negative here.
+      std::memcpy(&out[i], src + origin + (v >> 10) * src_pitch + (u >> 10) * 4,
+                  sizeof(std::uint32_t));
       u += plan.du_col;
       v += plan.dv_col;
     }
+    for (; i < plan.side; ++i) out[i] = 0;
     u_row += plan.du_row;
     v_row += plan.dv_row;
     out_row += buffer_pitch;

@@ -65,7 +65,8 @@ run_case() {
   (cd "$work/run" && exec "$game") >"$work/game.log" 2>&1 &
   game_pid=$!
   wid=
-  for _ in $(seq 100); do
+  # Generous waits: a sanitizer build on a busy machine starts slowly.
+  for _ in $(seq 300); do
     wid=$(xdotool search --name "^${TITLE}\$" 2>/dev/null | head -n 1)
     [ -n "$wid" ] && break
     kill -0 "$game_pid" 2>/dev/null || break
@@ -89,7 +90,7 @@ run_case() {
       "$send_close" "$wid" || fail "$how" "could not send the close request" ;;
   esac
 
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
     kill -0 "$game_pid" 2>/dev/null || break
     sleep 0.1
   done

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int BARS_PER_SECTION = 8;
 constexpr int STEPS_PER_BAR = 16;  // sixteenth notes
-constexpr float MUSIC_PEAK = 0.72f;  // about -2.9 dBFS before encoding
+constexpr float MUSIC_PEAK = 0.6f;  // about -4.4 dBFS before encoding: the encoder adds a little
 constexpr float OGG_QUALITY = 0.25f;
 
 enum Mode { MODE_MAJOR, MODE_MINOR, MODE_DORIAN, MODE_MIXOLYDIAN };
@@ -129,11 +129,25 @@ Melody make_bar(const Rhythm& rhythm, int chord, int& prev, int lo, int hi, Rng&
 
 // Moves a phrase by delta scale steps and pulls its strong notes onto the chords.
 Melody shift_phrase(const Melody& m, int delta, const Progression& prog, int first_bar, int lo, int hi, Rng& rng) {
+  // The whole phrase moves by octaves to stay in range, keeping its contour.
+  int top = -99, bottom = 99;
+  for (const MelodyNote& n : m) {
+    top = std::max(top, n.step + delta);
+    bottom = std::min(bottom, n.step + delta);
+  }
+  while (top > hi + 2 && bottom - 7 >= lo - 4) {
+    delta -= 7;
+    top -= 7;
+    bottom -= 7;
+  }
+  while (bottom < lo - 2 && top + 7 <= hi + 4) {
+    delta += 7;
+    top += 7;
+    bottom += 7;
+  }
   Melody out;
   for (MelodyNote n : m) {
     n.step += delta;
-    while (n.step > hi) n.step -= 7;
-    while (n.step < lo) n.step += 7;
     int bar = first_bar + n.start / STEPS_PER_BAR;
     if (n.start % 8 == 0 && !chord_tone(n.step, prog[bar])) n.step = nearest_chord_tone(n.step, prog[bar], lo, hi, rng);
     out.push_back(n);
@@ -479,6 +493,8 @@ Stereo stage_tune(const Tune& t) {
   }
   mixed.l.resize(loop_frames);
   mixed.r.resize(loop_frames);
+  compress(mixed, 0.3f, 2.5f, true);
+  limit(mixed, 0.5f, true);
   normalise(mixed);
   return mixed;
 }
@@ -552,6 +568,8 @@ Stereo ending_tune() {
     mixed.l[at] *= k;
     mixed.r[at] *= k;
   }
+  compress(mixed, 0.3f, 2.5f, false);
+  limit(mixed, 0.5f, false);
   normalise(mixed);
   return mixed;
 }

@@ -189,6 +189,69 @@ void apply_echo(Stereo& buf, double delay, float feedback, float wet) {
   }
 }
 
+void compress(Stereo& buf, float threshold, float ratio, bool looped) {
+  float peak = peak_of(buf);
+  if (peak <= 0) return;
+  float t = threshold * peak;
+  float attack = 1.0f - std::exp(-1.0f / (0.003f * RATE));
+  float release = 1.0f - std::exp(-1.0f / (0.15f * RATE));
+  size_t n = buf.l.size();
+  float env = 0;
+  auto follow = [&](size_t i) {
+    float level = std::max(std::fabs(buf.l[i]), std::fabs(buf.r[i]));
+    env += (level > env ? attack : release) * (level - env);
+  };
+  if (looped)
+    for (size_t i = n - std::min(n, static_cast<size_t>(RATE)); i < n; ++i) follow(i);
+  for (size_t i = 0; i < n; ++i) {
+    follow(i);
+    float gain = env > t ? std::pow(t / env, 1.0f - 1.0f / ratio) : 1.0f;
+    buf.l[i] *= gain;
+    buf.r[i] *= gain;
+  }
+}
+
+void limit(Stereo& buf, float threshold, bool looped) {
+  float peak = peak_of(buf);
+  if (peak <= 0) return;
+  float t = threshold * peak;
+  long n = static_cast<long>(buf.l.size());
+  long half = static_cast<long>(0.002 * RATE);
+  auto at = [&](long i) -> long {
+    if (looped) return ((i % n) + n) % n;
+    return std::clamp(i, 0L, n - 1);
+  };
+  std::vector<float> need(n);
+  for (long i = 0; i < n; ++i) {
+    float level = std::max(std::fabs(buf.l[i]), std::fabs(buf.r[i]));
+    need[i] = level > t ? t / level : 1.0f;
+  }
+  // Lowest gain needed anywhere within half a window each side.
+  std::vector<float> low(n);
+  for (long i = 0; i < n; ++i) {
+    float g = 1.0f;
+    for (long k = -half; k <= half; ++k) g = std::min(g, need[at(i + k)]);
+    low[i] = g;
+  }
+  // Slow recovery: the gain may rise only gradually (never above what is needed).
+  float rel = 1.0f - std::exp(-1.0f / (0.06f * RATE));
+  float g = 1.0f;
+  long start = looped ? -n / 4 : 0;  // warm up across the seam
+  std::vector<float> held(n);
+  for (long i = start; i < n; ++i) {
+    g = std::min(low[at(i)], g + rel * (1.0f - g));
+    if (i >= 0) held[i] = g;
+  }
+  // Smooth the steps; the average of window minima never exceeds the need.
+  for (long i = 0; i < n; ++i) {
+    float sum = 0;
+    for (long k = -half; k <= half; ++k) sum += held[at(i + k)];
+    float gain = sum / (2 * half + 1);
+    buf.l[i] *= gain;
+    buf.r[i] *= gain;
+  }
+}
+
 float peak_of(const Stereo& s) {
   float p = 0;
   for (size_t i = 0; i < s.l.size(); ++i) p = std::max({p, std::fabs(s.l[i]), std::fabs(s.r[i])});

@@ -52,5 +52,16 @@ void drum_crash(Stereo& out, double t0, float vel, std::uint64_t seed);
 // at wet; left and right alternate (ping-pong).
 void apply_echo(Stereo& buf, double delay, float feedback, float wet);
 
+// Evens out the loudness: above threshold (relative to the peak) the level grows
+// only 1/ratio as fast. When looped is true the follower starts in the state the
+// end of the buffer leaves it in, so a looping piece is treated the same across
+// its seam.
+void compress(Stereo& buf, float threshold, float ratio, bool looped);
+
+// Holds peaks to threshold (relative to the current peak) with a gain that
+// looks ahead 2 ms and recovers over about 60 ms, so transients are tamed
+// without clicks. looped treats the buffer as circular.
+void limit(Stereo& buf, float threshold, bool looped);
+
 float peak_of(const Stereo& s);
 void scale_all(Stereo& s, float k);

@@ -3,9 +3,11 @@
 #include "app/fixed.h"
 #include "input/input.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,7 @@ constexpr std::int32_t RIGHT_WALL = 477183;
 constexpr int AIM_LIMIT_PX = 20;   // keep the hit well inside the 27 px the paddle allows
 constexpr int PADDLE_REACH_PX = 22;  // offsets the paddle can take a ball with
 constexpr int FAST_STEP_PX = 6;
+constexpr std::int64_t QUIET_TICKS = 400;
 
 struct Grid {
   std::array<std::array<std::int16_t, GRID_ROWS>, GRID_COLS> index;  // -1: no block
@@ -119,35 +122,47 @@ void hit_blocks(const Stage& s, Grid* g, Ball* ball) {
   }
 }
 
-bool predict_with(const Stage& s, Grid* g, int k, int horizon, BallArrival* out) {
-  Ball ball = s.balls[k];
+// Moves the ball tick by tick until it is at the paddle's face (true, the ball left as
+// it is there before the paddle turns it) or lost or out of time (false).
+bool advance(const Stage& s, Grid* g, Ball* ball, int horizon, int* ticks) {
   const std::int32_t window_lo = (s.paddle_x - 14) * 1024;
   const std::int32_t window_hi = (s.paddle_x + 6) * 1024;
   for (int t = 1; t <= horizon; ++t) {
-    ball.x += step_of(COS_TABLE[ball.angle], ball.speed);
-    ball.y += step_of(SIN_TABLE[ball.angle], ball.speed);
-    if (ball.x < 0) return false;
-    if (ball.x > RIGHT_WALL) {
-      ball.angle = mirror_lr(ball.angle);
-      ball.x += step_of(COS_TABLE[ball.angle], ball.speed);
+    ball->x += step_of(COS_TABLE[ball->angle], ball->speed);
+    ball->y += step_of(SIN_TABLE[ball->angle], ball->speed);
+    if (ball->x < 0) return false;
+    if (ball->x > RIGHT_WALL) {
+      ball->angle = mirror_lr(ball->angle);
+      ball->x += step_of(COS_TABLE[ball->angle], ball->speed);
     }
-    if (ball.y < ball.half_height * 1024) {
-      ball.angle = mirror_ud(ball.angle);
-      ball.y += step_of(SIN_TABLE[ball.angle], ball.speed);
+    if (ball->y < ball->half_height * 1024) {
+      ball->angle = mirror_ud(ball->angle);
+      ball->y += step_of(SIN_TABLE[ball->angle], ball->speed);
     }
-    if (ball.y > (256 - ball.half_height) * 1024) {
-      ball.angle = mirror_ud(ball.angle);
-      ball.y += step_of(SIN_TABLE[ball.angle], ball.speed);
+    if (ball->y > (256 - ball->half_height) * 1024) {
+      ball->angle = mirror_ud(ball->angle);
+      ball->y += step_of(SIN_TABLE[ball->angle], ball->speed);
     }
-    if (ball.x > window_lo && ball.x <= window_hi) {
-      out->ticks = t;
-      out->y = ball.y;
-      out->angle = ball.angle;
+    if (ball->x > window_lo && ball->x <= window_hi) {
+      *ticks = t;
       return true;
     }
-    hit_blocks(s, g, &ball);
+    hit_blocks(s, g, ball);
   }
   return false;
+}
+
+// The game's paddle hit for a ball met `off` whole px above the paddle's centre, then
+// the blocks of that same tick.
+void paddle_hit(const Stage& s, Grid* g, Ball* ball, int off) {
+  ball->angle = mirror_lr(ball->angle);
+  while (ball->x < s.paddle_x * 1024) ball->x += step_of(COS_TABLE[ball->angle], ball->speed);
+  int a = (ball->angle - 2 * off + 360) % 360;
+  if (a > 179 && a <= 299) a = 300;
+  if (a <= 179 && a > 60) a = 60;
+  ball->angle = a;
+  ball->speed = ball->speed + 100 > s.top_speed ? s.top_speed : ball->speed + 100;
+  hit_blocks(s, g, ball);
 }
 
 // Degrees as -180..179.
@@ -166,7 +181,7 @@ std::int32_t clamp_paddle(const Stage& s, std::int32_t y) {
 std::uint32_t steer_toward(const Stage& s, std::int32_t target) {
   const std::int32_t d = clamp_paddle(s, target) - s.paddle_y;
   const std::int32_t dist = d < 0 ? -d : d;
-  if (dist < 2048) return 0;  // within 2 px: still
+  if (dist <= 1536) return 0;  // within half a step: still
   std::uint32_t mask = d < 0 ? BTN_UP : BTN_DOWN;
   if (dist >= 4608) mask |= BOT_FAST;  // 4.5 px or more: a fast step lands closer
   return mask;
@@ -176,47 +191,105 @@ std::uint32_t press(const SimBot& bot, std::uint32_t button) {
   return (bot.last_mask & button) != 0 ? 0 : button;  // release, so the next one is new
 }
 
-std::uint32_t play_mask(const SimBot& bot, const Stage& s) {
-  Grid grid;
-  build_grid(s, &grid);
-  // The two balls due soonest at the paddle.
-  BallArrival first{};
-  BallArrival second{};
-  bool have_first = false;
-  bool have_second = false;
-  for (int k = 0; k < MAX_BALLS; ++k) {
-    if (s.balls[k].active == 0) continue;
-    Grid g = grid;
-    BallArrival a{};
-    if (!predict_with(s, &g, k, BOT_HORIZON, &a)) continue;
-    if (!have_first || a.ticks < first.ticks) {
-      second = first;
-      have_second = have_first;
-      first = a;
-      have_first = true;
-    } else if (!have_second || a.ticks < second.ticks) {
-      second = a;
-      have_second = true;
+struct Arrival {
+  int ball;
+  int ticks;
+  Ball at;  // the ball as it reaches the paddle
+  Grid grid;  // blocks as that path leaves them
+};
+
+// Whether one paddle can take a ball at y1 after t1 ticks and another at y2 after t2,
+// each anywhere within `reach` of the paddle's centre.
+bool both_reachable(std::int32_t y1, int t1, std::int32_t y2, int t2, std::int32_t reach) {
+  const std::int32_t gap = std::abs(y1 - y2) - reach;
+  return gap <= FAST_STEP_PX * 1024 * std::abs(t1 - t2);
+}
+
+// Chooses where the paddle meets the ball due first: in reach now, leaving time for the
+// next ball, not sending this one back at the same moment as another far away, and
+// aimed at the standing blocks.
+std::int32_t plan_hit(const Stage& s, const std::vector<Arrival>& due, std::int32_t jitter) {
+  const Arrival& a = due[0];
+  std::int32_t best_target = a.at.y;
+  long best_cost = -1;
+  const std::int32_t want =
+      sim_bot_aim(s, BallArrival{a.ticks, a.at.y, a.at.angle}) - a.at.y + jitter;
+  for (int off = -PADDLE_REACH_PX; off <= PADDLE_REACH_PX; off += 2) {
+    const std::int32_t target = clamp_paddle(s, a.at.y + off * 1024);
+    const int real_off = (target - a.at.y) / 1024;  // toward zero, as the game measures it
+    if (std::abs(real_off) >= s.paddle_length / 2) continue;
+    long cost = std::abs(target - a.at.y - want) / 256;
+    const std::int32_t late = std::abs(target - s.paddle_y) - FAST_STEP_PX * 1024 * a.ticks;
+    if (late > 0) cost += 100000 + late / 64;
+    for (std::size_t i = 1; i < due.size(); ++i) {
+      if (!both_reachable(target, a.ticks, due[i].at.y, due[i].ticks, PADDLE_REACH_PX * 1024)) {
+        cost += 20000 / static_cast<long>(i);
+      }
+    }
+    // Where this ball comes back next, against the others' first returns.
+    Ball next = a.at;
+    Grid g = a.grid;
+    paddle_hit(s, &g, &next, real_off);
+    int back = 0;
+    if (advance(s, &g, &next, BOT_HORIZON, &back)) {
+      for (std::size_t i = 1; i < due.size(); ++i) {
+        if (!both_reachable(next.y, a.ticks + back, due[i].at.y, due[i].ticks,
+                            2 * PADDLE_REACH_PX * 1024)) {
+          cost += 5000;
+        }
+      }
+    }
+    if (best_cost < 0 || cost < best_cost) {
+      best_cost = cost;
+      best_target = target;
     }
   }
+  return best_target;
+}
+
+std::uint32_t play_mask(SimBot* bot, const Stage& s) {
+  // A ball can settle into a loop that misses every standing block; when nothing has
+  // broken for a while, shift the aim by a changing amount to get out of it.
+  bot->quiet_ticks = s.blocks_left == bot->blocks_left ? bot->quiet_ticks + 1 : 0;
+  bot->blocks_left = s.blocks_left;
+  const std::int64_t quiet_periods = bot->quiet_ticks / QUIET_TICKS;
+  const std::int32_t run_bias = (bot->runs * 3 % 7 - 3) * 1024;
+  const std::int32_t jitter =
+      run_bias +
+      (quiet_periods == 0 ? 0 : static_cast<std::int32_t>((quiet_periods * 7) % 31 - 15) * 1024);
+  Grid grid;
+  build_grid(s, &grid);
+  std::vector<Arrival> due;
+  for (int k = 0; k < MAX_BALLS; ++k) {
+    if (s.balls[k].active == 0) continue;
+    Arrival a{k, 0, s.balls[k], grid};
+    if (advance(s, &a.grid, &a.at, BOT_HORIZON, &a.ticks)) due.push_back(a);
+  }
+  std::sort(due.begin(), due.end(),
+            [](const Arrival& x, const Arrival& y) { return x.ticks < y.ticks; });
   std::uint32_t mask = 0;
-  if (have_first) {
-    std::int32_t target = sim_bot_aim(s, first);
-    if (have_second) {
-      // If aiming the first ball leaves no time to reach the second, take the first
-      // with the paddle end nearest the second instead.
-      const std::int32_t reach = PADDLE_REACH_PX * 1024;
-      const std::int32_t gap = std::abs(second.y - target) - reach;
-      const int ticks_needed = gap <= 0 ? 0 : gap / (FAST_STEP_PX * 1024) + 1;
-      if (ticks_needed > second.ticks - first.ticks) {
-        const std::int32_t lo = first.y - reach;
-        const std::int32_t hi = first.y + reach;
-        target = second.y < lo ? lo : (second.y > hi ? hi : second.y);
+  if (!due.empty()) {
+    std::int32_t target = 0;
+    if (due[0].ticks > BOT_PLAN_TICKS) {
+      target = sim_bot_aim(s, BallArrival{due[0].ticks, due[0].at.y, due[0].at.angle}) + jitter;
+    } else {
+      // Plans hold while the predicted returns stay the same, so most ticks reuse one.
+      std::uint64_t key = 1469598103934665603ull ^ static_cast<std::uint64_t>(jitter);
+      for (const Arrival& a : due) {
+        for (std::int64_t v : {std::int64_t{a.ball}, bot->tick + a.ticks, std::int64_t{a.at.y},
+                               std::int64_t{a.at.angle}}) {
+          key = (key ^ static_cast<std::uint64_t>(v)) * 1099511628211ull;
+        }
       }
+      if (key != bot->plan_key) {
+        bot->plan_key = key;
+        bot->plan_target = plan_hit(s, due, jitter);
+      }
+      target = bot->plan_target;
     }
     mask |= steer_toward(s, target);
   }
-  if (s.balls_in_play < BOT_BALLS_WANTED && s.balls_in_stock > 0) mask |= press(bot, BOT_LAUNCH);
+  if (s.balls_in_play < BOT_BALLS_WANTED && s.balls_in_stock > 0) mask |= press(*bot, BOT_LAUNCH);
   return mask;
 }
 
@@ -226,7 +299,11 @@ bool sim_bot_predict(const Stage& stage, int k, int horizon, BallArrival* out) {
   if (k < 0 || k >= MAX_BALLS || stage.balls[k].active == 0) return false;
   Grid grid;
   build_grid(stage, &grid);
-  return predict_with(stage, &grid, k, horizon, out);
+  Ball ball = stage.balls[k];
+  int ticks = 0;
+  if (!advance(stage, &grid, &ball, horizon, &ticks)) return false;
+  *out = BallArrival{ticks, ball.y, ball.angle};
+  return true;
 }
 
 std::int32_t sim_bot_aim(const Stage& s, const BallArrival& arrival) {
@@ -259,15 +336,17 @@ std::uint32_t sim_bot_next_mask(SimBot* bot, const GameFlow* flow) {
   if (flow != nullptr) {
     if (flow->state == FLOW_TITLE) {
       mask = press(*bot, BOT_START);
+      if (mask != 0) ++bot->runs;
     } else if (flow->state == FLOW_STAGE_PLAY && flow->stage != nullptr) {
       const Stage& s = *flow->stage;
       if (s.state == STAGE_STATE_PLAY) {
-        mask = play_mask(*bot, s);
+        mask = play_mask(bot, s);
       } else if (s.state == STAGE_STATE_CLEAR || s.state == STAGE_STATE_GAME_OVER) {
         mask = press(*bot, BOT_START);
       }
     }
   }
   bot->last_mask = mask;
+  ++bot->tick;
   return mask;
 }

@@ -17,9 +17,18 @@ constexpr std::uint32_t BOT_START = 0x80;   // BTN_4 (v): start and continue
 constexpr int BOT_BALLS_WANTED = 3;
 // Ticks a ball's path is followed ahead when looking for its arrival at the paddle.
 constexpr int BOT_HORIZON = 600;
+// The paddle's meeting point is planned with care only for a ball due this soon.
+constexpr int BOT_PLAN_TICKS = 60;
 
 struct SimBot {
   std::uint32_t last_mask = 0;  // what the bot held during the previous tick
+  std::int64_t tick = 0;        // calls so far
+  std::uint64_t plan_key = 0;   // the predicted returns the current plan was made for
+  std::int32_t plan_target = 0; // paddle y that plan chose, 1/1024 px
+  std::int32_t blocks_left = -1;  // as last seen, to notice breaks
+  std::int64_t quiet_ticks = 0;   // playing ticks since a block last broke
+  int runs = 0;                   // runs started; each aims a little differently, so
+                                  // a run that failed is not played the same way again
 };
 
 // Where and when a ball will first be at the paddle's face, following the game's own
