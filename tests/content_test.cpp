@@ -104,6 +104,31 @@ TEST(Content, SpriteSheetHasArtWithTransparencyAtEveryRectangleTheGameUses) {
   SDL_UnlockSurface(sheet.get());
 }
 
+// The game turns a large ball by its heading, taking the picture as pointing to
+// the right at no rotation: its trail must lie to the left of its centre.
+TEST(Content, LargeBallsPointToTheRight) {
+  SdlSession sdl;
+  ASSERT_TRUE(sdl.ok());
+  Surface sheet = load(repo("data/parts00.png"));
+  ASSERT_NE(sheet, nullptr);
+  SDL_LockSurface(sheet.get());
+  for (int src_x : {480, 448, 416}) {
+    double behind = 0, ahead = 0, mass = 0, vertical = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        double a = alpha_at(sheet.get(), src_x + x, 128 + y);
+        if (x < 8) behind += a;
+        if (x >= 24) ahead += a;
+        mass += a;
+        vertical += a * (y + 0.5);
+      }
+    ASSERT_GT(mass, 0);
+    EXPECT_GT(behind, 2 * ahead) << "large ball at x " << src_x << " does not trail to the left";
+    EXPECT_NEAR(vertical / mass, 16.0, 1.0) << "large ball at x " << src_x << " is not centred across its path";
+  }
+  SDL_UnlockSurface(sheet.get());
+}
+
 TEST(Content, FullScreenPicturesLoadAtTheirSizes) {
   SdlSession sdl;
   ASSERT_TRUE(sdl.ok());

@@ -29,7 +29,9 @@ cleanup() {
 trap cleanup EXIT
 
 # -displayfd lets the server pick a free display number, so parallel runs never clash.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: by default the server resets when its last client leaves, and a game started
+# right after the previous one ended could find no server to talk to.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
@@ -73,7 +75,12 @@ run_case() {
     sleep 0.1
   done
   if [ -z "$wid" ]; then
-    fail "$how" "no window titled \"$TITLE\" appeared"
+    if kill -0 "$game_pid" 2>/dev/null; then
+      fail "$how" "no window titled \"$TITLE\" appeared"
+    else
+      wait "$game_pid"
+      fail "$how" "the game ended with status $? before its window appeared"
+    fi
     cat "$work/game.log"
     return
   fi

@@ -21,6 +21,8 @@ namespace {
 
 constexpr int BARS_PER_SECTION = 8;
 constexpr int STEPS_PER_BAR = 16;  // sixteenth notes
+constexpr int BASS_FIGURES = 8;
+constexpr int GROOVE_COUNT = 10;
 constexpr float MUSIC_PEAK = 0.6f;  // about -4.4 dBFS before encoding: the encoder adds a little
 constexpr float OGG_QUALITY = 0.25f;
 
@@ -40,8 +42,8 @@ struct Tune {
   Progression prog_a;
   Progression prog_b;
   int lead;   // lead sound 0..4
-  int bass;   // bass figure 0..3
-  int drums;  // groove 0..3
+  int bass;   // bass figure 0..BASS_FIGURES-1
+  int drums;  // groove 0..GROOVE_COUNT-1
   std::uint64_t seed;
 };
 
@@ -364,7 +366,9 @@ void render_pad(Layers& L, const Clock& c, const Tune& t, const Progression& pro
 
 void render_arp(Layers& L, const Clock& c, const Tune& t, const Progression& prog, int bar0, int bars, float gain) {
   Instrument arp = arp_sound();
-  const int pattern[8] = {0, 1, 2, 3, 2, 1, 0, 2};
+  // Each tune picks its own figure through the chord.
+  static const int PATTERNS[3][8] = {{0, 1, 2, 3, 2, 1, 0, 2}, {0, 2, 1, 3, 0, 2, 1, 2}, {3, 2, 1, 0, 1, 2, 3, 2}};
+  const int* pattern = PATTERNS[t.seed % 3];
   for (int b = 0; b < bars; ++b) {
     auto notes = chord_notes(t, prog[b], 0);
     for (int s = 0; s < STEPS_PER_BAR; ++s) {
@@ -381,11 +385,15 @@ void render_bass(Layers& L, const Clock& c, const Tune& t, const Progression& pr
   Instrument bass = bass_sound();
   // (sixteenth, length, interval in scale steps above the chord root; 7 = octave)
   using Hit = std::array<int, 3>;
-  static const std::array<std::vector<Hit>, 4> FIGURES = {{
+  static const std::array<std::vector<Hit>, BASS_FIGURES> FIGURES = {{
       {{0, 2, 0}, {2, 2, 0}, {4, 2, 0}, {6, 2, 0}, {8, 2, 0}, {10, 2, 0}, {12, 2, 0}, {14, 2, 0}},
       {{0, 3, 0}, {4, 2, 7}, {6, 2, 0}, {8, 3, 0}, {12, 2, 7}, {14, 2, 4}},
       {{0, 4, 0}, {4, 4, 4}, {8, 4, 7}, {12, 4, 4}},
       {{0, 3, 0}, {3, 3, 0}, {6, 2, 7}, {8, 3, 0}, {11, 3, 4}, {14, 2, 0}},
+      {{0, 2, 0}, {2, 2, 7}, {4, 2, 0}, {6, 2, 7}, {8, 2, 0}, {10, 2, 7}, {12, 2, 0}, {14, 2, 7}},
+      {{0, 4, 0}, {4, 4, 1}, {8, 4, 2}, {12, 4, 4}},
+      {{0, 8, 0}, {8, 6, 4}, {14, 2, 0}},
+      {{0, 2, 0}, {3, 1, 0}, {4, 2, 7}, {6, 2, 0}, {8, 2, 0}, {11, 1, 0}, {12, 2, 7}, {14, 2, 4}},
   }};
   for (int b = 0; b < bars; ++b) {
     int chord = prog[b];
@@ -408,11 +416,17 @@ struct Groove {
   const char* hat;
   const char* open;
 };
-constexpr std::array<Groove, 4> GROOVES = {{
-    {"x.......x.x.....", "....x.......x...", "x.x.x.x.x.x.x.x.", "................"},
-    {"x...x...x...x...", "....x.......x...", "xxx.xxx.xxx.xxx.", "..x...x...x...x."},
-    {"x.....x...x.....", "....x..x....x...", "x.xxx.xxx.xxx.xx", "..............x."},
-    {"x.........x.....", "........x.......", "x.x.x.x.x.x.x.x.", "......x.......x."},
+constexpr std::array<Groove, GROOVE_COUNT> GROOVES = {{
+    {"x.......x.x.....", "....x.......x...", "x.x.x.x.x.x.x.x.", "................"},  // rock
+    {"x...x...x...x...", "....x.......x...", "xxx.xxx.xxx.xxx.", "..x...x...x...x."},  // four on the floor
+    {"x.....x...x.....", "....x..x....x...", "x.xxx.xxx.xxx.xx", "..............x."},  // break
+    {"x.........x.....", "........x.......", "x.x.x.x.x.x.x.x.", "......x.......x."},  // half time
+    {"x..x......x..x..", "....x.......x..x", "x..xx..xx..xx..x", "................"},  // shuffle
+    {"x.x...x.x.x...x.", "....x.......x...", "xxxxxxxxxxxxxxxx", "................"},  // driving
+    {"x..x..x...x..x..", "....x.......x.x.", "x.xxx.xxx.xxx.xx", "......x........."},  // funk
+    {"x...x...x...x...", "..x...x.xx..x.x.", "x.x.x.x.x.x.x.x.", "................"},  // march
+    {"x.....x.x.......", "....x.......x...", "..x...x...x...x.", "..x...x...x...x."},  // electro
+    {"x.x.....x.x..x..", "....x.......x...", "x.x.x.x.x.x.x.x.", "..............x."},  // double kick
 }};
 
 void render_drums(Layers& L, const Clock& c, const Tune& t, int bar0, int bars, int groove, bool fill_last,
@@ -477,8 +491,9 @@ Stereo stage_tune(const Tune& t) {
     int bar0 = sec * BARS_PER_SECTION;
     const Progression& p = *progs[sec];
     render_pad(L, c, t, p, bar0, BARS_PER_SECTION, sec == 2 ? 1.0f : 0.85f);
-    render_bass(L, c, t, p, bar0, BARS_PER_SECTION, sec == 2 ? (t.bass + 1) % 4 : t.bass);
-    render_drums(L, c, t, bar0, BARS_PER_SECTION, sec == 2 ? (t.drums + 2) % 4 : t.drums, true, true, 1.0f);
+    render_bass(L, c, t, p, bar0, BARS_PER_SECTION, sec == 2 ? (t.bass + 3) % BASS_FIGURES : t.bass);
+    render_drums(L, c, t, bar0, BARS_PER_SECTION, sec == 2 ? (t.drums + 3) % GROOVE_COUNT : t.drums, true, true,
+                 1.0f);
     if (sec != 0) render_arp(L, c, t, p, bar0, BARS_PER_SECTION, sec == 2 ? 0.8f : 1.0f);
     const Melody& m = sec == 2 ? b : a;
     render_melody(L, c, t, m, p, bar0, lead, 1.0f, 0, 0, 0.1f, t.seed + 100 * sec);
@@ -579,13 +594,13 @@ const std::array<Tune, 10> STAGE_TUNES = {{
     {128, 60, MODE_MAJOR, {0, 4, 5, 3, 0, 4, 3, 4}, {5, 3, 0, 4, 5, 3, 1, 4}, 0, 1, 0, 101},
     {120, 57, MODE_MINOR, {0, 5, 2, 6, 0, 5, 2, 4}, {3, 0, 5, 4, 3, 0, 5, 4}, 1, 3, 2, 202},
     {136, 65, MODE_MAJOR, {0, 5, 1, 4, 0, 5, 1, 4}, {3, 4, 2, 5, 1, 4, 3, 4}, 3, 2, 1, 303},
-    {124, 62, MODE_DORIAN, {0, 3, 0, 3, 0, 3, 6, 6}, {2, 3, 4, 3, 2, 3, 6, 4}, 2, 3, 0, 404},
-    {140, 64, MODE_MINOR, {0, 3, 6, 2, 0, 3, 5, 4}, {5, 6, 0, 0, 5, 6, 4, 4}, 4, 0, 1, 505},
-    {132, 55, MODE_MAJOR, {3, 4, 2, 5, 3, 4, 5, 4}, {0, 4, 5, 2, 3, 0, 1, 4}, 0, 2, 2, 606},
-    {144, 59, MODE_MINOR, {0, 6, 5, 4, 0, 6, 5, 4}, {3, 0, 3, 0, 5, 6, 4, 4}, 1, 0, 1, 707},
-    {118, 63, MODE_MIXOLYDIAN, {0, 6, 3, 0, 0, 6, 3, 4}, {5, 4, 3, 0, 5, 6, 1, 4}, 3, 1, 3, 808},
-    {150, 60, MODE_MINOR, {0, 5, 3, 4, 0, 5, 3, 4}, {5, 6, 0, 0, 3, 4, 0, 4}, 2, 3, 2, 909},
-    {156, 62, MODE_MINOR, {0, 5, 6, 0, 0, 5, 6, 4}, {3, 4, 5, 6, 3, 4, 4, 4}, 4, 0, 1, 1010},
+    {124, 62, MODE_DORIAN, {0, 3, 0, 3, 0, 3, 6, 6}, {2, 3, 4, 3, 2, 3, 6, 4}, 2, 5, 6, 404},
+    {140, 64, MODE_MINOR, {0, 3, 6, 2, 0, 3, 5, 4}, {5, 6, 0, 0, 5, 6, 4, 4}, 4, 0, 5, 505},
+    {132, 55, MODE_MAJOR, {3, 4, 2, 5, 3, 4, 5, 4}, {0, 4, 5, 2, 3, 0, 1, 4}, 0, 4, 4, 606},
+    {144, 59, MODE_MINOR, {0, 6, 5, 4, 0, 6, 5, 4}, {3, 0, 3, 0, 5, 6, 4, 4}, 1, 7, 9, 707},
+    {118, 63, MODE_MIXOLYDIAN, {0, 6, 3, 0, 0, 6, 3, 4}, {5, 4, 3, 0, 5, 6, 1, 4}, 3, 6, 3, 808},
+    {150, 60, MODE_MINOR, {0, 5, 3, 4, 0, 5, 3, 4}, {5, 6, 0, 0, 3, 4, 0, 4}, 2, 3, 8, 909},
+    {156, 62, MODE_MINOR, {0, 5, 6, 0, 0, 5, 6, 4}, {3, 4, 5, 6, 3, 4, 4, 4}, 4, 7, 7, 1010},
 }};
 
 }  // namespace

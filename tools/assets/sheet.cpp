@@ -94,15 +94,24 @@ const Rgba BALL_COLOURS[3] = {hex(0x7ff4ff), hex(0xff72d8), hex(0xc8ff52)};
 // the game turns it along the ball's path.
 Canvas comet(Rgba base) {
   Canvas v = canvas_make(32, 32);
-  fill_polygon(v, {9.0f, 16.0f, 23.0f, 16.0f, 16.0f, 31.8f}, with_alpha(base, 0.35f));
-  fill_polygon(v, {11.5f, 16.0f, 20.5f, 16.0f, 16.0f, 28.5f}, with_alpha(base, 0.7f));
-  fill_polygon(v, {13.5f, 16.0f, 18.5f, 16.0f, 16.0f, 25.0f}, with_alpha(mix(base, WHITE, 0.6f), 0.9f));
-  glow_dot(v, 16, 16, 11.5f, with_alpha(base, 0.55f));
+  // A flame trailing behind the head, widest at the head and fading out.
+  for (int y = 12; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      float t = clamp01((y + 0.5f - 16.0f) / 16.0f);
+      float half = 6.8f * std::pow(1.0f - t, 0.75f);
+      float d = std::fabs(x + 0.5f - 16.0f);
+      if (d >= half) continue;
+      float across = d / half;
+      float a = clamp01(1.3f * std::pow(1.0f - t, 0.5f)) * (1.0f - 0.4f * across * across);
+      Rgba col = across < 0.3f ? mix(base, WHITE, 0.6f * (1 - t)) : base;
+      blend_pixel(v, x, y, with_alpha(col, a), clamp01(half - d));
+    }
+  glow_dot(v, 16, 16, 10.0f, with_alpha(base, 0.5f));
   draw_orb(v, 16, 16, 7.0f, base);
   // A bright rim on the leading side.
   for (int i = 0; i < 24; ++i) {
     float a = 3.14159265f * (1.15f + 0.7f * i / 23.0f);
-    fill_circle(v, 16 + 7.6f * std::cos(a), 16 + 7.6f * std::sin(a), 0.7f, with_alpha(WHITE, 0.7f));
+    fill_circle(v, 16 + 7.4f * std::cos(a), 16 + 7.4f * std::sin(a), 0.7f, with_alpha(mix(base, WHITE, 0.8f), 0.9f));
   }
   return v;
 }

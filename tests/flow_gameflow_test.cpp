@@ -1,0 +1,261 @@
+#include "flow/gameflow.h"
+#include "flow/stage_table.h"
+#include "input/input.h"
+#include "sound/sound.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+namespace {
+
+void push_key(SDLKey key, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.type = event.type;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = key;
+  SDL_PushEvent(&event);
+}
+
+// The whole game on the dummy drivers: a display, input, and a flow over a scratch
+// folder with empty stage layouts (so every stage clears on a press) and no hi-score
+// file.
+class FlowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sdl_.ok());
+    display_ = display_create(480, 272, 32);
+    ASSERT_NE(display_, nullptr);
+    input_open();
+    write_file("data/stagepic.dat", "");
+    for (const char* layout : STAGE_TABLE.layout_file) write_file(layout, "");
+    testing::internal::CaptureStdout();
+    flow_ = gameflow_create(display_);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "File can't open - hiscore.dat\n");
+    ASSERT_NE(flow_, nullptr);
+    sound_log_clear();
+  }
+  void TearDown() override {
+    gameflow_destroy(flow_);
+    input_close();
+    display_destroy(display_);
+    sound_log_clear();
+  }
+
+  // One logic tick as the frame loop runs it.
+  int step() {
+    input_poll();
+    return gameflow_tick(flow_, ticks_++);
+  }
+  // A tick on which key becomes pressed, then a tick on which it is let go. Returns
+  // the state after the first.
+  int tap(SDLKey key) {
+    push_key(key, true);
+    step();
+    const int state = flow_->state;
+    push_key(key, false);
+    step();
+    return state;
+  }
+  int visible_count() {
+    int n = 0;
+    for (int slot = 0; slot < MAX_SPRITES; ++slot) n += sprite_at(display_, slot)->visible;
+    return n;
+  }
+  // Steps until the flow reaches state, at most limit ticks.
+  void run_to(int state, int limit = 100) {
+    for (int i = 0; i < limit && flow_->state != state; ++i) step();
+    ASSERT_EQ(flow_->state, state);
+  }
+  void to_title() { run_to(FLOW_TITLE); }
+  // From the title to the first stage tick: the press, the start delay, the new run.
+  void start_run() {
+    to_title();
+    step();
+    push_key(SDLK_z, true);
+    step();
+    push_key(SDLK_z, false);
+    run_to(FLOW_STAGE_PLAY);
+  }
+  // Plays the current stage (no blocks: it clears as soon as a start button is pressed)
+  // until the flow leaves it. Presses and releases alternate so every press is new and
+  // none falls on the playing tick, where it would launch a ball.
+  void clear_stage() {
+    if (flow_->state == FLOW_STAGE_SETUP) step();
+    bool down = false;
+    for (int i = 0; i < 20 && flow_->state == FLOW_STAGE_PLAY; ++i) {
+      down = !down;
+      push_key(SDLK_z, down);
+      step();
+    }
+    if (down) push_key(SDLK_z, false);
+  }
+
+  TempWorkDir dir_;
+  SdlSession sdl_;
+  Display* display_ = nullptr;
+  GameFlow* flow_ = nullptr;
+  int ticks_ = 0;
+};
+
+}  // namespace
+
+TEST_F(FlowTest, TitleStartDelayAndNewRunTakeTheirTicks) {
+  EXPECT_EQ(step(), 1);
+  EXPECT_EQ(flow_->state, FLOW_LOAD_TITLE);
+  step();
+  EXPECT_EQ(flow_->state, FLOW_TITLE);
+  step();
+  EXPECT_EQ(flow_->counter, 1);  // the first title frame
+  EXPECT_EQ(sprite_at(display_, 2)->visible, 1);
+  EXPECT_EQ(visible_count(), 3 + 1 + 5 + 40);
+
+  push_key(SDLK_z, true);
+  step();
+  EXPECT_EQ(flow_->state, FLOW_TITLE_LEAVE);
+  EXPECT_EQ(flow_->counter, 0);
+  ASSERT_EQ(sound_log_count(), 1);
+  EXPECT_EQ(sound_log_at(0).kind, SOUND_REQ_EFFECT);
+  EXPECT_EQ(sound_log_at(0).number, SE_RUN_START);
+
+  int delay = 0;
+  while (flow_->state == FLOW_TITLE_LEAVE && delay < 1000) {
+    step();
+    ++delay;
+    if (flow_->state == FLOW_TITLE_LEAVE) EXPECT_GT(visible_count(), 0);
+  }
+  EXPECT_EQ(delay, 61);
+  EXPECT_EQ(flow_->counter, 244);
+  EXPECT_EQ(visible_count(), 0);
+
+  EXPECT_EQ(flow_->state, FLOW_NEW_RUN);
+  step();
+  EXPECT_EQ(flow_->state, FLOW_STAGE_SETUP);
+  ASSERT_NE(flow_->stage, nullptr);
+  EXPECT_EQ(flow_->stage->balls_in_stock, 10);
+  EXPECT_EQ(flow_->stage_number, 1);
+  step();
+  EXPECT_EQ(flow_->state, FLOW_STAGE_PLAY);
+  EXPECT_EQ(flow_->stage->stage_number, 1);
+  EXPECT_EQ(flow_->stage->launch_speed, 2048);
+  EXPECT_EQ(flow_->stage->top_speed, 4096);
+}
+
+TEST_F(FlowTest, OnlyANewPressOfButtons1To4StartsARun) {
+  struct Case {
+    SDLKey key;
+    bool starts;
+  };
+  constexpr Case cases[] = {{SDLK_UP, false},   {SDLK_DOWN, false}, {SDLK_LEFT, false},
+                            {SDLK_RIGHT, false}, {SDLK_z, true},     {SDLK_SPACE, true},
+                            {SDLK_x, true},      {SDLK_c, true},     {SDLK_v, true}};
+  to_title();
+  for (const Case& c : cases) {
+    flow_->state = FLOW_TITLE;
+    EXPECT_EQ(tap(c.key) == FLOW_TITLE_LEAVE, c.starts) << c.key;
+  }
+  // Held down since before the title showed: never a new press on the title screen.
+  flow_->state = FLOW_LOAD_TITLE;
+  push_key(SDLK_z, true);
+  for (int i = 0; i < 5; ++i) step();
+  EXPECT_EQ(flow_->state, FLOW_TITLE);
+}
+
+TEST_F(FlowTest, TwoRunsOneClearedWithEndingOneFailedOnTheLastStage) {
+  start_run();
+  for (int n = 1; n <= STAGE_COUNT; ++n) {
+    EXPECT_EQ(flow_->stage_number, n);
+    clear_stage();
+  }
+  EXPECT_EQ(flow_->state, FLOW_ENDING_START);
+  sound_log_clear();
+  step();
+  EXPECT_EQ(flow_->state, FLOW_ENDING);
+  EXPECT_EQ(flow_->counter, 0);
+  EXPECT_EQ(sprite_at(display_, 2)->x, -480);
+  int ending = 0;
+  while (flow_->state == FLOW_ENDING && ending < 2000) {
+    step();
+    ++ending;
+  }
+  EXPECT_EQ(ending, 1000);
+  EXPECT_EQ(sprite_at(display_, 1)->x, 999 - 440);  // the last ending frame
+  EXPECT_EQ(flow_->counter, 0);
+  std::vector<int> music;
+  for (int i = 0; i < sound_log_count(); ++i) {
+    if (sound_log_at(i).kind == SOUND_REQ_ONCE) music.push_back(sound_log_at(i).number);
+  }
+  EXPECT_EQ(music, std::vector<int>{MUSIC_ENDING});
+  EXPECT_EQ(flow_->state, FLOW_HISCORE);
+  step();
+  EXPECT_EQ(flow_->state, FLOW_LOAD_TITLE);
+  EXPECT_EQ(visible_count(), 0);
+  EXPECT_EQ(read_file("data/hiscore.dat"), "0\n0\n0\n0\n0\n");  // created by the save
+
+  // Leave traces in the old run; the next one must start afresh.
+  flow_->stage->balls_in_stock = 3;
+  flow_->stage->score = 777;
+  flow_->score = 777;
+  start_run();
+  EXPECT_EQ(flow_->stage->balls_in_stock, 10);
+  EXPECT_EQ(flow_->stage_number, 1);
+  EXPECT_EQ(flow_->score, 0);
+  EXPECT_EQ(stage_score(flow_->stage), 0);
+  for (int n = 1; n < STAGE_COUNT; ++n) clear_stage();
+  step();  // set up the last stage
+  ASSERT_EQ(flow_->state, FLOW_STAGE_PLAY);
+  EXPECT_EQ(flow_->stage_number, STAGE_COUNT);
+  // Every ball lost on the last stage, 300 points scored.
+  flow_->stage->state = STAGE_STATE_END;
+  flow_->stage->balls_in_stock = 0;
+  flow_->stage->balls_in_play = 0;
+  flow_->stage->blocks_left = 5;
+  flow_->stage->score = 300;
+  step();
+  EXPECT_EQ(flow_->state, FLOW_HISCORE);  // no ending
+  EXPECT_EQ(flow_->score, 300);
+  step();
+  EXPECT_EQ(flow_->state, FLOW_LOAD_TITLE);
+  EXPECT_EQ(flow_->hiscores, (Hiscores{300, 0, 0, 0, 0}));
+  EXPECT_EQ(read_file("data/hiscore.dat"), "300\n0\n0\n0\n0\n");
+}
+
+TEST_F(FlowTest, StateOutsideTheTableChangesNothing) {
+  EXPECT_EQ(gameflow_tick(nullptr, 0), 0);
+  for (int state : {10, -1, INT_MIN, INT_MAX}) {
+    flow_->state = state;
+    flow_->counter = 17;
+    EXPECT_EQ(step(), 1);
+    EXPECT_EQ(flow_->state, state);
+    EXPECT_EQ(flow_->counter, 17);
+    EXPECT_EQ(flow_->stage, nullptr);
+  }
+  EXPECT_EQ(visible_count(), 0);
+  EXPECT_EQ(sound_log_count(), 0);
+}
+
+TEST(HiscoreInsert, PutsTheScoreAboveTheFirstEntryItReaches) {
+  struct Case {
+    Hiscores table;
+    int score;
+    Hiscores expected;
+  };
+  const Case cases[] = {
+      {{500, 300, 300, 100, 0}, 300, {500, 300, 300, 300, 100}},
+      {{500, 400, 300, 200, 100}, 50, {500, 400, 300, 200, 100}},
+      {{0, 0, 0, 0, 0}, 0, {0, 0, 0, 0, 0}},
+      {{500, 400, 300, 200, 100}, 600, {600, 500, 400, 300, 200}},
+      {{500, 400, 300, 200, 100}, 150, {500, 400, 300, 200, 150}},
+      {{100, 500, 0, 0, 0}, 200, {200, 100, 500, 0, 0}},  // as the file gave it, unsorted
+  };
+  for (const Case& c : cases) {
+    GameFlow flow{};
+    flow.hiscores = c.table;
+    flow.score = c.score;
+    hiscore_insert(&flow);
+    EXPECT_EQ(flow.hiscores, c.expected) << c.score;
+  }
+}
