@@ -1,14 +1,14 @@
-// Picture files: IMG_Load of any bytes, then a sprite of the loaded image drawn through
+// Picture files: IMG_Load_RW of any bytes (through the game's image_decode), then a sprite of the loaded image drawn through
 // the plain and the turned path, also after the conversion to the screen format that
 // full-screen pictures get. The first PARAM_BYTES bytes choose the sprite (position,
 // size, source rectangle, angle, scale, alpha), often partly outside the image or the
 // screen; the rest is the file.
 #include "fuzz_support.h"
 #include "render/display.h"
+#include "render/image_decode.h"
 #include "render/rotozoom.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 namespace {
 
@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < PARAM_BYTES) return 0;
   SDL_RWops* source = SDL_RWFromConstMem(data + PARAM_BYTES, static_cast<int>(size - PARAM_BYTES));
   if (source == nullptr) return 0;
-  SDL_Surface* image = IMG_Load_RW(source, 1);
+  // The game's own decoding path (IMG_Load_RW behind the guard for broken files); the
+  // last choice byte can name the TGA loader, which no signature selects.
+  SDL_Surface* image = image_decode(source, (data[11] & 1) != 0 ? "tga" : nullptr);
   if (image == nullptr) return 0;
 
   draw_both_ways(sprite_from(data, image));

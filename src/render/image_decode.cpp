@@ -1,0 +1,19 @@
+#include "render/image_decode.h"
+
+#include <SDL_image.h>
+
+#include <cstring>
+
+SDL_Surface* image_decode(SDL_RWops* source, const char* type) {
+  if (source == nullptr) return nullptr;
+  if (IMG_isXPM(source)) {  // looks at the first bytes and seeks back
+    SDL_RWclose(source);
+    return nullptr;
+  }
+  return IMG_LoadTyped_RW(source, 1, const_cast<char*>(type));
+}
+
+SDL_Surface* image_decode_file(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  return image_decode(SDL_RWFromFile(path, "rb"), dot != nullptr ? dot + 1 : nullptr);
+}

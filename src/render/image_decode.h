@@ -1,0 +1,14 @@
+// Picture decoding for the image bank, as IMG_Load does it but safe on broken files.
+#pragma once
+
+#include <SDL.h>
+
+// Decodes the picture in source and closes source. type is the file name's extension
+// (or none): IMG_Load passes it so the loaders of formats without a signature (TGA) can
+// be picked. XPM pictures are refused: SDL_image 1.2's XPM loader reads through a null
+// pointer on some malformed files, and the game ships none. Returns none when the picture
+// cannot be decoded or is refused.
+SDL_Surface* image_decode(SDL_RWops* source, const char* type);
+
+// The file at path through image_decode, with the extension as the type, like IMG_Load.
+SDL_Surface* image_decode_file(const char* path);
