@@ -521,7 +521,7 @@ Stereo ending_tune() {
   Rng rng{t.seed};
   Melody theme = make_section(t.prog_a, 4, 13, rng, 5, 0, 1);
   Clock c{static_cast<double>(t.bpm)};
-  constexpr int INTRO = 2, OUTRO = 3;
+  constexpr int INTRO = 2;
   int final_bar = INTRO + 16 + 2;
   c.rit_start = (INTRO + 16) * 4;
   c.rit_len = 12;
@@ -572,7 +572,6 @@ Stereo ending_tune() {
   render_note(L.rest, t_end, hold, static_cast<float>(step_note(t, 0, 0) - 24), low, 1.0f, 0.0f, 61);
   drum_kick(L.rest, t_end, 1.0f);
   drum_crash(L.rest, t_end, 1.2f, 62);
-  (void)OUTRO;
 
   Stereo mixed = mixdown(L, c, 0.75);
   // A gentle fade over the last two seconds so the piece ends in quiet.

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <functional>
+#include <vector>
 #include <string>
 
 #include "art.h"
@@ -15,7 +15,8 @@ namespace {
 
 constexpr float PI = 3.14159265f;
 
-// Viewer size of a 512-wide stored picture that is h rows high.
+// Stored pictures are 512 pixels wide, so the player sees them 512 tall; the
+// game shows the top part (the bottom rows are the stored image's left edge).
 constexpr int VIEW_H = 512;
 
 void vertical_gradient(Canvas& c, const std::vector<std::pair<float, Rgba>>& stops) {
