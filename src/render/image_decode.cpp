@@ -10,7 +10,14 @@ SDL_Surface* image_decode(SDL_RWops* source, const char* type) {
     SDL_RWclose(source);
     return nullptr;
   }
-  return IMG_LoadTyped_RW(source, 1, const_cast<char*>(type));
+  SDL_Surface* image = IMG_LoadTyped_RW(source, 1, const_cast<char*>(type));
+  // A broken BMP header can give an 8-bit picture without a palette, which the
+  // library's own conversions and blits then read through a null pointer.
+  if (image != nullptr && image->format->BitsPerPixel <= 8 && image->format->palette == nullptr) {
+    SDL_FreeSurface(image);
+    return nullptr;
+  }
+  return image;
 }
 
 SDL_Surface* image_decode_file(const char* path) {

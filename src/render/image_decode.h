@@ -5,9 +5,11 @@
 
 // Decodes the picture in source and closes source. type is the file name's extension
 // (or none): IMG_Load passes it so the loaders of formats without a signature (TGA) can
-// be picked. XPM pictures are refused: SDL_image 1.2's XPM loader reads through a null
-// pointer on some malformed files, and the game ships none. Returns none when the picture
-// cannot be decoded or is refused.
+// be picked. Two kinds of picture are refused, because SDL 1.2 reads through a null
+// pointer on them: XPM (its loader fails so on some malformed files, and the game ships
+// none), and a picture of 8 bits or fewer per pixel without a palette (a broken BMP
+// header gives one; the library's blits and conversions cannot handle it). Returns none
+// when the picture cannot be decoded or is refused.
 SDL_Surface* image_decode(SDL_RWops* source, const char* type);
 
 // The file at path through image_decode, with the extension as the type, like IMG_Load.
