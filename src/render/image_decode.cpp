@@ -12,8 +12,12 @@ SDL_Surface* image_decode(SDL_RWops* source, const char* type) {
   }
   SDL_Surface* image = IMG_LoadTyped_RW(source, 1, const_cast<char*>(type));
   // A broken BMP header can give an 8-bit picture without a palette, which the
-  // library's own conversions and blits then read through a null pointer.
-  if (image != nullptr && image->format->BitsPerPixel <= 8 && image->format->palette == nullptr) {
+  // library's own conversions and blits then read through a null pointer, or a picture
+  // of 0 bits per pixel with a nonsense size, whose conversion takes seconds and
+  // hundreds of megabytes.
+  const SDL_PixelFormat* format = image != nullptr ? image->format : nullptr;
+  if (format != nullptr &&
+      (format->BytesPerPixel == 0 || (format->BitsPerPixel <= 8 && format->palette == nullptr))) {
     SDL_FreeSurface(image);
     return nullptr;
   }

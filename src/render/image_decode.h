@@ -8,8 +8,9 @@
 // be picked. Two kinds of picture are refused, because SDL 1.2 reads through a null
 // pointer on them: XPM (its loader fails so on some malformed files, and the game ships
 // none), and a picture of 8 bits or fewer per pixel without a palette (a broken BMP
-// header gives one; the library's blits and conversions cannot handle it). Returns none
-// when the picture cannot be decoded or is refused.
+// header gives one; the library's blits and conversions cannot handle it). A picture of
+// 0 bytes per pixel (another broken BMP header) is refused too. Returns none when the
+// picture cannot be decoded or is refused.
 SDL_Surface* image_decode(SDL_RWops* source, const char* type);
 
 // The file at path through image_decode, with the extension as the type, like IMG_Load.
