@@ -24,6 +24,7 @@ constexpr int SE_RUN_START = 6;   // a run begins
 // every effect it names. A device that will not open or a missing list switches all
 // sound off for the run.
 void sound_open();
+// Frees every sample and the music and closes the device; sound stays off afterwards.
 void sound_close();
 void music_play_loop(int number);
 void music_play_once(int number);
@@ -51,17 +52,17 @@ constexpr int SOUND_PATH_SIZE = 256;
 enum SoundListKind { SOUND_LIST_IGNORED, SOUND_LIST_MUSIC, SOUND_LIST_EFFECT };
 struct SoundListEntry {
   SoundListKind kind;
-  int number;                                  // within the kind's table when not ignored
-  std::array<char, SOUND_PATH_SIZE> path;      // "" when ignored
+  int number;                              // within the kind's table when not ignored
+  std::array<char, SOUND_PATH_SIZE> path;  // "" when ignored
 };
-// Parses one NUL-terminated piece (only its first 254 characters count): 'M' or 'S', three characters each counted as
-// (c - '0') into a number, a separator, then the path with up to two CR/LF trimmed
-// off its end. Pieces of 5 characters or fewer, other first characters and numbers
+// Parses one NUL-terminated piece (only its first 254 characters count): 'M' or 'S',
+// three characters each counted as (c - '0') into a number, a separator, then the path
+// with up to two CR/LF trimmed off its end. Pieces of 5 characters or fewer, other first characters and numbers
 // outside the tables (music 0..31, effects 0..63) are ignored.
 SoundListEntry sound_list_parse(const char* piece);
 
 // Queries for tests and tools; they do not change anything.
 int sound_audio_ok();
-int sound_next_channel();                  // the mixer channel the next effect takes
-const char* sound_music_path(int number);  // "" when empty or outside 0..31
+int sound_next_channel();                    // the mixer channel the next effect takes
+const char* sound_music_path(int number);    // "" when empty or outside 0..31
 Mix_Chunk* sound_effect_sample(int number);  // none when empty or outside 0..63
