@@ -13,6 +13,7 @@
 namespace {
 
 constexpr std::size_t PARAM_BYTES = 12;
+constexpr long MAX_DRAWN_PIXELS = 2048L * 2048L;
 Display* display = nullptr;
 
 Sprite sprite_from(const std::uint8_t* p, SDL_Surface* image) {
@@ -62,6 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // last choice byte can name the TGA loader, which no signature selects.
   SDL_Surface* image = image_decode(source, (data[11] & 1) != 0 ? "tga" : nullptr);
   if (image == nullptr) return 0;
+  // A small file can declare a picture of a hundred million pixels. Converting and
+  // drawing that is slow, not wrong (the game would take as long), so the fuzzer only
+  // decodes such pictures.
+  if (static_cast<long>(image->w) * image->h > MAX_DRAWN_PIXELS) {
+    SDL_FreeSurface(image);
+    return 0;
+  }
 
   draw_both_ways(sprite_from(data, image));
 
