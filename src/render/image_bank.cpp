@@ -1,6 +1,6 @@
 #include "render/display.h"
 
-#include <SDL_image.h>
+#include "render/image_decode.h"
 
 #include <new>
 
@@ -29,7 +29,7 @@ void image_load(ImageBank* bank, int slot, const char* path, SDL_Surface* screen
     SDL_FreeSurface(held);
     held = nullptr;
   }
-  SDL_Surface* loaded = IMG_Load(path);
+  SDL_Surface* loaded = image_decode_file(path);  // IMG_Load, safe on broken files
   if (loaded != nullptr && converted == 1) {
     SDL_Surface* result =
         screen != nullptr ? SDL_ConvertSurface(loaded, screen->format, SDL_SRCALPHA) : nullptr;

@@ -1,5 +1,7 @@
 #include "render/rotozoom.h"
 
+#include "render/alpha_blit.h"
+
 #include "app/fixed.h"
 
 #include <algorithm>
@@ -227,5 +229,7 @@ void sprite_draw_rotozoom(Display* display, const Sprite* sprite) {
   SDL_Rect to{static_cast<Sint16>(sprite->x + sprite->w / 2 - plan.side / 2),
               static_cast<Sint16>(sprite->y + sprite->h / 2 - plan.side / 2),
               static_cast<Uint16>(plan.side), static_cast<Uint16>(plan.side)};
-  SDL_BlitSurface(buffer, &from, display->screen, &to);
+  if (!alpha_blit_rgba_over_xrgb(buffer, &from, display->screen, &to)) {
+    SDL_BlitSurface(buffer, &from, display->screen, &to);
+  }
 }

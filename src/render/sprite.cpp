@@ -1,5 +1,7 @@
 #include "render/display.h"
 
+#include "render/alpha_blit.h"
+
 #include <new>
 
 Sprite* sprite_create() {
@@ -37,7 +39,11 @@ void sprite_draw_plain(Display* display, const Sprite* sprite) {
       SDL_SetAlpha(image, SDL_SRCALPHA, sprite->alpha);
     }
   }
-  SDL_BlitSurface(image, &from, display->screen, &to);
+  // The sheet's pictures onto the screen take the direct blit, which gives the same
+  // pixels several times faster; anything else goes through the library.
+  if (!alpha_blit_rgba_over_xrgb(image, &from, display->screen, &to)) {
+    SDL_BlitSurface(image, &from, display->screen, &to);
+  }
   if (change) SDL_SetAlpha(image, SDL_SRCALPHA, saved);
 }
 
