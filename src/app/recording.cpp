@@ -17,13 +17,13 @@ void fail(Recording* rec) {
                std::strerror(errno));
 }
 
-// Hands the pending text to the file and flushes it. Reports the first failure only.
-void write_out(Recording* rec) {
-  if (rec->failed != 0 || rec->file == nullptr) return;
+// Hands the pending text to the file and flushes it. Says so once when that fails.
+bool write_out(Recording* rec) {
+  if (rec->failed != 0 || rec->file == nullptr) return false;
   const bool ok = std::fwrite(rec->text.data(), 1, rec->text.size(), rec->file) == rec->text.size() &&
                   std::fflush(rec->file) == 0;
   rec->text.clear();
-  if (!ok) fail(rec);
+  return ok;
 }
 
 }  // namespace
@@ -41,7 +41,13 @@ Recording* recording_create(const std::string& path, std::uint32_t now_ms) {
   rec->path = path;
   rec->last_flush_ms = now_ms;
   rec->text = HEADER;
-  write_out(rec);
+  if (!write_out(rec)) {
+    // Refused now rather than found out after a whole run.
+    const int why = errno;
+    recording_destroy(rec);
+    errno = why;
+    return nullptr;
+  }
   return rec;
 }
 
@@ -51,7 +57,7 @@ void recording_tick(Recording* rec, std::uint32_t mask, std::uint32_t now_ms) {
   script_run_add(&rec->run, mask, &rec->text);
   if (elapsed_ms(rec->last_flush_ms, now_ms) >= static_cast<std::int32_t>(RECORDING_FLUSH_MS)) {
     script_run_flush(&rec->run, &rec->text);
-    write_out(rec);
+    if (!write_out(rec)) fail(rec);
     rec->last_flush_ms = now_ms;
   }
 }
@@ -60,7 +66,7 @@ int recording_finish(Recording* rec, int score) {
   if (rec == nullptr || rec->file == nullptr) return 0;
   script_run_flush(&rec->run, &rec->text);
   rec->text += "# end tick " + std::to_string(rec->ticks) + " score " + std::to_string(score) + "\n";
-  write_out(rec);
+  if (rec->failed == 0 && !write_out(rec)) fail(rec);
   const bool closed = std::fclose(rec->file) == 0;
   rec->file = nullptr;
   if (!closed && rec->failed == 0) fail(rec);

@@ -22,7 +22,7 @@ struct Recording {
 };
 
 // Creates FILE (replacing one that exists) and writes the header comment. None when it
-// cannot be created; errno then says why.
+// cannot be created or written; errno then says why.
 Recording* recording_create(const std::string& path, std::uint32_t now_ms);
 // Adds one tick's mask; writes out and flushes when RECORDING_FLUSH_MS have passed since
 // the last flush. A failed write prints one line on standard error and ends the
