@@ -264,10 +264,13 @@ TEST_F(InputTest, PointerFollowsMotionUntilItLeavesOrKeysSteer) {
   };
   const PointerStep steps[] = {
       {"nothing before the pointer moves over the window", {}, 0, 0, 0},
-      {"motion: the latest position counts", {motion(5, 6), motion(100, 200)}, 1, 100, 200},
+      {"the window opens under a resting pointer", {motion(5, 6)}, 0, 5, 6},
+      {"it is reported again where it rests", {motion(5, 6)}, 0, 5, 6},
+      {"moved: the latest position counts", {motion(5, 7), motion(100, 200)}, 1, 100, 200},
       {"the pointer leaves the window", {leave()}, 0, 100, 200},
-      {"back over the window", {motion(7, 8)}, 1, 7, 8},
-      {"the Down key takes over", {key_down(SDLK_DOWN), key_up(SDLK_DOWN)}, 0, 7, 8},
+      {"it comes back over the window", {motion(7, 8)}, 0, 7, 8},
+      {"and moves", {motion(7, 9)}, 1, 7, 9},
+      {"the Down key takes over", {key_down(SDLK_DOWN), key_up(SDLK_DOWN)}, 0, 7, 9},
       {"other keys leave it alone", {motion(9, 9), key_down(SDLK_z), key_up(SDLK_z)}, 1, 9, 9},
       {"the stick pushed down takes over", {axis(0, 1, 30000)}, 0, 9, 9},
       {"a stick's left and right do not", {motion(3, 4), axis(0, 1, 0), axis(0, 0, 30000)}, 1, 3, 4},
@@ -284,6 +287,7 @@ TEST_F(InputTest, PointerFollowsMotionUntilItLeavesOrKeysSteer) {
 }
 
 TEST_F(InputTest, MouseOffIgnoresMotionAndButtons) {
+  push(motion(10, 19));
   push(motion(10, 20));
   input_poll();
   ASSERT_EQ(input_pointer().active, 1);

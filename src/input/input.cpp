@@ -87,15 +87,22 @@ void apply_mouse_button(const SDL_MouseButtonEvent& button, bool down) {
   }
 }
 
+// A window that opens under a resting pointer gets one motion event at that spot; only
+// a pointer that goes on to move takes the paddle over.
 void apply_motion(const SDL_MouseMotionEvent& motion) {
   if (state.mouse == 0) return;
-  state.pointer.active = 1;
-  state.pointer.x = motion.x;
-  state.pointer.y = motion.y;
+  PointerState& p = state.pointer;
+  if (p.seen != 0 && (motion.x != p.x || motion.y != p.y)) p.active = 1;
+  p.seen = 1;
+  p.x = motion.x;
+  p.y = motion.y;
 }
 
 void apply_active(const SDL_ActiveEvent& active) {
-  if ((active.state & SDL_APPMOUSEFOCUS) != 0 && active.gain == 0) state.pointer.active = 0;
+  if ((active.state & SDL_APPMOUSEFOCUS) != 0 && active.gain == 0) {
+    state.pointer.active = 0;
+    state.pointer.seen = 0;
+  }
 }
 
 void apply_event(const SDL_Event& event) {

@@ -49,8 +49,9 @@ struct PadState {
 
 // Where the mouse pointer is and what it adds to pad 0.
 struct PointerState {
-  int active;          // 1 from a motion over the window until the pointer leaves it or
+  int active;          // 1 from a move over the window until the pointer leaves it or
                        // a key or stick steers the paddle; a resting pointer never steers
+  int seen;            // 1 while x and y hold where the pointer is over the window
   std::int32_t x, y;   // window pixels of the latest motion
   std::uint32_t steer;       // BTN_UP or BTN_DOWN handed in by input_steer this tick
   std::uint32_t steer_prev;  // steer as it stood at the start of the latest input_poll
