@@ -210,6 +210,24 @@ TEST_F(TickInputTest, ReplayStandsInForLiveInputUntilItEnds) {
   EXPECT_EQ(tick_input_prepare(&in, nullptr, 0), 0) << "no tick left to run";
 }
 
+// Live play with the mouse left alone sees exactly what the input module sees, tick for
+// tick: the glue adds nothing.
+TEST_F(TickInputTest, LivePlayWithoutTheMouseChangesNothing) {
+  TickInput in{};
+  in.mouse = 1;
+  const std::vector<std::pair<SDLKey, bool>> events = {
+      {SDLK_UP, true}, {SDLK_x, true}, {SDLK_UP, false}, {SDLK_x, false}, {SDLK_DOWN, true}};
+  for (const auto& [key, down] : events) {
+    push_key(key, down);
+    input_poll();
+    const std::uint32_t held = input_held(0);
+    const std::uint32_t pressed = input_pressed(0);
+    ASSERT_EQ(tick_input_prepare(&in, nullptr, 0), 1);
+    EXPECT_EQ(input_held(0), held);
+    EXPECT_EQ(input_pressed(0), pressed);
+  }
+}
+
 // What a recording writes is what the tick saw, and replaying it gives the same ticks.
 TEST_F(TickInputTest, RecordingWritesWhatTheTickSees) {
   const std::string path = (dir_.path() / "rec.txt").string();
