@@ -11,15 +11,6 @@
 
 namespace {
 
-void push_key(SDLKey key, bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  event.key.type = event.type;
-  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  event.key.keysym.sym = key;
-  SDL_PushEvent(&event);
-}
-
 // The whole game on the dummy drivers: a display, input, and a flow over a scratch
 // folder with empty stage layouts (so every stage clears on a press) and no hi-score
 // file.

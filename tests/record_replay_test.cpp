@@ -176,13 +176,6 @@ class TickInputTest : public testing::Test {
     input_poll();
   }
   void TearDown() override { input_close(); }
-  static void push_key(SDLKey key, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    ASSERT_EQ(SDL_PushEvent(&e), 0);
-  }
   TempWorkDir dir_;
   SdlSession sdl_;
 };

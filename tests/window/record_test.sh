@@ -13,11 +13,6 @@ root=$3
 trap xvfb_env_cleanup EXIT
 copy_game_files "$work/run"
 
-failures=0
-fail() {
-  echo "FAIL ($1): $2"
-  failures=$((failures + 1))
-}
 
 # Ticks a recording holds so far: the sum of its counts.
 ticks_in() { awk '!/^#/ && NF == 2 { n += $1 } END { print n + 0 }' "$1"; }

@@ -11,11 +11,6 @@ send_close=${3:-}
 trap xvfb_env_cleanup EXIT
 copy_game_files "$work/run"
 
-failures=0
-fail() {
-  echo "FAIL ($1): $2"
-  failures=$((failures + 1))
-}
 
 # Starts the game, checks its window, ends it with the given action and checks the
 # exit status. Sets wid to the game's window.

@@ -12,6 +12,12 @@ for tool in Xvfb xwininfo xdotool; do
   fi
 done
 
+failures=0
+fail() {
+  echo "FAIL ($1): $2"
+  failures=$((failures + 1))
+}
+
 work=$(mktemp -d)
 xvfb_pid=
 game_pid=
