@@ -1,5 +1,6 @@
-// The simulator's input script reader: any bytes either parse to steps whose masks and
-// total stay inside the limits, or give an error naming a line.
+// The input script reader (the simulator's input, the game's --replay): any bytes either
+// parse to steps whose masks and total stay inside the limits, or give an error naming a
+// line.
 #include "fuzz_support.h"
 #include "input/input_script.h"
 
