@@ -29,7 +29,12 @@ struct SimBot {
   std::int64_t quiet_ticks = 0;   // playing ticks since a block last broke
   int runs = 0;                   // runs started; each aims a little differently, so
                                   // a run that failed is not played the same way again
+  std::int32_t miss_px = 0;       // 0: the bot's best play; N: every aim is off by up to
+                                  // N px, drawn anew every BOT_MISS_TICKS, for weaker play
 };
+
+// How long one disturbance of the aim holds (a player's wobble, not a per-tick jitter).
+constexpr int BOT_MISS_TICKS = 40;
 
 // Where and when a ball will first be at the paddle's face, following the game's own
 // motion rules (walls and blocks, assuming the blocks it meets break as it goes).
