@@ -1,6 +1,6 @@
 // The simulator's command line:
 //   zelq-block-sim --data DIR --input FILE [--ticks N] [--sprites] [--trace FILE]
-//                  [--shot TICK:FILE.bmp]... [--bot [--bot-miss PX]]
+//                  [--shot TICK:FILE.bmp]... [--bot [--bot-miss PX] [--bot-balls N]]
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@ struct SimArgs {
   bool sprites = false;
   bool bot = false;
   std::int32_t bot_miss_px = 0;  // --bot-miss: the bot's aim is off by up to this
+  int bot_balls = 0;             // --bot-balls: balls the bot keeps in play (1..10); 0: its own
   bool help = false;           // --help: print the usage and stop
   std::vector<SimShot> shots;  // in command-line order
 };

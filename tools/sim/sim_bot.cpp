@@ -302,7 +302,7 @@ std::uint32_t play_mask(SimBot* bot, const Stage& s) {
     }
     mask |= steer_toward(s, target + aim_error(*bot));
   }
-  if (s.balls_in_play < BOT_BALLS_WANTED && s.balls_in_stock > 0) mask |= press(*bot, BOT_LAUNCH);
+  if (s.balls_in_play < bot->balls_wanted && s.balls_in_stock > 0) mask |= press(*bot, BOT_LAUNCH);
   return mask;
 }
 
