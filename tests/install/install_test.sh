@@ -80,20 +80,12 @@ for section in SYNOPSIS DESCRIPTION OPTIONS KEYS FILES ENVIRONMENT "EXIT STATUS"
 done
 
 # --- the game under Xvfb ---
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
+source "$src/tests/window/xvfb.sh"
+xvfb_start "$work" 1280x1024x24 >"$work/xvfb.out" || {
   echo "SKIPPED: no X server could be started:"
-  cat "$work/xvfb.log"
+  cat "$work/xvfb.out"
   exit $SKIP
-fi
-export DISPLAY=":$(cat "$work/display")"
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$src/scripts/lsan.supp}
 unset XDG_DATA_HOME XDG_CONFIG_HOME
 
@@ -106,13 +98,8 @@ play() {
   mkdir -p "$work/unrelated"
   (cd "$work/unrelated" && HOME="$home" exec "$@") >"$work/game.log" 2>&1 &
   game_pid=$!
-  local wid=
-  for _ in $(seq 300); do
-    wid=$(xdotool search --name "^${TITLE}\$" 2>/dev/null | head -n 1)
-    [ -n "$wid" ] && break
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  local wid
+  wid=$(window_wait "$game_pid" "$TITLE")
   if [ -z "$wid" ]; then
     fail "$what: no window titled \"$TITLE\" appeared"
     cat "$work/game.log"
@@ -126,11 +113,7 @@ play() {
   cwd=$(readlink "/proc/$game_pid/cwd")
   [ "$cwd" = "$home/.local/share/zelq-block" ] || fail "$what: the game runs in $cwd, not the player's folder"
   xdotool windowfocus --sync "$wid" key Escape
-  for _ in $(seq 200); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$game_pid" 2>/dev/null; then
+  if ! process_wait_end "$game_pid"; then
     fail "$what: Escape did not end the game"
     kill "$game_pid" 2>/dev/null
     wait "$game_pid" 2>/dev/null

@@ -28,23 +28,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# -displayfd lets the server pick a free display number, so parallel runs never clash.
-# -noreset: by default the server resets when its last client leaves, and a game started
-# right after the previous one ended could find no server to talk to.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
+source "$(dirname "$0")/xvfb.sh"
+xvfb_start "$work" 640x480x24 >"$work/xvfb.out" || {
   echo "SKIPPED: no X server could be started:"
-  cat "$work/xvfb.log"
+  cat "$work/xvfb.out"
   exit $SKIP
-fi
-export DISPLAY=":$(cat "$work/display")"
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+}
 # In a sanitizer build, leaks inside the X and SDL libraries are not ours to fix.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}
 
@@ -66,14 +55,7 @@ run_case() {
   local how=$1
   (cd "$work/run" && exec "$game") >"$work/game.log" 2>&1 &
   game_pid=$!
-  wid=
-  # Generous waits: a sanitizer build on a busy machine starts slowly.
-  for _ in $(seq 300); do
-    wid=$(xdotool search --name "^${TITLE}\$" 2>/dev/null | head -n 1)
-    [ -n "$wid" ] && break
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wid=$(window_wait "$game_pid" "$TITLE")
   if [ -z "$wid" ]; then
     if kill -0 "$game_pid" 2>/dev/null; then
       fail "$how" "no window titled \"$TITLE\" appeared"
@@ -97,11 +79,7 @@ run_case() {
       "$send_close" "$wid" || fail "$how" "could not send the close request" ;;
   esac
 
-  for _ in $(seq 200); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$game_pid" 2>/dev/null; then
+  if ! process_wait_end "$game_pid"; then
     fail "$how" "the game did not end"
     kill "$game_pid" 2>/dev/null
     wait "$game_pid" 2>/dev/null
