@@ -22,16 +22,8 @@ for tool in Xvfb xdotool desktop-file-validate appstreamcli man cpack dpkg-deb d
   fi
 done
 
-work=$(mktemp -d)
-xvfb_pid=
-game_pid=
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$src/tests/window/xvfb.sh"
+session_begin
 
 failures=0
 fail() {
@@ -80,7 +72,6 @@ for section in SYNOPSIS DESCRIPTION OPTIONS KEYS FILES ENVIRONMENT "EXIT STATUS"
 done
 
 # --- the game under Xvfb ---
-source "$src/tests/window/xvfb.sh"
 xvfb_start "$work" 1280x1024x24 >"$work/xvfb.out" || {
   echo "SKIPPED: no X server could be started:"
   cat "$work/xvfb.out"

@@ -17,18 +17,9 @@ for tool in Xvfb xwininfo xdotool; do
   fi
 done
 
-work=$(mktemp -d)
-xvfb_pid=
-game_pid=
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/xvfb.sh"
+session_begin
+
 xvfb_start "$work" 640x480x24 >"$work/xvfb.out" || {
   echo "SKIPPED: no X server could be started:"
   cat "$work/xvfb.out"

@@ -1,5 +1,20 @@
 # Sourced by the tests that run the real game under a virtual X server.
 
+# session_begin: makes the work folder $work and, for the end of the script, ends the game
+# ($game_pid) and the server ($xvfb_pid) if they still run and removes the folder.
+session_begin() {
+  work=$(mktemp -d)
+  xvfb_pid=
+  game_pid=
+  trap session_end EXIT
+}
+session_end() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+
 # xvfb_start DIR SCREEN: starts Xvfb with one screen of SCREEN (e.g. 640x480x24) on a
 # display it picks itself, so parallel runs never clash; sets xvfb_pid, DISPLAY and SDL's
 # drivers (x11 video, dummy audio). Returns 1 with the server's log on standard output
