@@ -199,9 +199,12 @@ void labels(Canvas& sheet) {
     place(sheet, p, v);
   }
   {
+    // The stock of balls follows right after this piece: a gap before it, as for the score.
     Piece p{432, 256, 16, 48};
     Canvas v = viewer_canvas(p);
-    draw_text(v, 1, 1, "BALL", style_label());
+    TextStyle s = style_label();
+    s.spacing = 1;
+    draw_text(v, 1, 1, "BALL", s);
     place(sheet, p, v);
   }
   {
