@@ -106,6 +106,19 @@ TEST(SimArgs, AcceptsTheFullCommandLine) {
   EXPECT_EQ(args.shots[1].path, "b:c.bmp");
 }
 
+TEST(SimArgs, WeakerBotOptionsTakeTheirValues) {
+  const char* argv[] = {"sim", "--data", "d", "--input", "i", "--bot", "--bot-miss", "256", "--bot-balls", "1"};
+  SimArgs args;
+  std::string error;
+  ASSERT_TRUE(sim_args_parse(10, argv, &args, &error)) << error;
+  EXPECT_EQ(args.bot_miss_px, 256);
+  EXPECT_EQ(args.bot_balls, 1);
+  const char* plain[] = {"sim", "--data", "d", "--input", "i", "--bot"};
+  ASSERT_TRUE(sim_args_parse(6, plain, &args, &error)) << error;
+  EXPECT_EQ(args.bot_miss_px, 0) << "the bot's best play unless asked";
+  EXPECT_EQ(args.bot_balls, 0) << "the bot's own number of balls unless asked";
+}
+
 TEST(SimArgs, RejectsBadCommandLinesWithAReason) {
   struct Case {
     std::vector<const char*> argv;
@@ -125,6 +138,9 @@ TEST(SimArgs, RejectsBadCommandLinesWithAReason) {
       {{"sim", "--data", "d", "--input", "x", "--shot", "5:"}, "--shot \"5:\""},
       {{"sim", "--data", "d", "--data", "e", "--input", "x"}, "--data given twice"},
       {{"sim", "--data", "", "--input", "x"}, "--data needs a non-empty value"},
+      {{"sim", "--data", "d", "--input", "x", "--bot-miss", "257"}, "--bot-miss \"257\""},
+      {{"sim", "--data", "d", "--input", "x", "--bot-balls", "0"}, "--bot-balls \"0\""},
+      {{"sim", "--data", "d", "--input", "x", "--bot-balls", "11"}, "--bot-balls \"11\""},
   };
   for (const Case& c : cases) {
     SimArgs args;

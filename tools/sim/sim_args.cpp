@@ -6,14 +6,16 @@
 
 const char* const SIM_USAGE =
     "usage: zelq-block-sim --data DIR --input FILE [--ticks N] [--sprites] [--trace FILE]\n"
-    "                      [--shot TICK:FILE.bmp]... [--bot]\n"
+    "                      [--shot TICK:FILE.bmp]... [--bot [--bot-miss PX] [--bot-balls N]]\n"
     "  --data DIR      run in DIR (it holds data/ and ending01.png)\n"
     "  --input FILE    script of \"<count> <mask>\" lines: hold the pad-0 mask for count ticks\n"
     "  --ticks N       run N ticks in all (default: the script's total)\n"
     "  --sprites       add the visible sprite slots to every trace line\n"
     "  --trace FILE    write one JSON line per tick to FILE\n"
     "  --shot T:F.bmp  save the screen drawn after tick T to F.bmp (may repeat)\n"
-    "  --bot           after the script, let the autoplay bot hold the pad\n";
+    "  --bot           after the script, let the autoplay bot hold the pad\n"
+    "  --bot-miss PX   weaker bot: its aim is off by up to PX pixels (0..256)\n"
+    "  --bot-balls N   the bot keeps N balls in play (1..10, default 3)\n";
 
 namespace {
 
@@ -46,7 +48,7 @@ bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string
     const std::string opt = argv[i];
     const bool takes_value =
         opt == "--data" || opt == "--input" || opt == "--ticks" || opt == "--trace" ||
-        opt == "--shot";
+        opt == "--shot" || opt == "--bot-miss" || opt == "--bot-balls";
     if (opt == "--help" || opt == "-h") {
       out->help = true;
       return true;
@@ -76,6 +78,19 @@ bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string
         return fail(error, std::string("--ticks \"") + value + "\" is not a whole number from 0 to " +
                                std::to_string(SCRIPT_MAX_TICKS));
       }
+    } else if (opt == "--bot-miss") {
+      std::int64_t px = 0;
+      if (!parse_count(value, BOT_MISS_MAX_PX, &px)) {
+        return fail(error, std::string("--bot-miss \"") + value + "\" is not a whole number from 0 to " +
+                               std::to_string(BOT_MISS_MAX_PX));
+      }
+      out->bot_miss_px = static_cast<std::int32_t>(px);
+    } else if (opt == "--bot-balls") {
+      std::int64_t n = 0;
+      if (!parse_count(value, 10, &n) || n < 1) {
+        return fail(error, std::string("--bot-balls \"") + value + "\" is not a whole number from 1 to 10");
+      }
+      out->bot_balls = static_cast<int>(n);
     } else {  // --shot TICK:FILE
       const char* colon = std::strchr(value, ':');
       SimShot shot{};

@@ -104,6 +104,8 @@ int sim_run(const SimArgs& args) {
   int status = SIM_EXIT_OK;
   ScriptCursor cursor;
   SimBot bot;
+  bot.miss_px = args.bot_miss_px;
+  if (args.bot_balls > 0) bot.balls_wanted = args.bot_balls;
   std::uint32_t held = 0;
   std::size_t next_shot = 0;
   std::string line;
