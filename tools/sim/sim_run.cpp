@@ -115,6 +115,15 @@ int sim_run(const SimArgs& args) {
   input_open();
   sound_open();
   Display* display = display_create(480, 272, 32);
+  if (display == nullptr || display->screen == nullptr) {
+    const char* why = SDL_GetError();
+    std::fprintf(stderr, "%s: cannot open the 480x272 screen%s%s\n", PROG, why[0] != '\0' ? ": " : "", why);
+    display_destroy(display);
+    sound_close();
+    input_close();
+    SDL_Quit();
+    return SIM_EXIT_FAILED;
+  }
   display_set_caption(display, "ZELQ - block");
   std::srand(1);
   GameFlow* flow = gameflow_create(display);
