@@ -3,12 +3,15 @@
 #pragma once
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // Creates a fresh directory (with a data/ folder) and makes it the working directory
 // for the life of the object; the old working directory comes back and the folder is
@@ -73,3 +76,55 @@ class SdlSession {
  private:
   bool ok_ = false;
 };
+
+extern char** environ;
+
+struct ProgramResult {
+  int status = -1;   // exit status (0..255), or -1 when it did not exit normally
+  std::string out;   // what it wrote to standard output
+  std::string err;   // what it wrote to standard error
+};
+
+// Runs argv[0] with its arguments in the current working directory, with the NAME=VALUE
+// settings of env added to the environment, and waits for it.
+inline ProgramResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
+  const std::string base = (std::filesystem::temp_directory_path() / ("zelq-run-" + std::to_string(getpid()))).string();
+  const std::string out_path = base + ".out", err_path = base + ".err";
+  std::vector<std::string> args = argv;
+  std::vector<char*> c_args;
+  for (std::string& a : args) c_args.push_back(a.data());
+  c_args.push_back(nullptr);
+  // The child's environment is built here: between fork and exec only plain system calls.
+  std::vector<std::string> settings = env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const std::string& setting : env) {
+      replaced = replaced || entry.compare(0, setting.find('=') + 1, setting, 0, setting.find('=') + 1) == 0;
+    }
+    if (!replaced) settings.push_back(entry);
+  }
+  std::vector<char*> c_env;
+  for (std::string& setting : settings) c_env.push_back(setting.data());
+  c_env.push_back(nullptr);
+  std::fflush(nullptr);
+  ProgramResult r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execve(c_args[0], c_args.data(), c_env.data());
+    _exit(127);
+  }
+  if (pid > 0) {
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
+  }
+  r.out = read_file(out_path);
+  r.err = read_file(err_path);
+  std::remove(out_path.c_str());
+  std::remove(err_path.c_str());
+  return r;
+}

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/frame_loop.h"
+#include "app/startup.h"
 #include "flow/gameflow.h"
 #include "input/input.h"
 #include "render/display.h"
@@ -35,7 +36,7 @@ void hook_present(void* ctx) { display_present(static_cast<Game*>(ctx)->display)
 }  // namespace
 
 int main(int, char**) {
-  if (SDL_Init(SDL_SUBSYSTEMS) != 0) return -1;
+  if (const int status = startup_open_sdl("zelq-block", SDL_SUBSYSTEMS); status != 0) return status;
   input_open();
   sound_open();  // without audio the game runs silently
   Game game{};
