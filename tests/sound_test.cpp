@@ -150,7 +150,7 @@ TEST(SoundList, MissingListSwitchesSoundOff) {
 }
 
 TEST(EffectChannels, RotateOverEightAndSkipCallsThatPlayNothing) {
-  SoundSession session("S001 data/long.wav\nS031 data/short.wav\nS040 data/short.wav\n");
+  SoundSession session("S001 data/long.wav\nS031 data/long.wav\nS040 data/short.wav\n");
   ASSERT_NE(sound_effect_sample(40), nullptr);  // loaded, but never played
   for (int i = 1; i <= 8; ++i) {
     effect_play(1);
