@@ -85,11 +85,11 @@ struct ProgramResult {
   std::string err;   // what it wrote to standard error
 };
 
-// Runs argv[0] with its arguments in the current working directory, with the NAME=VALUE
-// settings of env added to the environment, and waits for it.
-inline ProgramResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
-  const std::string base = (std::filesystem::temp_directory_path() / ("zelq-run-" + std::to_string(getpid()))).string();
-  const std::string out_path = base + ".out", err_path = base + ".err";
+// Starts argv[0] with its arguments in the current working directory, with the
+// NAME=VALUE settings of env added to the environment and its standard output and error
+// going to the files named. Returns its process id (wait for it), or -1.
+inline pid_t start_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                           const std::string& out_path, const std::string& err_path) {
   std::vector<std::string> args = argv;
   std::vector<char*> c_args;
   for (std::string& a : args) c_args.push_back(a.data());
@@ -108,7 +108,6 @@ inline ProgramResult run_program(const std::vector<std::string>& argv, const std
   for (std::string& setting : settings) c_env.push_back(setting.data());
   c_env.push_back(nullptr);
   std::fflush(nullptr);
-  ProgramResult r;
   const pid_t pid = fork();
   if (pid == 0) {
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -117,10 +116,22 @@ inline ProgramResult run_program(const std::vector<std::string>& argv, const std
     execve(c_args[0], c_args.data(), c_env.data());
     _exit(127);
   }
+  return pid;
+}
+
+// The exit status (0..255) of a wait status, or -1 when the program did not exit normally.
+inline int exit_status_of(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
+
+// Runs argv[0] with its arguments as start_program does and waits for it.
+inline ProgramResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
+  const std::string base = (std::filesystem::temp_directory_path() / ("zelq-run-" + std::to_string(getpid()))).string();
+  const std::string out_path = base + ".out", err_path = base + ".err";
+  ProgramResult r;
+  const pid_t pid = start_program(argv, env, out_path, err_path);
   if (pid > 0) {
     int ws = 0;
     waitpid(pid, &ws, 0);
-    if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
+    r.status = exit_status_of(ws);
   }
   r.out = read_file(out_path);
   r.err = read_file(err_path);

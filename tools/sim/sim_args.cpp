@@ -6,14 +6,15 @@
 
 const char* const SIM_USAGE =
     "usage: zelq-block-sim --data DIR --input FILE [--ticks N] [--sprites] [--trace FILE]\n"
-    "                      [--shot TICK:FILE.bmp]... [--bot]\n"
+    "                      [--shot TICK:FILE.bmp]... [--bot] [--stop-after-ending]\n"
     "  --data DIR      run in DIR (it holds data/ and ending01.png)\n"
     "  --input FILE    script of \"<count> <mask>\" lines: hold the pad-0 mask for count ticks\n"
     "  --ticks N       run N ticks in all (default: the script's total)\n"
     "  --sprites       add the visible sprite slots to every trace line\n"
     "  --trace FILE    write one JSON line per tick to FILE\n"
     "  --shot T:F.bmp  save the screen drawn after tick T to F.bmp (may repeat)\n"
-    "  --bot           after the script, let the autoplay bot hold the pad\n";
+    "  --bot           after the script, let the autoplay bot hold the pad\n"
+    "  --stop-after-ending  end the run once the title is back after the ending\n";
 
 namespace {
 
@@ -57,6 +58,10 @@ bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string
     }
     if (opt == "--bot") {
       out->bot = true;
+      continue;
+    }
+    if (opt == "--stop-after-ending") {
+      out->stop_after_ending = true;
       continue;
     }
     if (!takes_value) return fail(error, "unknown argument \"" + opt + "\"");

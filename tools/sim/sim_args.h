@@ -1,6 +1,6 @@
 // The simulator's command line:
 //   zelq-block-sim --data DIR --input FILE [--ticks N] [--sprites] [--trace FILE]
-//                  [--shot TICK:FILE.bmp]... [--bot]
+//                  [--shot TICK:FILE.bmp]... [--bot] [--stop-after-ending]
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@ struct SimArgs {
   std::int64_t ticks = -1;     // -1: the script's total
   bool sprites = false;
   bool bot = false;
+  bool stop_after_ending = false;  // end at the first title tick after the ending
   bool help = false;           // --help: print the usage and stop
   std::vector<SimShot> shots;  // in command-line order
 };

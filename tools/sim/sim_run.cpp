@@ -135,6 +135,7 @@ int sim_run(const SimArgs& args) {
   std::size_t next_shot = 0;
   std::string line;
   std::vector<SoundRequest> sounds;
+  bool ending_seen = false;
   for (std::int64_t t = 1; t <= total && status == SIM_EXIT_OK; ++t) {
     std::uint32_t mask = 0;
     const bool scripted = sim_script_next(script, &cursor, &mask);
@@ -171,6 +172,10 @@ int sim_run(const SimArgs& args) {
       drawn = true;
     }
     display_present(display);
+    if (flow != nullptr) {
+      if (args.stop_after_ending && ending_seen && flow->state == FLOW_TITLE) break;
+      ending_seen = ending_seen || flow->state == FLOW_ENDING_START;
+    }
   }
 
   gameflow_destroy(flow);
