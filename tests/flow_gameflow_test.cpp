@@ -1,4 +1,5 @@
 #include "flow/gameflow.h"
+#include "flow/screens.h"
 #include "flow/stage_table.h"
 #include "input/input.h"
 #include "sound/sound.h"
@@ -10,15 +11,6 @@
 #include <vector>
 
 namespace {
-
-void push_key(SDLKey key, bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  event.key.type = event.type;
-  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  event.key.keysym.sym = key;
-  SDL_PushEvent(&event);
-}
 
 // The whole game on the dummy drivers: a display, input, and a flow over a scratch
 // folder with empty stage layouts (so every stage clears on a press) and no hi-score
@@ -142,6 +134,24 @@ TEST_F(FlowTest, TitleStartDelayAndNewRunTakeTheirTicks) {
   EXPECT_EQ(flow_->stage->stage_number, 1);
   EXPECT_EQ(flow_->stage->launch_speed, 2048);
   EXPECT_EQ(flow_->stage->top_speed, 4096);
+}
+
+// A title left alone for years blinks on as it did on its first day.
+TEST_F(FlowTest, TitleLeftAloneForeverKeepsBlinkingInStep) {
+  to_title();
+  std::vector<int> first_day;
+  for (int i = 0; i < 3 * TITLE_PROMPT_PERIOD; ++i) {
+    step();
+    first_day.push_back(sprite_at(display_, 2)->visible);
+  }
+  // The same phase, just below where an int would overflow.
+  flow_->counter = INT_MAX - INT_MAX % TITLE_PROMPT_PERIOD - TITLE_PROMPT_PERIOD;
+  for (int i = 0; i < 3 * TITLE_PROMPT_PERIOD; ++i) {
+    step();
+    ASSERT_EQ(sprite_at(display_, 2)->visible, first_day[i]) << "tick " << i;
+    ASSERT_GT(flow_->counter, 0);
+  }
+  EXPECT_EQ(flow_->state, FLOW_TITLE);
 }
 
 TEST_F(FlowTest, OnlyANewPressOfButtons1To4StartsARun) {

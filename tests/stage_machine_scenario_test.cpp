@@ -12,27 +12,13 @@
 
 namespace {
 
-struct StageDeleter {
-  void operator()(Stage* s) const { stage_destroy(s); }
-};
-using StagePtr = std::unique_ptr<Stage, StageDeleter>;
-
-void push_key(Uint8 type, SDLKey key) {
-  SDL_Event e{};
-  e.type = type;
-  e.key.type = type;
-  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = key;
-  SDL_PushEvent(&e);
-}
-
 // A player on the keyboard: keeps keys down or up across ticks and sends only the
 // changes, as a real keyboard does.
 struct Player {
   bool up = false, down = false, fire = false;
 
   void set(SDLKey key, bool& held, bool want) {
-    if (held != want) push_key(want ? SDL_KEYDOWN : SDL_KEYUP, key);
+    if (held != want) push_key(key, want);
     held = want;
   }
   // Up, down and the Z key for this tick, then the poll.

@@ -113,16 +113,8 @@ TEST(Launch, KeysDriveThePaddleAndANewPressLaunches) {
   ASSERT_TRUE(sdl.ok());
   input_open();
   auto stage = make_play_stage();
-  auto key = [](Uint8 type, SDLKey sym) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    SDL_PushEvent(&e);
-  };
-  key(SDL_KEYDOWN, SDLK_UP);
-  key(SDL_KEYDOWN, SDLK_z);
+  push_key(SDLK_UP, true);
+  push_key(SDLK_z, true);
   input_poll();
   paddle_step(stage.get());
   ball_launch(stage.get());
@@ -136,7 +128,7 @@ TEST(Launch, KeysDriveThePaddleAndANewPressLaunches) {
   EXPECT_EQ(stage->paddle_y, 131072 - 6144);
   EXPECT_EQ(stage->balls_in_play, 1);
 
-  key(SDL_KEYUP, SDLK_UP);
+  push_key(SDLK_UP, false);
   input_poll();
   paddle_step(stage.get());
   EXPECT_EQ(stage->paddle_motion, 0);

@@ -2,6 +2,8 @@
 // drivers.
 #pragma once
 
+#include "stage/stage.h"
+
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,22 @@ inline std::string read_file(const std::string& path) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
   std::fclose(f);
   return out;
+}
+
+// Owns a Stage made by stage_create for the life of a test.
+struct StageDeleter {
+  void operator()(Stage* s) const { stage_destroy(s); }
+};
+using StagePtr = std::unique_ptr<Stage, StageDeleter>;
+
+// Queues a key going down or up, as the keyboard sends it, for the next input_poll.
+inline void push_key(SDLKey key, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.type = event.type;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = key;
+  SDL_PushEvent(&event);
 }
 
 // SDL with the dummy video and audio drivers for the life of the object.
