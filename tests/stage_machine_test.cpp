@@ -220,6 +220,29 @@ TEST_F(StageWait, ClearWithNoBallOnTheFieldAcceptsAPressAtOnce) {
   EXPECT_EQ(stop_requests(), 1);
 }
 
+// Only buttons 1 to 4 continue: joystick buttons 5 to 8 are ignored on both screens.
+TEST_F(StageWait, JoystickButtonsFiveToEightDoNotContinue) {
+  for (const std::int32_t state : {STAGE_STATE_CLEAR, STAGE_STATE_GAME_OVER}) {
+    StagePtr stage = playing_stage(state == STAGE_STATE_CLEAR ? 0 : 5, 0, 0);
+    stage->state = state;
+    stage->state_ticks = 100;  // past the game over's wait
+    for (int button = 4; button < 8; ++button) {
+      push_joy_button(0, button, true);
+      input_poll();
+      ASSERT_EQ(input_pressed(0), BTN_1 << button);
+      stage_tick(stage.get());
+      EXPECT_EQ(stage->state, state) << "button " << button + 1;
+      push_joy_button(0, button, false);
+      input_poll();
+    }
+    push_joy_button(0, 3, true);
+    input_poll();
+    stage_tick(stage.get());
+    EXPECT_EQ(stage->state, STAGE_STATE_END) << "button 4 continues";
+    push_joy_button(0, 3, false);
+  }
+}
+
 TEST_F(StageWait, ClearIgnoresPressesWhileABallIsOnTheField) {
   StagePtr stage = playing_stage(0, 4, 1);
   stage->state = STAGE_STATE_CLEAR;

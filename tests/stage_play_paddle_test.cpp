@@ -24,6 +24,8 @@ TEST(Paddle, MovesUpThenDownClampedToTheField) {
       {"up fast", 131072, BTN_UP | BTN_4, 1, 124928, 1},
       {"down", 131072, BTN_DOWN, 1, 134144, 2},
       {"down fast", 131072, BTN_DOWN | BTN_5, 1, 137216, 2},
+      {"buttons 7 and 8 are not fast", 131072, BTN_UP | BTN_7 | BTN_8, 1, 128000, 1},
+      {"button 2 is not fast", 131072, BTN_DOWN | BTN_2, 1, 134144, 2},
       {"up clamps at the top", 30000, BTN_UP, 1, 28672, 1},
       {"down clamps at the bottom", 232000, BTN_DOWN | BTN_3, 1, 233472, 2},
       {"left and right do not move it", 131072, BTN_LEFT | BTN_RIGHT, 1, 131072, 0},

@@ -79,6 +79,17 @@ inline void push_key(SDLKey key, bool down) {
   SDL_PushEvent(&event);
 }
 
+// Queues joystick button (0..7 are BTN_1..BTN_8) of joystick device going down or up.
+inline void push_joy_button(int device, int button, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+  event.jbutton.type = event.type;
+  event.jbutton.which = static_cast<Uint8>(device);
+  event.jbutton.button = static_cast<Uint8>(button);
+  event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&event);
+}
+
 // SDL with the dummy video and audio drivers for the life of the object.
 class SdlSession {
  public:
