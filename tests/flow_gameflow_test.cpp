@@ -118,7 +118,9 @@ TEST_F(FlowTest, TitleStartDelayAndNewRunTakeTheirTicks) {
   while (flow_->state == FLOW_TITLE_LEAVE && delay < 1000) {
     step();
     ++delay;
-    if (flow_->state == FLOW_TITLE_LEAVE) EXPECT_GT(visible_count(), 0);
+    if (flow_->state == FLOW_TITLE_LEAVE) {
+      EXPECT_GT(visible_count(), 0);
+    }
   }
   EXPECT_EQ(delay, 61);
   EXPECT_EQ(flow_->counter, 244);

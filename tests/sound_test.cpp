@@ -98,7 +98,9 @@ TEST(SoundListLine, ParsesKindNumberAndPath) {
   for (const Case& c : cases) {
     const SoundListEntry e = sound_list_parse(c.piece);
     EXPECT_EQ(e.kind, c.kind) << c.piece;
-    if (c.kind != SOUND_LIST_IGNORED) EXPECT_EQ(e.number, c.number) << c.piece;
+    if (c.kind != SOUND_LIST_IGNORED) {
+      EXPECT_EQ(e.number, c.number) << c.piece;
+    }
     EXPECT_STREQ(e.path.data(), c.path) << c.piece;
   }
 }

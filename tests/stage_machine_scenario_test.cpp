@@ -51,12 +51,6 @@ int active_blocks(const Stage& s) {
   return n;
 }
 
-int active_items(const Stage& s) {
-  int n = 0;
-  for (const ScoreItem& item : s.items) n += item.active == 1;
-  return n;
-}
-
 class StageRun : public testing::Test {
  protected:
   void SetUp() override {
@@ -157,8 +151,12 @@ TEST_F(StageRun, StageIsClearedAndTheBallsComeHomeToTheStock) {
     player_.tick(false, false, fire);
     ASSERT_EQ(tick(), STAGE_RESULT_NONE);
     ++clear_ticks;
-    if (stage_->state_ticks < 90) ASSERT_EQ(stage_->balls_in_play, on_field);
-    if (stage_->balls_in_play > 0) ASSERT_EQ(stage_->state, STAGE_STATE_CLEAR);
+    if (stage_->state_ticks < 90) {
+      ASSERT_EQ(stage_->balls_in_play, on_field);
+    }
+    if (stage_->balls_in_play > 0) {
+      ASSERT_EQ(stage_->state, STAGE_STATE_CLEAR);
+    }
   }
   ASSERT_EQ(stage_->state, STAGE_STATE_END);
   EXPECT_TRUE(fire);
