@@ -160,14 +160,15 @@ TEST_F(InputTest, KeyHeldForTenTicksIsPressedOnTheFirstOnly) {
   for (int tick = 1; tick <= 10; ++tick) {
     input_poll();
     EXPECT_EQ(input_held(0), BTN_2) << tick;
+    // Asked twice: a query has no side effects.
     EXPECT_EQ(input_pressed(0), tick == 1 ? BTN_2 : 0u) << tick;
-    EXPECT_EQ(input_pressed(0), input_pressed(0)) << "queries have no side effects";
+    EXPECT_EQ(input_pressed(0), tick == 1 ? BTN_2 : 0u) << tick << ", asked again";
+    EXPECT_EQ(input_held(0), BTN_2) << tick << ", asked again";
   }
 }
 
 TEST_F(InputTest, ChangesWithinOnePollAndSharedBits) {
   const Case cases[] = {
-      {"tap between two polls is lost", {{{key_down(SDLK_z), key_up(SDLK_z)}}}},
       {"release and press again: held, not pressed",
        {{{key_down(SDLK_c)}, BTN_3, BTN_3}, {{key_up(SDLK_c), key_down(SDLK_c)}, BTN_3, 0}}},
       {"repeated key-down changes nothing",
@@ -195,6 +196,29 @@ TEST_F(InputTest, ChangesWithinOnePollAndSharedBits) {
        {{{key_down(SDLK_x), joy_down(1, 1)}, BTN_2, BTN_2, BTN_2, BTN_2},
         {{key_up(SDLK_x)}, 0, 0, BTN_2, 0},
         {{joy_up(1, 1)}}}},
+  };
+  for (const Case& c : cases) run(c);
+}
+
+// A key or button pressed and released between two polls (quicker than a tick) is
+// pressed and held for one tick, then let go.
+TEST_F(InputTest, QuickTapCountsForOneTick) {
+  const Case cases[] = {
+      {"key tap", {{{key_down(SDLK_z), key_up(SDLK_z)}, BTN_1, BTN_1}, {{}}, {{}}}},
+      {"joystick button tap on each pad",
+       {{{joy_down(0, 2), joy_up(0, 2), joy_down(1, 5), joy_up(1, 5)}, BTN_3, BTN_3, BTN_6, BTN_6}, {{}}}},
+      {"tap while another key is held",
+       {{{key_down(SDLK_UP)}, BTN_UP, BTN_UP},
+        {{key_down(SDLK_x), key_up(SDLK_x)}, BTN_UP | BTN_2, BTN_2},
+        {{}, BTN_UP, 0},
+        {{key_up(SDLK_UP)}}}},
+      {"tap, then pressed again on the next poll: a new press",
+       {{{key_down(SDLK_c), key_up(SDLK_c)}, BTN_3, BTN_3}, {{key_down(SDLK_c)}, BTN_3, BTN_3}, {{}, BTN_3, 0}}},
+      {"down, up, down within one poll: held on",
+       {{{key_down(SDLK_v), key_up(SDLK_v), key_down(SDLK_v)}, BTN_4, BTN_4}, {{}, BTN_4, 0}, {{key_up(SDLK_v)}}}},
+      {"two taps within one poll are one",
+       {{{key_down(SDLK_z), key_up(SDLK_z), key_down(SDLK_SPACE), key_up(SDLK_SPACE)}, BTN_1, BTN_1}, {{}}}},
+      {"a held key let go is no tap", {{{key_down(SDLK_x)}, BTN_2, BTN_2}, {{key_up(SDLK_x)}}}},
   };
   for (const Case& c : cases) run(c);
 }

@@ -89,15 +89,17 @@ TEST(InputScript, MalformedLinesAreNamedByNumber) {
 
 TEST(SimArgs, AcceptsTheFullCommandLine) {
   const char* argv[] = {"sim", "--data", "d", "--input", "in.txt", "--ticks", "500", "--sprites",
-                        "--trace", "t.jsonl", "--shot", "10:a.bmp", "--shot", "3:b:c.bmp", "--bot"};
+                        "--trace", "t.jsonl", "--shot", "10:a.bmp", "--shot", "3:b:c.bmp", "--bot",
+                        "--stop-after-ending"};
   SimArgs args;
   std::string error;
-  ASSERT_TRUE(sim_args_parse(15, argv, &args, &error)) << error;
+  ASSERT_TRUE(sim_args_parse(16, argv, &args, &error)) << error;
   EXPECT_EQ(args.data_dir, "d");
   EXPECT_EQ(args.input_path, "in.txt");
   EXPECT_EQ(args.ticks, 500);
   EXPECT_TRUE(args.sprites);
   EXPECT_TRUE(args.bot);
+  EXPECT_TRUE(args.stop_after_ending);
   EXPECT_EQ(args.trace_path, "t.jsonl");
   ASSERT_EQ(args.shots.size(), 2u);
   EXPECT_EQ(args.shots[0].tick, 10);

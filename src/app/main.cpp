@@ -10,6 +10,7 @@
 #include "app/frame_loop.h"
 #include "app/input_options.h"
 #include "app/recording.h"
+#include "app/startup.h"
 #include "app/tick_input.h"
 #include "flow/gameflow.h"
 #include "input/input.h"
@@ -77,9 +78,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (SDL_Init(SDL_SUBSYSTEMS) != 0) {
+  if (const int status = startup_open_sdl("zelq-block", SDL_SUBSYSTEMS); status != 0) {
     recording_destroy(recording);
-    return -1;
+    return status;
   }
   input_open();
   input_set_mouse(options.no_mouse ? 0 : 1);

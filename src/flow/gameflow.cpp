@@ -3,6 +3,7 @@
 
 #include "flow/screens.h"
 #include "flow/stage_table.h"
+#include "fixed/wait_counter.h"
 #include "input/input.h"
 #include "sound/sound.h"
 #include "stage/stage_draw.h"
@@ -90,7 +91,7 @@ int gameflow_tick(GameFlow* flow, int /*tick*/) {
       flow->state = FLOW_TITLE;
       break;
     case FLOW_TITLE:
-      flow->counter += 1;
+      flow->counter = wait_counter_next(flow->counter, TITLE_PROMPT_PERIOD);
       title_screen_draw(flow);
       ranking_draw(flow);
       if ((input_pressed(0) & BTN_START_MASK) != 0) {

@@ -9,6 +9,16 @@ PadState* pad_for_device(int device) {
   return &state.pads[device];
 }
 
+void button_down(PadState& pad, std::uint32_t bit) {
+  pad.buttons |= bit;
+  pad.went_down |= bit;
+}
+
+void button_up(PadState& pad, std::uint32_t bit) {
+  pad.tapped |= bit & pad.went_down;
+  pad.buttons &= ~bit;
+}
+
 // The keyboard drives pad 0 only; keys are told apart by symbol alone.
 std::uint32_t key_bit(SDLKey sym) {
   switch (sym) {
@@ -35,9 +45,9 @@ void apply_key(const SDL_KeyboardEvent& key, bool down) {
   const std::uint32_t bit = key_bit(key.keysym.sym);
   if (down && (bit & (BTN_UP | BTN_DOWN)) != 0) state.pointer.active = 0;
   if (down) {
-    state.pads[0].buttons |= bit;
+    button_down(state.pads[0], bit);
   } else {
-    state.pads[0].buttons &= ~bit;
+    button_up(state.pads[0], bit);
   }
 }
 
@@ -71,8 +81,8 @@ void apply_button(const SDL_JoyButtonEvent& button, bool down) {
   PadState* pad = pad_for_device(button.which);
   if (pad == nullptr || button.button >= JOY_BUTTON_COUNT) return;
   const std::uint32_t bit = BTN_1 << button.button;
-  if (down && button.state == SDL_PRESSED) pad->buttons |= bit;
-  if (!down && button.state == SDL_RELEASED) pad->buttons &= ~bit;
+  if (down && button.state == SDL_PRESSED) button_down(*pad, bit);
+  if (!down && button.state == SDL_RELEASED) button_up(*pad, bit);
 }
 
 void apply_mouse_button(const SDL_MouseButtonEvent& button, bool down) {
@@ -132,6 +142,7 @@ void input_open() {
   for (PadState& pad : state.pads) {
     pad.buttons = 0;
     pad.stick = 0;
+    pad.tapped = 0;
     pad.joystick = nullptr;
   }
   state.mouse = 1;
@@ -153,6 +164,9 @@ void input_close() {
 void input_poll() {
   state.quit_request = 0;
   for (PadState& pad : state.pads) {
+    pad.buttons &= ~pad.tapped;
+    pad.tapped = 0;
+    pad.went_down = 0;
     pad.buttons_prev = pad.buttons;
     pad.stick_prev = pad.stick;
   }
@@ -162,6 +176,11 @@ void input_poll() {
   state.held_override.active = 0;
   SDL_Event event;
   while (SDL_PollEvent(&event)) apply_event(event);
+  // A tap is seen as a press this tick; one pressed again since stays held.
+  for (PadState& pad : state.pads) {
+    pad.tapped &= ~pad.buttons;
+    pad.buttons |= pad.tapped;
+  }
 }
 
 int input_quit_requested() { return state.quit_request; }

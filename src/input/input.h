@@ -44,6 +44,8 @@ struct PadState {
   std::uint32_t buttons_prev;  // buttons at the start of the latest input_poll
   std::uint32_t stick;
   std::uint32_t stick_prev;    // stick at the start of the latest input_poll
+  std::uint32_t went_down;     // buttons that went down during the latest input_poll
+  std::uint32_t tapped;        // buttons pressed and released within it: held one tick
   SDL_Joystick* joystick;      // owned by the module; none when not opened
 };
 
@@ -77,8 +79,10 @@ struct InputState {
 void input_open();
 // Closes every joystick input_open opened. The masks are left as they are.
 void input_close();
-// Clears the quit request, saves the masks as the previous ones, then applies every
-// queued SDL event in queue order.
+// Clears the quit request, lets go of the buttons tapped in the previous poll, saves the
+// masks as the previous ones, then applies every queued SDL event in queue order. A
+// button pressed and released within one poll (a tap quicker than a tick) counts as
+// pressed and held for this tick and is let go at the next poll.
 void input_poll();
 // Nonzero when Escape, Q or the window's close event arrived during the latest poll.
 int input_quit_requested();

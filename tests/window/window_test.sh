@@ -12,11 +12,12 @@ trap xvfb_env_cleanup EXIT
 copy_game_files "$work/run"
 
 
-# Starts the game, checks its window, ends it with the given action and checks the
-# exit status. Sets wid to the game's window.
+# Starts the game in the folder given (default: the copy of the shipped files), checks
+# its window, ends it with the given action and checks the exit status. Sets wid to the
+# game's window; the game's standard output is left in $work/game.out.
 run_case() {
-  local how=$1
-  (cd "$work/run" && exec "$game") >"$work/game.log" 2>&1 &
+  local how=$1 dir=${2:-$work/run}
+  (cd "$dir" && exec "$game") >"$work/game.out" 2>"$work/game.log" &
   game_pid=$!
   wait_window
   if [ -z "$wid" ]; then
@@ -26,7 +27,7 @@ run_case() {
       wait "$game_pid"
       fail "$how" "the game ended with status $? before its window appeared"
     fi
-    cat "$work/game.log"
+    cat "$work/game.out" "$work/game.log"
     return
   fi
   local info
@@ -47,7 +48,7 @@ run_case() {
     fail "$how" "the game did not end"
   elif [ "$status" -ne 0 ]; then
     fail "$how" "exit status $status"
-    cat "$work/game.log"
+    cat "$work/game.out" "$work/game.log"
   fi
 }
 
@@ -60,5 +61,15 @@ fi
 for how in "${ways[@]}"; do
   run_case "$how"
 done
-[ "$failures" -eq 0 ] && echo "window title and size fine; the game ended with status 0 on: ${ways[*]}"
+
+# None of the game's files: one line on standard output for each missing file the title
+# reads (the stage picture list and the ranking; pictures and sounds stay silent), and
+# the game still opens its window and quits cleanly.
+mkdir -p "$work/empty"
+run_case Escape "$work/empty"
+expected=$'File not found - stagepic.dat\nFile can\'t open - hiscore.dat'
+[ "$(cat "$work/game.out")" = "$expected" ] ||
+  fail "no data" "standard output was not the two missing-file lines: $(cat "$work/game.out")"
+
+[ "$failures" -eq 0 ] && echo "window title and size fine; the game ended with status 0 on: ${ways[*]}; without data too"
 exit $((failures > 0))

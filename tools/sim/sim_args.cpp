@@ -7,6 +7,7 @@
 const char* const SIM_USAGE =
     "usage: zelq-block-sim --data DIR --input FILE [--ticks N] [--sprites] [--trace FILE]\n"
     "                      [--shot TICK:FILE.bmp]... [--bot [--bot-miss PX] [--bot-balls N]]\n"
+    "                      [--stop-after-ending]\n"
     "  --data DIR      run in DIR (it holds data/ and ending01.png)\n"
     "  --input FILE    script of \"<count> <mask>\" lines: hold the pad-0 mask for count ticks\n"
     "  --ticks N       run N ticks in all (default: the script's total)\n"
@@ -15,7 +16,8 @@ const char* const SIM_USAGE =
     "  --shot T:F.bmp  save the screen drawn after tick T to F.bmp (may repeat)\n"
     "  --bot           after the script, let the autoplay bot hold the pad\n"
     "  --bot-miss PX   weaker bot: its aim is off by up to PX pixels (0..256)\n"
-    "  --bot-balls N   the bot keeps N balls in play (1..10, default 3)\n";
+    "  --bot-balls N   the bot keeps N balls in play (1..10, default 3)\n"
+    "  --stop-after-ending  end the run once the title is back after the ending\n";
 
 namespace {
 
@@ -59,6 +61,10 @@ bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string
     }
     if (opt == "--bot") {
       out->bot = true;
+      continue;
+    }
+    if (opt == "--stop-after-ending") {
+      out->stop_after_ending = true;
       continue;
     }
     if (!takes_value) return fail(error, "unknown argument \"" + opt + "\"");

@@ -97,6 +97,15 @@ int sim_run(const SimArgs& args) {
   input_open();
   sound_open();
   Display* display = display_create(480, 272, 32);
+  if (display == nullptr || display->screen == nullptr) {
+    const char* why = SDL_GetError();
+    std::fprintf(stderr, "%s: cannot open the 480x272 screen%s%s\n", PROG, why[0] != '\0' ? ": " : "", why);
+    display_destroy(display);
+    sound_close();
+    input_close();
+    SDL_Quit();
+    return SIM_EXIT_FAILED;
+  }
   display_set_caption(display, "ZELQ - block");
   std::srand(1);
   GameFlow* flow = gameflow_create(display);
@@ -110,6 +119,7 @@ int sim_run(const SimArgs& args) {
   std::size_t next_shot = 0;
   std::string line;
   std::vector<SoundRequest> sounds;
+  bool ending_seen = false;
   for (std::int64_t t = 1; t <= total && status == SIM_EXIT_OK; ++t) {
     std::uint32_t mask = 0;
     const bool scripted = input_script_next(script, &cursor, &mask);
@@ -146,6 +156,10 @@ int sim_run(const SimArgs& args) {
       drawn = true;
     }
     display_present(display);
+    if (flow != nullptr) {
+      if (args.stop_after_ending && ending_seen && flow->state == FLOW_TITLE) break;
+      ending_seen = ending_seen || flow->state == FLOW_ENDING_START;
+    }
   }
 
   gameflow_destroy(flow);
