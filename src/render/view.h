@@ -31,6 +31,7 @@ struct View {
 struct ViewPoint {
   std::int32_t x;
   std::int32_t y;
+  friend bool operator==(const ViewPoint&, const ViewPoint&) = default;
 };
 
 // The design's window: landscape, scale 1, windowed, 480 by 272.
