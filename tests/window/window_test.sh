@@ -45,6 +45,8 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(cat "$work/display")"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+# No settings file of the player's is read or written: the design's window is expected.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config"
 # In a sanitizer build, leaks inside the X and SDL libraries are not ours to fix.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}
 
