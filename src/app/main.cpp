@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
 
   const FrameHooks hooks{&game, hook_now, hook_sleep, hook_poll, hook_tick, hook_quit_requested,
                          hook_present};
+  const std::uint32_t loop_start = SDL_GetTicks();
   for (;;) {
     if (session.paused != 0) {
       if (session_paused_step(&session) == 0) break;
@@ -89,6 +90,11 @@ int main(int argc, char** argv) {
     }
     if (frame_loop_step(&loop, hooks) == 0) break;
     session_handle(&session, input_take_requests());
+  }
+  // For the benchmarks: how many ticks the loop reached in how much time.
+  if (const char* report = std::getenv("ZELQ_TICK_REPORT"); report != nullptr && report[0] == '1') {
+    std::fprintf(stderr, "zelq-block: %d ticks in %u ms\n", static_cast<int>(loop.tick_count),
+                 static_cast<unsigned>(SDL_GetTicks() - loop_start));
   }
 
   gameflow_destroy(game.flow);
