@@ -115,17 +115,32 @@ class ViewPresentTest : public ::testing::Test {
 
   static Uint32 frame_value(int x, int y) { return 0xff000000u | static_cast<Uint32>(y << 12 | x); }
 
+  // Shows a frame of distinct pixels, then the same frame with a few pixels changed (only
+  // the tiles around them are written the second time), and checks the whole window
+  // after each.
   void check_view(const View& view) {
     Display* display = display_create_with_view(480, 272, 32, view);
     ASSERT_NE(display, nullptr);
     ASSERT_NE(display->screen, display->window);  // an offscreen frame
-    SDL_Surface* window = display->window;
-    ASSERT_EQ(window->w, view.window_w);
-    ASSERT_EQ(window->h, view.window_h);
+    ASSERT_EQ(display->window->w, view.window_w);
+    ASSERT_EQ(display->window->h, view.window_h);
     for (int y = 0; y < 272; ++y) {
       for (int x = 0; x < 480; ++x) put_pixel(display->screen, x, y, frame_value(x, y));
     }
     display_show(display);
+    check_window(display, view, 0);
+    const int changed[][2] = {{0, 0}, {17, 33}, {18, 33}, {479, 271}, {250, 140}};
+    for (const auto& p : changed) put_pixel(display->screen, p[0], p[1], 0xff000000u | 0xabcdefu);
+    display_show(display);
+    check_window(display, view, 1);
+    display_destroy(display);
+  }
+
+  // Every window pixel against the frame pixel the turn says it shows. Changed pixels
+  // (second pass) read 0xabcdef.
+  void check_window(Display* display, const View& view, int pass) {
+    SCOPED_TRACE(pass == 0 ? "whole frame" : "changed tiles");
+    SDL_Surface* window = display->window;
     int wrong = 0;
     for (int wy = 0; wy < window->h && wrong < 5; ++wy) {
       for (int wx = 0; wx < window->w && wrong < 5; ++wx) {
@@ -133,13 +148,13 @@ class ViewPresentTest : public ::testing::Test {
         const int s = view.scale;
         const int fx = view.turn == VIEW_UPRIGHT ? 479 - wy / s : wx / s;
         const int fy = view.turn == VIEW_UPRIGHT ? wx / s : wy / s;
-        if (get_pixel(window, wx, wy) != frame_value(fx, fy)) {
+        if (get_pixel(window, wx, wy) != get_pixel(display->screen, fx, fy)) {
           ADD_FAILURE() << "window (" << wx << ", " << wy << ") does not show frame (" << fx << ", " << fy << ")";
           ++wrong;
         }
       }
     }
-    display_destroy(display);
+    if (pass == 1) EXPECT_EQ(get_pixel(display->screen, 17, 33), 0xff000000u | 0xabcdefu);
   }
 
   SdlSession sdl_;

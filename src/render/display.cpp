@@ -42,6 +42,7 @@ void display_destroy(Display* display) {
   }
   // The window surface belongs to SDL and goes with SDL_Quit; an offscreen frame is ours.
   if (display->screen != display->window) SDL_FreeSurface(display->screen);
+  SDL_FreeSurface(display->shown);
   delete display;
 }
 

@@ -52,6 +52,10 @@ struct Display {
   int bpp;
   SDL_Surface* window;  // the video surface; owned by SDL, released by SDL_Quit
   View view;            // how the frame is shown in the window
+  // With an offscreen frame: a copy of the frame the window shows, so only what changed
+  // is sent to the desktop; owned. shown_valid is 0 when the window shows something else.
+  SDL_Surface* shown;
+  int shown_valid;
 };
 
 // Opens the window (software surface, flags 0) and makes 1024 hidden sprites.

@@ -2,6 +2,9 @@
 // the window, turned and scaled when the view asks for it.
 #include "render/display.h"
 
+#include <array>
+#include <cstring>
+
 namespace {
 
 SDL_Surface* open_window(const View& view, int bpp) {
@@ -15,6 +18,13 @@ SDL_Surface* create_frame(const Display* display, const SDL_Surface* window) {
   const SDL_PixelFormat* f = window->format;
   return SDL_CreateRGBSurface(SDL_SWSURFACE, display->width, display->height, f->BitsPerPixel,
                               f->Rmask, f->Gmask, f->Bmask, 0);
+}
+
+void copy_frame(SDL_Surface* from, SDL_Surface* to) {
+  for (int y = 0; y < from->h; ++y) {
+    std::memcpy(static_cast<Uint8*>(to->pixels) + y * to->pitch,
+                static_cast<const Uint8*>(from->pixels) + y * from->pitch, static_cast<std::size_t>(from->w) * 4);
+  }
 }
 
 void show_picture(Display* display) {
@@ -48,12 +58,16 @@ int display_set_view(Display* display, const View& view) {
   SDL_Surface* offscreen = display->screen != display->window ? display->screen : nullptr;
   display->window = window;
   display->view = view;
+  display->shown_valid = 0;
   if (view_is_identity(view) && display->width == FRAME_WIDTH && display->height == FRAME_HEIGHT) {
     SDL_FreeSurface(offscreen);
+    SDL_FreeSurface(display->shown);
+    display->shown = nullptr;
     display->screen = window;
     return 1;
   }
   if (offscreen == nullptr) offscreen = create_frame(display, window);
+  if (display->shown == nullptr) display->shown = create_frame(display, window);
   display->screen = offscreen;
   if (offscreen == nullptr) return 0;
   SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));  // black around the picture
@@ -66,14 +80,26 @@ void display_show(Display* display) {
     SDL_UpdateRect(display->screen, 0, 0, display->width, display->height);
     return;
   }
-  view_present(display->view, display->screen, display->window);
-  show_picture(display);
+  if (display->shown == nullptr || display->shown_valid == 0) {
+    view_present(display->view, display->screen, display->window);
+    show_picture(display);
+    if (display->shown != nullptr) {
+      copy_frame(display->screen, display->shown);
+      display->shown_valid = 1;
+    }
+    return;
+  }
+  std::array<SDL_Rect, VIEW_MAX_RECTS> rects;
+  const int count = view_present_changes(display->view, display->screen, display->shown, display->window, rects.data());
+  if (count > 0) SDL_UpdateRects(display->window, count, rects.data());
+
 }
 
 void display_present_paused(Display* display) {
   display_draw_sprites(display);
   if (display->screen != display->window) view_present(display->view, display->screen, display->window);
   view_draw_pause(display->view, display->window);
+  display->shown_valid = 0;  // the window shows the dimmed picture now
   show_picture(display);
   SDL_FillRect(display->screen, nullptr, CLEAR_PIXEL);
 }

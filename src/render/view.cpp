@@ -13,8 +13,8 @@ int clamp_scale(int scale) { return std::clamp(scale, VIEW_MIN_SCALE, VIEW_MAX_S
 // Picture rows written together in the upright turn: each step down the frame reads one
 // 64-byte run of a frame row and writes one square into each of these picture rows, so
 // both sides stay within a few cache lines.
-constexpr int TURN_TILE = 16;
-static_assert(FRAME_WIDTH % TURN_TILE == 0);
+constexpr int TURN_TILE = VIEW_TILE;
+static_assert(FRAME_WIDTH % TURN_TILE == 0 && FRAME_HEIGHT % TURN_TILE == 0);
 
 std::uint32_t* pixel_row(SDL_Surface* surface, int x, int y) {
   auto* base = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
@@ -29,36 +29,44 @@ void duplicate_rows(SDL_Surface* window, int x, int row, int count, int width) {
   }
 }
 
+// The frame rectangle fx, fy, fw, fh (a whole number of TURN_TILE squares) into the
+// window.
+struct FrameRect {
+  int x, y, w, h;
+};
+
 template <int S>
-void present_landscape(const View& view, SDL_Surface* frame, SDL_Surface* window) {
-  const int width = FRAME_WIDTH * S;
-  for (int y = 0; y < FRAME_HEIGHT; ++y) {
-    const std::uint32_t* from = pixel_row(frame, 0, y);
+void present_landscape(const View& view, SDL_Surface* frame, SDL_Surface* window, FrameRect r) {
+  const int width = r.w * S;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    const std::uint32_t* from = pixel_row(frame, r.x, y);
     const int row = view.picture_y + y * S;
-    std::uint32_t* to = pixel_row(window, view.picture_x, row);
+    const int left = view.picture_x + r.x * S;
+    std::uint32_t* to = pixel_row(window, left, row);
     if constexpr (S == 1) {
-      std::memcpy(to, from, FRAME_WIDTH * 4);
+      std::memcpy(to, from, static_cast<std::size_t>(r.w) * 4);
     } else {
-      for (int x = 0; x < FRAME_WIDTH; ++x) {
+      for (int x = 0; x < r.w; ++x) {
         const std::uint32_t p = from[x];
         for (int i = 0; i < S; ++i) *to++ = p;
       }
     }
-    duplicate_rows(window, view.picture_x, row, S, width);
+    duplicate_rows(window, left, row, S, width);
   }
 }
 
 // Picture row v shows frame column FRAME_WIDTH - 1 - v read top to bottom.
 template <int S>
-void present_upright(const View& view, SDL_Surface* frame, SDL_Surface* window) {
-  const int width = FRAME_HEIGHT * S;
-  for (int v0 = 0; v0 < FRAME_WIDTH; v0 += TURN_TILE) {
+void present_upright(const View& view, SDL_Surface* frame, SDL_Surface* window, FrameRect r) {
+  const int width = r.h * S;
+  const int left = view.picture_x + r.y * S;
+  for (int v0 = FRAME_WIDTH - r.x - r.w; v0 < FRAME_WIDTH - r.x; v0 += TURN_TILE) {
     std::array<std::uint32_t*, TURN_TILE> to{};
     for (int t = 0; t < TURN_TILE; ++t) {
-      to[t] = pixel_row(window, view.picture_x, view.picture_y + (v0 + t) * S);
+      to[t] = pixel_row(window, left, view.picture_y + (v0 + t) * S);
     }
     const int x_last = FRAME_WIDTH - 1 - v0;  // frame column of picture row v0
-    for (int y = 0; y < FRAME_HEIGHT; ++y) {
+    for (int y = r.y; y < r.y + r.h; ++y) {
       const std::uint32_t* from = pixel_row(frame, 0, y);
       for (int t = 0; t < TURN_TILE; ++t) {
         const std::uint32_t p = from[x_last - t];
@@ -69,19 +77,64 @@ void present_upright(const View& view, SDL_Surface* frame, SDL_Surface* window) 
     }
     if constexpr (S > 1) {
       for (int t = 0; t < TURN_TILE; ++t) {
-        duplicate_rows(window, view.picture_x, view.picture_y + (v0 + t) * S, S, width);
+        duplicate_rows(window, left, view.picture_y + (v0 + t) * S, S, width);
       }
     }
   }
 }
 
 template <int S>
-void present_at(const View& view, SDL_Surface* frame, SDL_Surface* window) {
+void present_at(const View& view, SDL_Surface* frame, SDL_Surface* window, FrameRect r) {
   if (view.turn == VIEW_UPRIGHT) {
-    present_upright<S>(view, frame, window);
+    present_upright<S>(view, frame, window, r);
   } else {
-    present_landscape<S>(view, frame, window);
+    present_landscape<S>(view, frame, window, r);
   }
+}
+
+void present_rect(const View& view, SDL_Surface* frame, SDL_Surface* window, FrameRect r) {
+  switch (view.scale) {
+    case 1: present_at<1>(view, frame, window, r); break;
+    case 2: present_at<2>(view, frame, window, r); break;
+    case 3: present_at<3>(view, frame, window, r); break;
+    case 4: present_at<4>(view, frame, window, r); break;
+    case 5: present_at<5>(view, frame, window, r); break;
+    case 6: present_at<6>(view, frame, window, r); break;
+    case 7: present_at<7>(view, frame, window, r); break;
+    case 8: present_at<8>(view, frame, window, r); break;
+    default: break;
+  }
+}
+
+// The window rectangle a frame rectangle covers.
+SDL_Rect window_rect(const View& view, FrameRect r) {
+  const int s = view.scale;
+  if (view.turn == VIEW_UPRIGHT) {
+    return SDL_Rect{static_cast<Sint16>(view.picture_x + r.y * s),
+                    static_cast<Sint16>(view.picture_y + (FRAME_WIDTH - r.x - r.w) * s),
+                    static_cast<Uint16>(r.h * s), static_cast<Uint16>(r.w * s)};
+  }
+  return SDL_Rect{static_cast<Sint16>(view.picture_x + r.x * s), static_cast<Sint16>(view.picture_y + r.y * s),
+                  static_cast<Uint16>(r.w * s), static_cast<Uint16>(r.h * s)};
+}
+
+// Whether tile (tx, ty) of frame differs from shown; copies it into shown when it does.
+bool tile_changed(SDL_Surface* frame, SDL_Surface* shown, int tx, int ty) {
+  const int x = tx * TURN_TILE;
+  const int top = ty * TURN_TILE;
+  for (int y = top; y < top + TURN_TILE; ++y) {
+    if (std::memcmp(pixel_row(frame, x, y), pixel_row(shown, x, y), TURN_TILE * 4) == 0) continue;
+    for (int row = top; row < top + TURN_TILE; ++row) {
+      std::memcpy(pixel_row(shown, x, row), pixel_row(frame, x, row), TURN_TILE * 4);
+    }
+    return true;
+  }
+  return false;
+}
+
+bool lock(SDL_Surface* window) { return !SDL_MUSTLOCK(window) || SDL_LockSurface(window) == 0; }
+void unlock(SDL_Surface* window) {
+  if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
 }
 
 // A 5 by 7 font for the one word the view writes; bit 4 is the leftmost column.
@@ -169,27 +222,34 @@ std::uint32_t view_map_button(ViewTurn turn, std::uint32_t bits) {
 }
 
 void view_present(const View& view, SDL_Surface* frame, SDL_Surface* window) {
-  if (frame == nullptr || window == nullptr || frame == window) return;
-  const bool locked = SDL_MUSTLOCK(window) && SDL_LockSurface(window) == 0;
-  if (SDL_MUSTLOCK(window) && !locked) return;
-  switch (view.scale) {
-    case 1: present_at<1>(view, frame, window); break;
-    case 2: present_at<2>(view, frame, window); break;
-    case 3: present_at<3>(view, frame, window); break;
-    case 4: present_at<4>(view, frame, window); break;
-    case 5: present_at<5>(view, frame, window); break;
-    case 6: present_at<6>(view, frame, window); break;
-    case 7: present_at<7>(view, frame, window); break;
-    case 8: present_at<8>(view, frame, window); break;
-    default: break;
+  if (frame == nullptr || window == nullptr || frame == window || !lock(window)) return;
+  present_rect(view, frame, window, FrameRect{0, 0, FRAME_WIDTH, FRAME_HEIGHT});
+  unlock(window);
+}
+
+int view_present_changes(const View& view, SDL_Surface* frame, SDL_Surface* shown, SDL_Surface* window,
+                         SDL_Rect* rects) {
+  if (frame == nullptr || shown == nullptr || window == nullptr || frame == window || !lock(window)) return 0;
+  int count = 0;
+  for (int ty = 0; ty < VIEW_TILES_Y; ++ty) {
+    int run = -1;  // first tile of the run of changed tiles being gathered
+    for (int tx = 0; tx <= VIEW_TILES_X; ++tx) {
+      const bool changed = tx < VIEW_TILES_X && tile_changed(frame, shown, tx, ty);
+      if (changed && run < 0) run = tx;
+      if (changed || run < 0) continue;
+      const FrameRect r{run * TURN_TILE, ty * TURN_TILE, (tx - run) * TURN_TILE, TURN_TILE};
+      present_rect(view, frame, window, r);
+      rects[count++] = window_rect(view, r);
+      run = -1;
+    }
   }
-  if (locked) SDL_UnlockSurface(window);
+  unlock(window);
+  return count;
 }
 
 void view_draw_pause(const View& view, SDL_Surface* window) {
   if (window == nullptr) return;
-  const bool locked = SDL_MUSTLOCK(window) && SDL_LockSurface(window) == 0;
-  if (SDL_MUSTLOCK(window) && !locked) return;
+  if (!lock(window)) return;
   const ViewPoint size = view_picture_size(view.turn, view.scale);
   for (int y = 0; y < size.y; ++y) {
     std::uint32_t* row = pixel_row(window, view.picture_x, view.picture_y + y);
@@ -214,5 +274,5 @@ void view_draw_pause(const View& view, SDL_Surface* window) {
       }
     }
   }
-  if (locked) SDL_UnlockSurface(window);
+  unlock(window);
 }

@@ -72,6 +72,20 @@ std::uint32_t view_map_button(ViewTurn turn, std::uint32_t bits);
 // they are. Locks the window when it needs locking.
 void view_present(const View& view, SDL_Surface* frame, SDL_Surface* window);
 
+// The frame in square tiles of VIEW_TILE pixels, compared with the picture last shown.
+constexpr int VIEW_TILE = 16;
+constexpr int VIEW_TILES_X = FRAME_WIDTH / VIEW_TILE;
+constexpr int VIEW_TILES_Y = FRAME_HEIGHT / VIEW_TILE;
+constexpr int VIEW_MAX_RECTS = VIEW_TILES_X * VIEW_TILES_Y;
+
+// Like view_present, but writes only the tiles in which frame differs from shown (a
+// frame-sized surface holding the frame the window shows now), copies them into shown
+// and stores the window rectangles written in rects (room for VIEW_MAX_RECTS). Returns
+// their count. Sending only these to the desktop keeps a large window cheap while most
+// of the picture stands still.
+int view_present_changes(const View& view, SDL_Surface* frame, SDL_Surface* shown, SDL_Surface* window,
+                         SDL_Rect* rects);
+
 // The pause look over an already presented picture: every picture pixel halved in
 // brightness (floor: shift right by one per channel) and "PAUSE" written across the
 // middle, readable in the view's own orientation.
