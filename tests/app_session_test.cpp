@@ -5,17 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "input/input.h"
+#include "input_events.h"
 #include "test_support.h"
 
 namespace {
-
-void push_key(SDLKey sym, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = sym;
-  ASSERT_EQ(SDL_PushEvent(&e), 0);
-}
 
 class SessionTest : public ::testing::Test {
  protected:

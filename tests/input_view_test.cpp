@@ -4,18 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "input_events.h"
 #include "test_support.h"
 
 namespace {
-
-void push_key(SDLKey sym, bool down, SDLMod mod = KMOD_NONE) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = sym;
-  e.key.keysym.mod = mod;
-  ASSERT_EQ(SDL_PushEvent(&e), 0);
-}
 
 void push_axis(int axis, int value) {
   SDL_Event e{};

@@ -44,6 +44,10 @@ void change_view(Session* session, std::uint32_t requests) {
   }
   if (display_set_view(session->display, view) == 0) {
     std::fprintf(stderr, "zelq-block: cannot show the view asked for: %s\n", SDL_GetError());
+    // Back to the view that worked, so the game has a frame to draw into.
+    if (display_set_view(session->display, desktop_view(session->choice)) == 0) {
+      std::fprintf(stderr, "zelq-block: cannot show the previous view either: %s\n", SDL_GetError());
+    }
     return;
   }
   session->choice = next;

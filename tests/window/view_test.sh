@@ -7,53 +7,11 @@
 set -u
 game=$(realpath "$1")
 root=$2
-SKIP=77
 TITLE="ZELQ - block"
 
-for tool in Xvfb xwininfo xdotool import convert compare; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed"
-    exit $SKIP
-  fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-game_pid=
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Large enough for the upright x2 window (544x960). -displayfd picks a free display.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-  echo "SKIPPED: no X server could be started:"
-  cat "$work/xvfb.log"
-  exit $SKIP
-fi
-export DISPLAY=":$(cat "$work/display")"
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}
-
-mkdir -p "$work/run/data"
-[ -d "$root/data" ] && cp -r "$root/data/." "$work/run/data/"
-[ -f "$root/ending01.png" ] && cp "$root/ending01.png" "$work/run/"
-
-failures=0
-fail() {
-  echo "FAIL ($1): $2"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/xvfb_support.sh"
+# Large enough for the upright x2 window (544x960).
+xvfb_start Xvfb xwininfo xdotool import convert compare -- 1280x1024
 
 # start CASE HOME-DIR ARGS...: starts the game with its settings under HOME-DIR, waits
 # for its window and for a drawn picture, and focuses it. Sets wid; empty on failure.

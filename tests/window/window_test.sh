@@ -7,60 +7,12 @@ set -u
 game=$1
 root=$2
 send_close=${3:-}
-SKIP=77
 TITLE="ZELQ - block"
 
-for tool in Xvfb xwininfo xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed, no X server to test the window on"
-    exit $SKIP
-  fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-game_pid=
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# -displayfd lets the server pick a free display number, so parallel runs never clash.
-# -noreset: by default the server resets when its last client leaves, and a game started
-# right after the previous one ended could find no server to talk to.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-  echo "SKIPPED: no X server could be started:"
-  cat "$work/xvfb.log"
-  exit $SKIP
-fi
-export DISPLAY=":$(cat "$work/display")"
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+source "$(dirname "$0")/xvfb_support.sh"
+xvfb_start Xvfb xwininfo xdotool -- 640x480
 # No settings file of the player's is read or written: the design's window is expected.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config"
-# In a sanitizer build, leaks inside the X and SDL libraries are not ours to fix.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}
-
-# The game reads its files relative to the working directory and may write
-# data/hiscore.dat; it runs on a copy so the tree stays clean.
-mkdir -p "$work/run/data"
-[ -d "$root/data" ] && cp -r "$root/data/." "$work/run/data/"
-[ -f "$root/ending01.png" ] && cp "$root/ending01.png" "$work/run/"
-
-failures=0
-fail() {
-  echo "FAIL ($1): $2"
-  failures=$((failures + 1))
-}
 
 # Starts the game, checks its window, ends it with the given action and checks the
 # exit status. Sets wid to the game's window.
