@@ -180,7 +180,7 @@ TEST(Settings, SaveReplacesTheFileWholeAndLoadReadsIt) {
   EXPECT_NE(error.find("plain"), std::string::npos) << error;
 }
 
-Options run_options() { return Options{OPTIONS_RUN, OPTION_UNSET, OPTION_UNSET, OPTION_UNSET, {}}; }
+Options run_options() { return Options{}; }
 
 TEST(Desktop, CommandLineBeatsTheFileWhichBeatsTheDefaults) {
   const Settings file{VIEW_UPRIGHT, 2, 1};
@@ -236,6 +236,22 @@ TEST(Desktop, ViewKeysChangeTheChoice) {
     EXPECT_EQ(got.scale, c.scale);
     EXPECT_EQ(got.fullscreen, c.fullscreen);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Options, InputOptionsTravelInTheSameRecord) {
+  const Options o = parse({"--upright", "--record", "run.txt", "--no-mouse", "--scale", "2"});
+  EXPECT_EQ(o.action, OPTIONS_RUN);
+  EXPECT_EQ(o.turn, VIEW_UPRIGHT);
+  EXPECT_EQ(o.scale, 2);
+  EXPECT_EQ(o.input.record_path, "run.txt");
+  EXPECT_TRUE(o.input.no_mouse);
+  const Options bad = parse({"--replay"});
+  EXPECT_EQ(bad.action, OPTIONS_ERROR);
+  EXPECT_NE(std::string(bad.error.data()).find("--replay needs a file name"), std::string::npos);
 }
 
 }  // namespace

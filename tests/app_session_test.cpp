@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "input/input.h"
-#include "input_events.h"
 #include "test_support.h"
 
 namespace {

@@ -11,15 +11,6 @@
 
 namespace {
 
-void push_key(SDLKey key, bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  event.key.type = event.type;
-  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  event.key.keysym.sym = key;
-  SDL_PushEvent(&event);
-}
-
 // The whole game on the dummy drivers: a display, input, and a flow over a scratch
 // folder with empty stage layouts (so every stage clears on a press) and no hi-score
 // file.
@@ -259,3 +250,36 @@ TEST(HiscoreInsert, PutsTheScoreAboveTheFirstEntryItReaches) {
     EXPECT_EQ(flow.hiscores, c.expected) << c.score;
   }
 }
+
+namespace {
+
+// A replay keeps the player's ranking file as it was but still enters its score in the
+// ranking on the title, as the run did when it was played.
+TEST_F(FlowTest, WithSavingOffTheRankingTakesTheScoreButTheFileStays) {
+  write_file("data/hiscore.dat", "500\n100\n0\n0\n0\n");
+  flow_->hiscore_saving = 0;
+  flow_->score = 300;
+  flow_->state = FLOW_HISCORE;
+  step();
+  EXPECT_EQ(flow_->state, FLOW_LOAD_TITLE);
+  EXPECT_EQ(flow_->hiscores, (Hiscores{300, 0, 0, 0, 0}));
+  EXPECT_EQ(read_file("data/hiscore.dat"), "500\n100\n0\n0\n0\n");
+}
+
+TEST_F(FlowTest, PaddlePositionAndScoreOnlyWhileAStageIsPlayed) {
+  std::int32_t y = -1;
+  to_title();
+  EXPECT_EQ(gameflow_paddle_y(flow_, &y), 0);
+  EXPECT_EQ(y, -1);
+  EXPECT_EQ(gameflow_paddle_y(nullptr, &y), 0);
+  EXPECT_EQ(gameflow_score(nullptr), 0);
+  flow_->score = 40;
+  EXPECT_EQ(gameflow_score(flow_), 40) << "no stage yet: the run's score";
+  start_run();
+  ASSERT_EQ(gameflow_paddle_y(flow_, &y), 1);
+  EXPECT_EQ(y, flow_->stage->paddle_y + 8 * 1024) << "the field starts 8 px down the frame";
+  flow_->stage->score = 1234;
+  EXPECT_EQ(gameflow_score(flow_), 1234) << "the stage's score, as the player sees it";
+}
+
+}  // namespace

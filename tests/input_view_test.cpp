@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "input_events.h"
 #include "test_support.h"
 
 namespace {

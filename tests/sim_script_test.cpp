@@ -2,7 +2,7 @@
 #include "input/input.h"
 #include "sim_args.h"
 #include "sim_events.h"
-#include "sim_script.h"
+#include "input/input_script.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,27 +12,27 @@
 
 namespace {
 
-SimScript parse_ok(const std::string& text) {
-  SimScript script;
+InputScript parse_ok(const std::string& text) {
+  InputScript script;
   ScriptError error;
-  EXPECT_TRUE(sim_script_parse(text.data(), text.size(), &script, &error))
+  EXPECT_TRUE(input_script_parse(text.data(), text.size(), &script, &error))
       << "line " << error.line << ": " << error.message;
   return script;
 }
 
-std::vector<std::uint32_t> masks_of(const SimScript& script, int ticks) {
+std::vector<std::uint32_t> masks_of(const InputScript& script, int ticks) {
   std::vector<std::uint32_t> out;
   ScriptCursor cursor;
   for (int i = 0; i < ticks; ++i) {
     std::uint32_t mask = 99;
-    sim_script_next(script, &cursor, &mask);
+    input_script_next(script, &cursor, &mask);
     out.push_back(mask);
   }
   return out;
 }
 
-TEST(SimScript, ReadsCountsAndMasksInEveryNotation) {
-  const SimScript s = parse_ok(
+TEST(InputScript, ReadsCountsAndMasksInEveryNotation) {
+  const InputScript s = parse_ok(
       "# title\n"
       "\n"
       "2 0x10\r\n"
@@ -46,16 +46,16 @@ TEST(SimScript, ReadsCountsAndMasksInEveryNotation) {
   EXPECT_EQ(masks_of(s, 7), (std::vector<std::uint32_t>{0x10, 0x10, 0x1f, 10, 0, 0, 0}));
 }
 
-TEST(SimScript, EmptyScriptHasNoTicksAndHoldsNothing) {
-  const SimScript s = parse_ok("");
+TEST(InputScript, EmptyScriptHasNoTicksAndHoldsNothing) {
+  const InputScript s = parse_ok("");
   EXPECT_EQ(s.total_ticks, 0);
   ScriptCursor cursor;
   std::uint32_t mask = 5;
-  EXPECT_FALSE(sim_script_next(s, &cursor, &mask));
+  EXPECT_FALSE(input_script_next(s, &cursor, &mask));
   EXPECT_EQ(mask, 0u);
 }
 
-TEST(SimScript, MalformedLinesAreNamedByNumber) {
+TEST(InputScript, MalformedLinesAreNamedByNumber) {
   struct Case {
     const char* text;
     int line;
@@ -78,10 +78,10 @@ TEST(SimScript, MalformedLinesAreNamedByNumber) {
       {"1 \x01\n", 1, "\\x01"},
   };
   for (const Case& c : cases) {
-    SimScript script;
+    InputScript script;
     ScriptError error;
     const std::string text = c.text;
-    EXPECT_FALSE(sim_script_parse(text.data(), text.size(), &script, &error)) << c.text;
+    EXPECT_FALSE(input_script_parse(text.data(), text.size(), &script, &error)) << c.text;
     EXPECT_EQ(error.line, c.line) << c.text;
     EXPECT_NE(error.message.find(c.says), std::string::npos) << c.text << " -> " << error.message;
   }

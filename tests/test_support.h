@@ -73,3 +73,14 @@ class SdlSession {
  private:
   bool ok_ = false;
 };
+
+// Queues a key event for the next input_poll, as a keyboard sends it.
+inline void push_key(SDLKey key, bool down, SDLMod mod = KMOD_NONE) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.type = event.type;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = key;
+  event.key.keysym.mod = mod;
+  SDL_PushEvent(&event);
+}

@@ -2,15 +2,20 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 const char* const OPTIONS_USAGE =
     "usage: zelq-block [--upright | --landscape] [--scale N | --scale max]\n"
-    "                  [--fullscreen | --window] [--help] [--version]\n"
+    "                  [--fullscreen | --window] [--record FILE] [--replay FILE]\n"
+    "                  [--no-mouse] [--help] [--version]\n"
     "  --upright      the picture turned upright: paddle at the bottom, blocks on top\n"
     "  --landscape    the picture lying on its side, as on a turned cabinet monitor\n"
     "  --scale N      every pixel shown N by N, N from 1 to 8; max: the largest that fits\n"
     "  --fullscreen   the whole desktop, the picture as large as fits, centred\n"
     "  --window       a window of the picture's size\n"
+    "  --record FILE  write the buttons of every tick to FILE while you play\n"
+    "  --replay FILE  play a recording back in the window; the game ends with it\n"
+    "  --no-mouse     do not steer or press buttons with the mouse\n"
     "  --help         this text; --version: the version\n"
     "The last view, scale and fullscreen choice made with the keys are remembered.\n"
     "keys: arrows move the paddle and launch, as the picture is turned\n"
@@ -37,7 +42,7 @@ std::int32_t parse_scale(const char* text) {
 }  // namespace
 
 Options options_parse(int argc, const char* const* argv) {
-  Options options{OPTIONS_RUN, OPTION_UNSET, OPTION_UNSET, OPTION_UNSET, {}};
+  Options options;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -64,7 +69,10 @@ Options options_parse(int argc, const char* const* argv) {
         return fail(options, "bad --scale \"%.60s\": give 1 to 8 or max", value);
       }
     } else {
-      return fail(options, "unknown option \"%.80s\"", arg);
+      std::string error;
+      const OptionTake took = input_option_take(argc, argv, &i, &options.input, &error);
+      if (took == OPTION_BAD) return fail(options, "%s", error.c_str());
+      if (took == OPTION_NOT_MINE) return fail(options, "unknown option \"%.80s\"", arg);
     }
   }
   return options;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/input_options.h"
 #include "render/view.h"
 
 enum OptionsAction { OPTIONS_RUN, OPTIONS_HELP, OPTIONS_VERSION, OPTIONS_ERROR };
@@ -15,11 +16,12 @@ constexpr std::int32_t OPTION_SCALE_MAX = 0;  // --scale max: the largest that f
 constexpr int OPTIONS_ERROR_SIZE = 160;
 
 struct Options {
-  OptionsAction action;
-  std::int32_t turn;        // VIEW_LANDSCAPE, VIEW_UPRIGHT or OPTION_UNSET
-  std::int32_t scale;       // 1..8, OPTION_SCALE_MAX or OPTION_UNSET
-  std::int32_t fullscreen;  // 1 (--fullscreen), 0 (--window) or OPTION_UNSET
-  std::array<char, OPTIONS_ERROR_SIZE> error;  // one line naming the fault, with OPTIONS_ERROR
+  OptionsAction action = OPTIONS_RUN;
+  std::int32_t turn = OPTION_UNSET;        // VIEW_LANDSCAPE, VIEW_UPRIGHT or OPTION_UNSET
+  std::int32_t scale = OPTION_UNSET;       // 1..8, OPTION_SCALE_MAX or OPTION_UNSET
+  std::int32_t fullscreen = OPTION_UNSET;  // 1 (--fullscreen), 0 (--window) or OPTION_UNSET
+  InputOptions input;                      // --record, --replay, --no-mouse
+  std::array<char, OPTIONS_ERROR_SIZE> error{};  // one line naming the fault, with OPTIONS_ERROR
 };
 
 // Reads argv[1..argc-1]. The last of two contradicting options wins (--upright then

@@ -180,6 +180,10 @@ void draw_clear_banner(Stage* stage) {
 
 void draw_game_over_banner(Stage* stage) { put(stage, SLOT_BANNER, IMAGE_SHEET, GAME_OVER_BANNER); }
 
+std::int32_t stage_paddle_screen_y(const Stage* stage) {
+  return stage->paddle_y + FIELD_TOP * FIXED_ONE;
+}
+
 void stage_draw_play(Stage* stage) {
   draw_background(stage);
   draw_frame(stage);

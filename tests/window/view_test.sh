@@ -7,11 +7,17 @@
 set -u
 game=$(realpath "$1")
 root=$2
-TITLE="ZELQ - block"
-
-source "$(dirname "$0")/xvfb_support.sh"
+for tool in import convert compare; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIPPED: $tool is not installed"
+    exit 77
+  fi
+done
 # Large enough for the upright x2 window (544x960).
-xvfb_start Xvfb xwininfo xdotool import convert compare -- 1280x1024
+XVFB_SCREEN=1280x1024
+. "$(dirname "$0")/xvfb_env.sh"
+trap xvfb_env_cleanup EXIT
+copy_game_files "$work/run"
 
 # start CASE HOME-DIR ARGS...: starts the game with its settings under HOME-DIR, waits
 # for its window and for a drawn picture, and focuses it. Sets wid; empty on failure.

@@ -7,12 +7,10 @@ set -u
 game=$1
 root=$2
 send_close=${3:-}
-TITLE="ZELQ - block"
+. "$(dirname "$0")/xvfb_env.sh"
+trap xvfb_env_cleanup EXIT
+copy_game_files "$work/run"
 
-source "$(dirname "$0")/xvfb_support.sh"
-xvfb_start Xvfb xwininfo xdotool -- 640x480
-# No settings file of the player's is read or written: the design's window is expected.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config"
 
 # Starts the game, checks its window, ends it with the given action and checks the
 # exit status. Sets wid to the game's window.
@@ -20,14 +18,7 @@ run_case() {
   local how=$1
   (cd "$work/run" && exec "$game") >"$work/game.log" 2>&1 &
   game_pid=$!
-  wid=
-  # Generous waits: a sanitizer build on a busy machine starts slowly.
-  for _ in $(seq 300); do
-    wid=$(xdotool search --name "^${TITLE}\$" 2>/dev/null | head -n 1)
-    [ -n "$wid" ] && break
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_window
   if [ -z "$wid" ]; then
     if kill -0 "$game_pid" 2>/dev/null; then
       fail "$how" "no window titled \"$TITLE\" appeared"
@@ -51,20 +42,13 @@ run_case() {
       "$send_close" "$wid" || fail "$how" "could not send the close request" ;;
   esac
 
-  for _ in $(seq 200); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$game_pid" 2>/dev/null; then
+  wait_exit
+  if [ "$status" = running ]; then
     fail "$how" "the game did not end"
-    kill "$game_pid" 2>/dev/null
-    wait "$game_pid" 2>/dev/null
-  else
-    wait "$game_pid"
-    local status=$?
-    [ "$status" -eq 0 ] || { fail "$how" "exit status $status"; cat "$work/game.log"; }
+  elif [ "$status" -ne 0 ]; then
+    fail "$how" "exit status $status"
+    cat "$work/game.log"
   fi
-  game_pid=
 }
 
 ways=(Escape q)

@@ -1,6 +1,6 @@
 #include "sim_args.h"
 
-#include "sim_script.h"
+#include "input/input_script.h"
 
 #include <cstring>
 
@@ -72,16 +72,16 @@ bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string
       dest = value;
     } else if (opt == "--ticks") {
       if (out->ticks >= 0) return fail(error, "--ticks given twice");
-      if (!parse_count(value, SIM_MAX_TICKS, &out->ticks)) {
+      if (!parse_count(value, SCRIPT_MAX_TICKS, &out->ticks)) {
         return fail(error, std::string("--ticks \"") + value + "\" is not a whole number from 0 to " +
-                               std::to_string(SIM_MAX_TICKS));
+                               std::to_string(SCRIPT_MAX_TICKS));
       }
     } else {  // --shot TICK:FILE
       const char* colon = std::strchr(value, ':');
       SimShot shot{};
       const std::string tick(value, colon != nullptr ? static_cast<std::size_t>(colon - value)
                                                      : std::strlen(value));
-      if (colon == nullptr || colon[1] == '\0' || !parse_count(tick.c_str(), SIM_MAX_TICKS, &shot.tick) ||
+      if (colon == nullptr || colon[1] == '\0' || !parse_count(tick.c_str(), SCRIPT_MAX_TICKS, &shot.tick) ||
           shot.tick < 1) {
         return fail(error, std::string("--shot \"") + value +
                                "\" is not TICK:FILE.bmp with a tick of 1 or more");

@@ -5,7 +5,7 @@
 #include "render/display.h"
 #include "sim_bot.h"
 #include "sim_events.h"
-#include "sim_script.h"
+#include "input/input_script.h"
 #include "sim_trace.h"
 #include "sound/sound.h"
 
@@ -23,17 +23,6 @@
 namespace {
 
 constexpr const char* PROG = "zelq-block-sim";
-
-bool read_whole_file(const std::string& path, std::string* out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-  const bool ok = std::ferror(f) == 0;
-  std::fclose(f);
-  return ok;
-}
 
 // Paths on the command line are the caller's, so they are taken relative to the
 // directory the simulator was started in, not to DIR.
@@ -60,17 +49,10 @@ bool save_frame(Display* display, const std::string& path, bool already_drawn) {
 }  // namespace
 
 int sim_run(const SimArgs& args) {
-  std::string script_text;
-  if (!read_whole_file(args.input_path, &script_text)) {
-    std::fprintf(stderr, "%s: cannot read input script %s: %s\n", PROG, args.input_path.c_str(),
-                 std::strerror(errno));
-    return SIM_EXIT_USAGE;
-  }
-  SimScript script;
-  ScriptError script_error;
-  if (!sim_script_parse(script_text.data(), script_text.size(), &script, &script_error)) {
-    std::fprintf(stderr, "%s: %s:%d: %s\n", PROG, args.input_path.c_str(), script_error.line,
-                 script_error.message.c_str());
+  InputScript script;
+  std::string script_message;
+  if (!input_script_load(args.input_path, &script, &script_message)) {
+    std::fprintf(stderr, "%s: %s\n", PROG, script_message.c_str());
     return SIM_EXIT_USAGE;
   }
   const std::int64_t total = args.ticks >= 0 ? args.ticks : script.total_ticks;
@@ -128,7 +110,7 @@ int sim_run(const SimArgs& args) {
   std::vector<SoundRequest> sounds;
   for (std::int64_t t = 1; t <= total && status == SIM_EXIT_OK; ++t) {
     std::uint32_t mask = 0;
-    const bool scripted = sim_script_next(script, &cursor, &mask);
+    const bool scripted = input_script_next(script, &cursor, &mask);
     if (args.bot && !scripted) mask = sim_bot_next_mask(&bot, flow);
     if (sim_push_mask_events(held, mask) != 0) {
       std::fprintf(stderr, "%s: tick %lld: SDL's event queue is full\n", PROG,
