@@ -147,6 +147,8 @@ int main(int argc, char** argv) {
 
   const double present_ms = reporter.counter("BM_PresentBusy", "median_ms");
   const double floor_ms = reporter.counter("BM_FrameFloor", "median_ms");
+  const double view_x1_ms = reporter.counter("BM_PresentView/0/1", "median_ms");
+  const double view_up3_ms = reporter.counter("BM_PresentView/1/3", "median_ms");
   std::map<std::string, double> cpu = read_key_values(cpu_path);
   auto cpu_figure = [&](const char* key) { return cpu.count(key) ? cpu[key] : NAN; };
   // Frame figures are medians of the thread's CPU time (see bench_util.h); the wall-time
@@ -158,6 +160,9 @@ int main(int argc, char** argv) {
       {"present, busy stage, wall", reporter.counter("BM_PresentBusy", "median_ms_wall"), "ms", NAN, false},
       {"floor: clear + blit bytes, CPU", floor_ms, "ms", NAN, false},
       {"present / floor", present_ms / floor_ms, "x", 4, false},
+      {"present, landscape x1 view, CPU", view_x1_ms, "ms", NAN, false},
+      {"present, upright x3 view, CPU", view_up3_ms, "ms", NAN, false},
+      {"upright x3 present over landscape x1", view_up3_ms - view_x1_ms, "ms", 0.5, false},
       {"bytes the busy frame's blits write", reporter.counter("BM_PresentBusy", "blit_bytes"), "B", NAN, false},
       {"32x32 sprite, plain path, CPU", reporter.cpu_time("BM_Sprite32/-1"), "us", NAN, false},
       {"32x32 sprite, turned 0, CPU", reporter.cpu_time("BM_Sprite32/0"), "us", NAN, false},
@@ -171,6 +176,11 @@ int main(int argc, char** argv) {
       {"10000-tick bot run, wall", reporter.counter("BM_PeakRssBotRun", "median_ms_wall"), "ms", NAN, false},
       {"CPU, real window, title (20 s)", cpu_figure("cpu_title_percent"), "%", 5, false},
       {"CPU, real window, play (20 s)", cpu_figure("cpu_play_percent"), "%", 5, false},
+      {"ticks/s, real window, landscape x1 play", cpu_figure("ticks_per_s_landscape1"), "/s", NAN, false},
+      {"ticks/s, real window, upright x3 play", cpu_figure("ticks_per_s_upright3"), "/s", NAN, false},
+      {"upright x3 ticks/s against landscape x1", 100.0 * (cpu_figure("ticks_per_s_upright3") /
+                                                           cpu_figure("ticks_per_s_landscape1") - 1.0),
+       "%", NAN, false},
   };
   print_and_write(figures, json_path);
 

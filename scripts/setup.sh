@@ -26,7 +26,7 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev)
-TEST_PACKAGES=(libgtest-dev googletest xvfb x11-utils xdotool libpng-dev libvorbis-dev)
+TEST_PACKAGES=(libgtest-dev googletest xvfb x11-utils xdotool imagemagick libpng-dev libvorbis-dev)
 # The install tests: validators of the desktop entry, AppStream file and manual page, and
 # the tools that build and check the .deb.
 PACKAGING_PACKAGES=(desktop-file-utils appstream man-db dpkg-dev fakeroot file lintian git)

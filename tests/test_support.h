@@ -69,13 +69,15 @@ struct StageDeleter {
 };
 using StagePtr = std::unique_ptr<Stage, StageDeleter>;
 
-// Queues a key going down or up, as the keyboard sends it, for the next input_poll.
-inline void push_key(SDLKey key, bool down) {
+// Queues a key going down or up (with the modifier keys held), as the keyboard sends it,
+// for the next input_poll.
+inline void push_key(SDLKey key, bool down, SDLMod mod = KMOD_NONE) {
   SDL_Event event{};
   event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   event.key.type = event.type;
   event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   event.key.keysym.sym = key;
+  event.key.keysym.mod = mod;
   SDL_PushEvent(&event);
 }
 

@@ -37,12 +37,33 @@ std::uint32_t key_bit(SDLKey sym) {
   }
 }
 
+// Keys of the desktop view; 0 for every other key. Alt+Enter takes Return before any
+// other meaning of it.
+std::uint32_t request_bit(const SDL_keysym& key) {
+  switch (key.sym) {
+    case SDLK_p: return INPUT_REQ_PAUSE;
+    case SDLK_PAUSE: return INPUT_REQ_PAUSE;
+    case SDLK_F11: return INPUT_REQ_FULLSCREEN;
+    case SDLK_RETURN: return (key.mod & KMOD_ALT) != 0 ? INPUT_REQ_FULLSCREEN : 0;
+    case SDLK_F10: return INPUT_REQ_TURN;
+    case SDLK_EQUALS: return INPUT_REQ_SCALE_UP;
+    case SDLK_KP_PLUS: return INPUT_REQ_SCALE_UP;
+    case SDLK_MINUS: return INPUT_REQ_SCALE_DOWN;
+    case SDLK_KP_MINUS: return INPUT_REQ_SCALE_DOWN;
+    default: return 0;
+  }
+}
+
 void apply_key(const SDL_KeyboardEvent& key, bool down) {
   if (down && (key.keysym.sym == SDLK_ESCAPE || key.keysym.sym == SDLK_q)) {
     state.quit_request = 1;
     return;
   }
-  const std::uint32_t bit = key_bit(key.keysym.sym);
+  if (const std::uint32_t request = request_bit(key.keysym); request != 0) {
+    if (down) state.requests |= request;
+    return;
+  }
+  const std::uint32_t bit = view_map_button(state.turn, key_bit(key.keysym.sym));
   if (down && (bit & (BTN_UP | BTN_DOWN)) != 0) state.pointer.active = 0;
   if (down) {
     button_down(state.pads[0], bit);
@@ -69,6 +90,8 @@ void apply_axis(const SDL_JoyAxisEvent& axis) {
   } else {
     return;
   }
+  low = view_map_button(state.turn, low);
+  high = view_map_button(state.turn, high);
   pad->stick &= ~(low | high);
   if (axis.value < -STICK_THRESHOLD) {
     pad->stick |= low;
@@ -108,10 +131,15 @@ void apply_motion(const SDL_MouseMotionEvent& motion) {
   p.y = motion.y;
 }
 
+// The pointer leaving forgets it. Losing the keyboard focus or being minimised asks for
+// a pause; gaining either back asks for nothing (the player resumes).
 void apply_active(const SDL_ActiveEvent& active) {
   if ((active.state & SDL_APPMOUSEFOCUS) != 0 && active.gain == 0) {
     state.pointer.active = 0;
     state.pointer.seen = 0;
+  }
+  if (active.gain == 0 && (active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) != 0) {
+    state.requests |= INPUT_REQ_FOCUS_LOST;
   }
 }
 
@@ -127,6 +155,7 @@ void apply_event(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP: apply_mouse_button(event.button, false); break;
     case SDL_ACTIVEEVENT: apply_active(event.active); break;
     case SDL_QUIT: state.quit_request = 1; break;
+    case SDL_VIDEOEXPOSE: state.requests |= INPUT_REQ_EXPOSED; break;
     default: break;  // hats, balls, resize, user events
   }
 }
@@ -145,6 +174,8 @@ void input_open() {
     pad.tapped = 0;
     pad.joystick = nullptr;
   }
+  state.requests = 0;
+  state.turn = VIEW_LANDSCAPE;
   state.mouse = 1;
   state.pointer = PointerState{};
   state.held_override = HeldOverride{};
@@ -184,6 +215,21 @@ void input_poll() {
 }
 
 int input_quit_requested() { return state.quit_request; }
+
+std::uint32_t input_take_requests() {
+  const std::uint32_t requests = state.requests;
+  state.requests = 0;
+  return requests;
+}
+
+void input_set_view(ViewTurn turn) {
+  constexpr std::uint32_t DIRECTIONS = BTN_UP | BTN_DOWN | BTN_LEFT | BTN_RIGHT;
+  state.turn = turn;
+  for (PadState& pad : state.pads) {
+    pad.buttons &= ~DIRECTIONS;
+    pad.stick &= ~DIRECTIONS;
+  }
+}
 
 std::uint32_t input_held(int pad) {
   const PadState* p = pad_for_query(pad);

@@ -13,6 +13,8 @@
 
 #include <SDL.h>
 
+#include "render/view.h"
+
 #include <array>
 #include <cstdint>
 
@@ -49,6 +51,14 @@ struct PadState {
   SDL_Joystick* joystick;      // owned by the module; none when not opened
 };
 
+// Requests for the desktop view and the frame loop, never seen by the game logic.
+constexpr std::uint32_t INPUT_REQ_PAUSE = 0x1;       // P or Pause
+constexpr std::uint32_t INPUT_REQ_FULLSCREEN = 0x2;  // F11 or Alt+Enter
+constexpr std::uint32_t INPUT_REQ_TURN = 0x4;        // F10
+constexpr std::uint32_t INPUT_REQ_SCALE_UP = 0x8;    // = or the keypad's plus
+constexpr std::uint32_t INPUT_REQ_SCALE_DOWN = 0x10; // - or the keypad's minus
+constexpr std::uint32_t INPUT_REQ_FOCUS_LOST = 0x20; // input focus lost or window minimised
+constexpr std::uint32_t INPUT_REQ_EXPOSED = 0x40;    // window uncovered, to be repainted
 // Where the mouse pointer is and what it adds to pad 0.
 struct PointerState {
   int active;          // 1 from a move over the window until the pointer leaves it or
@@ -69,6 +79,8 @@ struct HeldOverride {
 struct InputState {
   std::array<PadState, PAD_COUNT> pads;
   int quit_request;  // 1 when a quit key or SDL_QUIT arrived during the latest poll
+  std::uint32_t requests;  // INPUT_REQ_* bits gathered since the last input_take_requests
+  ViewTurn turn;           // which way the arrows and sticks are read
   int mouse;         // 0: mouse events are ignored (--no-mouse)
   PointerState pointer;
   HeldOverride held_override;
@@ -86,6 +98,12 @@ void input_close();
 void input_poll();
 // Nonzero when Escape, Q or the window's close event arrived during the latest poll.
 int input_quit_requested();
+// The INPUT_REQ_* bits gathered by every poll since the previous call; clears them.
+std::uint32_t input_take_requests();
+// Reads arrows and sticks as the player sees them in this view (view_map_button);
+// landscape is the game's own mapping. Releases every held direction, so a key held
+// across the turn cannot leave a bit set that its release would no longer clear.
+void input_set_view(ViewTurn turn);
 // Buttons and stick directions held now; 0 for pads other than 0 and 1.
 std::uint32_t input_held(int pad);
 // Bits newly set in the button mask or the stick mask by the latest poll; 0 for pads

@@ -5,13 +5,20 @@
 #include <new>
 
 Display* display_create(int width, int height, int bpp) {
+  return display_create_with_view(width, height, bpp, view_default());
+}
+
+Display* display_create_with_view(int width, int height, int bpp, const View& view) {
   auto* display = new (std::nothrow) Display{};
   if (display == nullptr) return nullptr;
-  display->screen = SDL_SetVideoMode(width, height, bpp, 0);  // software, windowed
-  display->images = image_bank_create();
   display->width = width;
   display->height = height;
   display->bpp = bpp;
+  if (display_set_view(display, view) == 0) {
+    display->screen = nullptr;
+    display->window = nullptr;
+  }
+  display->images = image_bank_create();
   bool complete = display->screen != nullptr && display->images != nullptr;
   for (Sprite*& sprite : display->sprites) {
     sprite = sprite_create();
@@ -33,7 +40,9 @@ void display_destroy(Display* display) {
     sprite_destroy(sprite);
     sprite = nullptr;
   }
-  // The screen surface belongs to SDL and goes with SDL_Quit.
+  // The window surface belongs to SDL and goes with SDL_Quit; an offscreen frame is ours.
+  if (display->screen != display->window) SDL_FreeSurface(display->screen);
+  SDL_FreeSurface(display->shown);
   delete display;
 }
 
@@ -46,7 +55,7 @@ Sprite* sprite_at(Display* display, int index) {
 
 void display_present(Display* display) {
   display_draw_sprites(display);
-  SDL_UpdateRect(display->screen, 0, 0, display->width, display->height);
+  display_show(display);
   // Raw value, deliberately not mapped through the screen's format.
   SDL_FillRect(display->screen, nullptr, CLEAR_PIXEL);
 }

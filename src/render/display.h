@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include "render/view.h"
+
 #include <array>
 #include <cstdint>
 
@@ -39,17 +41,34 @@ struct ImageBank {
 };
 
 struct Display {
-  SDL_Surface* screen;  // owned by SDL, released by SDL_Quit
+  // The 480 by 272 frame every sprite is drawn into: the window surface itself in the
+  // design's view (landscape, scale 1, windowed), else an offscreen surface owned by the
+  // display that display_show turns and scales into the window.
+  SDL_Surface* screen;
   ImageBank* images;
   std::array<Sprite*, MAX_SPRITES> sprites;
   int width;
   int height;
   int bpp;
+  SDL_Surface* window;  // the video surface; owned by SDL, released by SDL_Quit
+  View view;            // how the frame is shown in the window
+  // With an offscreen frame: a copy of the frame the window shows, so only what changed
+  // is sent to the desktop; owned. shown_valid is 0 when the window shows something else.
+  SDL_Surface* shown;
+  int shown_valid;
 };
 
 // Opens the window (software surface, flags 0) and makes 1024 hidden sprites.
 // Returns none when the record cannot be allocated.
 Display* display_create(int width, int height, int bpp);
+// The same with the window opened for view (display_create uses view_default()). A
+// window that cannot be opened leaves screen and window none.
+Display* display_create_with_view(int width, int height, int bpp, const View& view);
+// Sets a new video mode for view (fullscreen without a change of the monitor's mode)
+// and switches the frame between the window surface and an offscreen one. The frame's
+// content is not kept. Returns 1 on success; 0 when the mode cannot be set, with the
+// previous view restored where possible.
+[[nodiscard]] int display_set_view(Display* display, const View& view);
 void display_destroy(Display* display);  // accepts none
 void display_set_caption(Display* display, const char* text);
 
@@ -73,6 +92,15 @@ Sprite* sprite_put(Display* display, int slot, int image_slot, const SpriteRect&
 
 // Draw every visible sprite, show the screen, clear it with CLEAR_PIXEL.
 void display_present(Display* display);
+// The output step of display_present: the finished frame into the window and onto the
+// desktop (display_view.cpp).
+void display_show(Display* display);
+// What a paused game shows: the sprite table drawn once more (it has not changed since
+// the last tick), dimmed with "PAUSE" across it; the frame is cleared again afterwards.
+void display_present_paused(Display* display);
+// Puts the window surface's content on the desktop again (after the window was
+// uncovered).
+void display_repaint(Display* display);
 void display_draw_sprites(Display* display);
 void sprite_draw_plain(Display* display, const Sprite* sprite);
 

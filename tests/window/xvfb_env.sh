@@ -1,6 +1,7 @@
 # Shared by the window tests (sourced): a private virtual X server, a scratch copy of
 # the game's files to run it in, and waiting for the game's window. Sets work, DISPLAY
-# and the SDL drivers; the caller's EXIT trap must call xvfb_env_cleanup.
+# and the SDL drivers; the caller's EXIT trap must call xvfb_env_cleanup. The screen is
+# 640x480 unless XVFB_SCREEN says otherwise (WIDTHxHEIGHT).
 # Exits 77 (reported as skipped) only when no X server can be started.
 SKIP=77
 TITLE="ZELQ - block"
@@ -31,7 +32,7 @@ xvfb_env_cleanup() {
 # -displayfd lets the server pick a free display number, so parallel runs never clash.
 # -noreset: by default the server resets when its last client leaves, and a game started
 # right after the previous one ended could find no server to talk to.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-640x480}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
@@ -45,6 +46,9 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(cat "$work/display")"
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+# No settings file of the player's is read or written; without one the game opens the
+# design's window.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config"
 # In a sanitizer build, leaks inside the X and SDL libraries are not ours to fix.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}
 
