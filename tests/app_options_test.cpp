@@ -104,7 +104,9 @@ TEST(Settings, GoodAndBadFiles) {
     EXPECT_EQ(got.turn, want.turn);
     EXPECT_EQ(got.scale, want.scale);
     EXPECT_EQ(got.fullscreen, want.fullscreen);
-    if (!c.good) EXPECT_NE(error.find("line"), std::string::npos) << error;
+    if (!c.good) {
+      EXPECT_NE(error.find("line"), std::string::npos) << error;
+    }
   }
   const std::string huge(SETTINGS_MAX_BYTES + 1, '#');
   Settings got{};

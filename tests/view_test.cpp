@@ -154,7 +154,9 @@ class ViewPresentTest : public ::testing::Test {
         }
       }
     }
-    if (pass == 1) EXPECT_EQ(get_pixel(display->screen, 17, 33), 0xff000000u | 0xabcdefu);
+    if (pass == 1) {
+      EXPECT_EQ(get_pixel(display->screen, 17, 33), 0xff000000u | 0xabcdefu);
+    }
   }
 
   SdlSession sdl_;
