@@ -1,0 +1,76 @@
+#include "render/image_runs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+RunKind kind_of(std::uint32_t pixel) {
+  const std::uint32_t a = pixel >> 24;
+  return a == 0 ? RUN_CLEAR : a == 255 ? RUN_SOLID : RUN_BLEND;
+}
+
+const std::uint32_t* row_at(const void* pixels, std::int32_t pitch, std::int32_t y) {
+  return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(pixels) +
+                                                static_cast<std::int64_t>(y) * pitch);
+}
+
+// Writes row y's runs to out (when given) and returns how many there are.
+std::uint32_t row_runs(const std::uint32_t* row, std::int32_t width, std::uint32_t* out) {
+  std::uint32_t count = 0;
+  RunKind current = kind_of(row[0]);
+  if (out != nullptr) out[count] = static_cast<std::uint32_t>(current);
+  ++count;
+  for (std::int32_t x = 1; x < width; ++x) {
+    const RunKind kind = kind_of(row[x]);
+    if (kind == current) continue;
+    current = kind;
+    if (out != nullptr) out[count] = (static_cast<std::uint32_t>(x) << 2) | kind;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+ImageRuns* image_runs_build(const void* pixels, std::int32_t pitch, std::int32_t width,
+                            std::int32_t height) {
+  if (pixels == nullptr || width <= 0 || height <= 0 || width > IMAGE_RUNS_MAX_WIDTH) {
+    return nullptr;
+  }
+  std::uint64_t total = 0;
+  for (std::int32_t y = 0; y < height; ++y) total += row_runs(row_at(pixels, pitch, y), width, nullptr);
+  if (total > 0xffffffffu) return nullptr;
+  auto* runs = new (std::nothrow) ImageRuns{width, height, nullptr, nullptr};
+  if (runs == nullptr) return nullptr;
+  runs->row_first = new (std::nothrow) std::uint32_t[static_cast<std::size_t>(height) + 1];
+  runs->runs = new (std::nothrow) std::uint32_t[total];
+  if (runs->row_first == nullptr || runs->runs == nullptr) {
+    image_runs_destroy(runs);
+    return nullptr;
+  }
+  std::uint32_t at = 0;
+  for (std::int32_t y = 0; y < height; ++y) {
+    runs->row_first[y] = at;
+    at += row_runs(row_at(pixels, pitch, y), width, runs->runs + at);
+  }
+  runs->row_first[height] = at;
+  return runs;
+}
+
+void image_runs_destroy(ImageRuns* runs) {
+  if (runs == nullptr) return;
+  delete[] runs->row_first;
+  delete[] runs->runs;
+  delete runs;
+}
+
+std::uint32_t image_runs_find(const ImageRuns& runs, std::int32_t y, std::int32_t x) {
+  const std::uint32_t* first = runs.runs + runs.row_first[y];
+  const std::uint32_t* last = runs.runs + runs.row_first[y + 1];
+  // The first run starting after x, then one back: the run that holds x.
+  const std::uint32_t key = (static_cast<std::uint32_t>(x) << 2) | 3u;
+  const std::uint32_t* after = std::upper_bound(first, last, key);
+  return static_cast<std::uint32_t>(after - runs.runs) - 1;
+}
