@@ -54,8 +54,12 @@ void display_present(Display* display) {
 
 int display_draw_frame(Display* display) {
   if (!frame_record_update(display->frame, *display)) return 0;
+  const bool first = !display->frame->drawn;
   display_draw_sprites(display);
   display->frame->drawn = true;
+  // The first frame lies over whatever the window held, the next over the clear value:
+  // the two can differ even when the sprite table does not.
+  display->frame->repaint = first;
   return 1;
 }
 
