@@ -19,9 +19,13 @@ void frame_record_destroy(FrameRecord* record) { delete record; }
 SlotKey slot_key(const Sprite& sprite) {
   if (sprite.visible != 1 || sprite.image == nullptr) return SlotKey{};
   const SDL_Surface* image = sprite.image;
+  const SDL_PixelFormat* f = image->format;
+  const bool blends = (image->flags & SDL_SRCALPHA) != 0 && (f->Amask != 0 || f->alpha != 255);
   return SlotKey{image,
-                 image->flags,
-                 image->format->alpha,
+                 blends,
+                 (image->flags & SDL_SRCCOLORKEY) != 0,
+                 f->colorkey,
+                 f->alpha,
                  sprite.x,
                  sprite.y,
                  sprite.w,

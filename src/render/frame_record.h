@@ -10,7 +10,12 @@
 // Everything the draw pass reads from one slot; all zero for a slot it does not draw.
 struct SlotKey {
   const SDL_Surface* image;
-  std::uint32_t image_flags;  // the picture's alpha state goes into the blit
+  // The picture's blending state goes into the blit: per-surface alpha as the library
+  // uses it (the plain path's switching may leave an opaque picture with the flag on but
+  // no effect) and the colour key.
+  bool image_blends;
+  bool image_keyed;
+  std::uint32_t image_key;
   std::uint32_t image_alpha;
   std::int32_t x, y, w, h, src_x, src_y;
   std::uint32_t scale_x, scale_y, angle;  // bit patterns: -0.0 and 0.0 count as different
