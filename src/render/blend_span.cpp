@@ -58,21 +58,16 @@ inline __m128i swap_red_blue(__m128i s) {
 // Two pixels as eight 16-bit lanes (blue, green, red, alpha each). The blend splits on
 // the sign of s - d: d + ((s - d) * a + 255) / 256 where the source is brighter, and
 // d - ((d - s) * a) / 256 (floor) where it is darker, which is what the wrapped
-// unsigned arithmetic comes to. Every product fits 16 bits (255 * 255).
-inline __m128i blend_two(__m128i s16, __m128i d16) {
+// unsigned arithmetic comes to. Every product fits 16 bits (255 * 255). The amount
+// taken off goes to *taken: blue wrapped exactly where it took something off.
+inline __m128i blend_two(__m128i s16, __m128i d16, __m128i* taken) {
   const __m128i c255 = _mm_set1_epi16(255);
-  const __m128i one = _mm_set1_epi16(1);
-  const __m128i top_lane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
   const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xff), 0xff);
   const __m128i pos =
       _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_subs_epu16(s16, d16), a), c255), 8);
   const __m128i neg = _mm_srli_epi16(_mm_mullo_epi16(_mm_subs_epu16(d16, s16), a), 8);
-  const __m128i value = _mm_sub_epi16(_mm_add_epi16(d16, pos), neg);
-  // Blue wrapped exactly when something was taken off it: a 1 in the top byte.
-  __m128i wrap = _mm_min_epi16(neg, one);
-  wrap = _mm_shufflehi_epi16(_mm_shufflelo_epi16(wrap, _MM_SHUFFLE(0, 2, 1, 0)),
-                             _MM_SHUFFLE(0, 2, 1, 0));
-  return _mm_or_si128(_mm_andnot_si128(top_lane, value), _mm_and_si128(top_lane, wrap));
+  *taken = neg;
+  return _mm_sub_epi16(_mm_add_epi16(d16, pos), neg);
 }
 
 }  // namespace
@@ -80,14 +75,21 @@ inline __m128i blend_two(__m128i s16, __m128i d16) {
 void blend_span_sse2(const std::uint32_t* src, std::uint32_t* dst, int n) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xff000000u));
+  const __m128i low = _mm_set1_epi32(0xff);
+  const __m128i rgb = _mm_set1_epi32(0x00ffffff);
+  const __m128i wrap_bit = _mm_set1_epi32(0x01000000);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
     const __m128i sw = swap_red_blue(s);
-    const __m128i lo = blend_two(_mm_unpacklo_epi8(sw, zero), _mm_unpacklo_epi8(d, zero));
-    const __m128i hi = blend_two(_mm_unpackhi_epi8(sw, zero), _mm_unpackhi_epi8(d, zero));
-    const __m128i blended = _mm_packus_epi16(lo, hi);
+    __m128i taken_lo, taken_hi;
+    const __m128i lo = blend_two(_mm_unpacklo_epi8(sw, zero), _mm_unpacklo_epi8(d, zero), &taken_lo);
+    const __m128i hi = blend_two(_mm_unpackhi_epi8(sw, zero), _mm_unpackhi_epi8(d, zero), &taken_hi);
+    // Blue's amount taken off sits in the low byte of each pixel: nonzero sets the top byte.
+    const __m128i taken_blue = _mm_and_si128(_mm_packus_epi16(taken_lo, taken_hi), low);
+    const __m128i wrap = _mm_andnot_si128(_mm_cmpeq_epi32(taken_blue, zero), wrap_bit);
+    const __m128i blended = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), rgb), wrap);
     const __m128i keep = _mm_cmpeq_epi32(_mm_and_si128(s, alpha), zero);  // alpha 0
     const __m128i out = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, blended));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);

@@ -1,6 +1,5 @@
 #include "render/image_runs.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -64,13 +63,4 @@ void image_runs_destroy(ImageRuns* runs) {
   delete[] runs->row_first;
   delete[] runs->runs;
   delete runs;
-}
-
-std::uint32_t image_runs_find(const ImageRuns& runs, std::int32_t y, std::int32_t x) {
-  const std::uint32_t* first = runs.runs + runs.row_first[y];
-  const std::uint32_t* last = runs.runs + runs.row_first[y + 1];
-  // The first run starting after x, then one back: the run that holds x.
-  const std::uint32_t key = (static_cast<std::uint32_t>(x) << 2) | 3u;
-  const std::uint32_t* after = std::upper_bound(first, last, key);
-  return static_cast<std::uint32_t>(after - runs.runs) - 1;
 }

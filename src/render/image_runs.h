@@ -28,7 +28,13 @@ inline RunKind run_kind(std::uint32_t run) { return static_cast<RunKind>(run & 3
 inline std::int32_t run_start(std::uint32_t run) { return static_cast<std::int32_t>(run >> 2); }
 
 // Index of the run of row y that holds column x (0 <= x < width, 0 <= y < height).
-std::uint32_t image_runs_find(const ImageRuns& runs, std::int32_t y, std::int32_t x);
+inline std::uint32_t image_runs_find(const ImageRuns& runs, std::int32_t y, std::int32_t x) {
+  // Rows hold a handful of runs: a forward walk beats a search.
+  std::uint32_t i = runs.row_first[y];
+  const std::uint32_t last = runs.row_first[y + 1] - 1;
+  while (i < last && run_start(runs.runs[i + 1]) <= x) ++i;
+  return i;
+}
 
 // Where run i of row y ends (exclusive).
 inline std::int32_t run_end(const ImageRuns& runs, std::int32_t y, std::uint32_t i) {
