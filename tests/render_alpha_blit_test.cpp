@@ -38,6 +38,7 @@ void fill_random(SDL_Surface* s, std::mt19937& random) {
         case 1: p |= 0xff000000u; break;
         default: break;
       }
+      if (x > 0 && ((state >> 40) & 7) == 0) p = row[x - 1];  // runs of one value too
       row[x] = p;
     }
   }

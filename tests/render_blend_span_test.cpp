@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -37,6 +38,19 @@ TEST(BlendSpan, SseAndScalarGiveTheSameWordsForEveryAlphaAndChannelPair) {
     blend_span_scalar(src.data(), scalar.data(), static_cast<int>(src.size()));
     blend_span_sse2(src.data(), sse.data(), static_cast<int>(src.size()));
     ASSERT_EQ(scalar, sse) << "alpha " << a;
+    if (a == 0 || a == 255) continue;
+    Words partial = dst;
+    partial_span_sse2(src.data(), partial.data(), static_cast<int>(src.size()));
+    ASSERT_EQ(scalar, partial) << "alpha " << a << ", partial run";
+    // Runs of one source value: 256 screen values each.
+    for (std::size_t at = 0; at < src.size(); at += 256) {
+      Words even_scalar(dst.begin() + at, dst.begin() + at + 256), even_sse = even_scalar;
+      even_span_scalar(src[at], even_scalar.data(), 256);
+      even_span_sse2(src[at], even_sse.data(), 255);  // an odd length: the tail too
+      even_span_sse2(src[at], even_sse.data() + 255, 1);
+      ASSERT_TRUE(std::equal(even_scalar.begin(), even_scalar.end(), scalar.begin() + at)) << "alpha " << a;
+      ASSERT_EQ(even_scalar, even_sse) << "alpha " << a << ", even run";
+    }
   }
 }
 
@@ -85,6 +99,8 @@ TEST(ImageRuns, RowsSplitIntoTransparentOpaqueAndPartialRuns) {
       {{255}, {{0, RUN_SOLID}}},
       {{1, 254, 128}, {{0, RUN_BLEND}}},
       {{0, 255, 0, 255}, {{0, RUN_CLEAR}, {1, RUN_SOLID}, {2, RUN_CLEAR}, {3, RUN_SOLID}}},
+      // Equal partial pixels (the colour is the same throughout) make an even run.
+      {{128, 128, 128, 0, 7, 9}, {{0, RUN_EVEN}, {3, RUN_CLEAR}, {4, RUN_BLEND}}},
   };
   for (const Case& c : cases) {
     Words row;

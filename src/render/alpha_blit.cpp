@@ -92,7 +92,8 @@ void blend_row_by_runs(const ImageRuns& runs, int y, int x, int w, const std::ui
     const int n = stop - at;
     switch (run_kind(runs.runs[i])) {
       case RUN_SOLID: solid_span(from + (at - x), to + (at - x), n); break;
-      case RUN_BLEND: blend_span(from + (at - x), to + (at - x), n); break;
+      case RUN_BLEND: partial_span(from + (at - x), to + (at - x), n); break;
+      case RUN_EVEN: even_span(from[at - x], to + (at - x), n); break;
       default: break;  // fully transparent: the screen stays as it is
     }
     at = stop;

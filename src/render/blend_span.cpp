@@ -38,6 +38,10 @@ void blend_span_scalar(const std::uint32_t* src, std::uint32_t* dst, int n) {
   for (int i = 0; i < n; ++i) dst[i] = blend_pixel(src[i], dst[i]);
 }
 
+void even_span_scalar(std::uint32_t src, std::uint32_t* dst, int n) {
+  for (int i = 0; i < n; ++i) dst[i] = blend_pixel(src, dst[i]);
+}
+
 void solid_span_scalar(const std::uint32_t* src, std::uint32_t* dst, int n) {
   for (int i = 0; i < n; ++i) dst[i] = solid_pixel(src[i], dst[i]);
 }
@@ -72,29 +76,57 @@ inline __m128i blend_two(__m128i s16, __m128i d16, __m128i* taken) {
 
 }  // namespace
 
-void blend_span_sse2(const std::uint32_t* src, std::uint32_t* dst, int n) {
+namespace {
+
+// Four screen pixels blended with four source pixels (screen byte order in sw); where
+// may_be_clear is false every source alpha is known to be 1..254 and the test for alpha
+// 0 is left out.
+inline __m128i blend_four(__m128i sw, __m128i d, bool may_be_clear) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xff000000u));
   const __m128i low = _mm_set1_epi32(0xff);
   const __m128i rgb = _mm_set1_epi32(0x00ffffff);
   const __m128i wrap_bit = _mm_set1_epi32(0x01000000);
+  __m128i taken_lo, taken_hi;
+  const __m128i lo = blend_two(_mm_unpacklo_epi8(sw, zero), _mm_unpacklo_epi8(d, zero), &taken_lo);
+  const __m128i hi = blend_two(_mm_unpackhi_epi8(sw, zero), _mm_unpackhi_epi8(d, zero), &taken_hi);
+  // Blue's amount taken off sits in the low byte of each pixel: nonzero sets the top byte.
+  const __m128i taken_blue = _mm_and_si128(_mm_packus_epi16(taken_lo, taken_hi), low);
+  const __m128i wrap = _mm_andnot_si128(_mm_cmpeq_epi32(taken_blue, zero), wrap_bit);
+  const __m128i out = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), rgb), wrap);
+  if (!may_be_clear) return out;
+  const __m128i keep = _mm_cmpeq_epi32(_mm_and_si128(sw, alpha), zero);  // alpha 0
+  return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, out));
+}
+
+inline void blend_sse2(const std::uint32_t* src, std::uint32_t* dst, int n, bool may_be_clear) {
   int i = 0;
   for (; i + 4 <= n; i += 4) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i s = swap_red_blue(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    const __m128i sw = swap_red_blue(s);
-    __m128i taken_lo, taken_hi;
-    const __m128i lo = blend_two(_mm_unpacklo_epi8(sw, zero), _mm_unpacklo_epi8(d, zero), &taken_lo);
-    const __m128i hi = blend_two(_mm_unpackhi_epi8(sw, zero), _mm_unpackhi_epi8(d, zero), &taken_hi);
-    // Blue's amount taken off sits in the low byte of each pixel: nonzero sets the top byte.
-    const __m128i taken_blue = _mm_and_si128(_mm_packus_epi16(taken_lo, taken_hi), low);
-    const __m128i wrap = _mm_andnot_si128(_mm_cmpeq_epi32(taken_blue, zero), wrap_bit);
-    const __m128i blended = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), rgb), wrap);
-    const __m128i keep = _mm_cmpeq_epi32(_mm_and_si128(s, alpha), zero);  // alpha 0
-    const __m128i out = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, blended));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend_four(s, d, may_be_clear));
   }
   for (; i < n; ++i) dst[i] = blend_pixel(src[i], dst[i]);
+}
+
+}  // namespace
+
+void blend_span_sse2(const std::uint32_t* src, std::uint32_t* dst, int n) {
+  blend_sse2(src, dst, n, true);
+}
+
+void partial_span_sse2(const std::uint32_t* src, std::uint32_t* dst, int n) {
+  blend_sse2(src, dst, n, false);
+}
+
+void even_span_sse2(std::uint32_t src, std::uint32_t* dst, int n) {
+  const __m128i s = swap_red_blue(_mm_set1_epi32(static_cast<int>(src)));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend_four(s, d, false));
+  }
+  for (; i < n; ++i) dst[i] = blend_pixel(src, dst[i]);
 }
 
 void solid_span_sse2(const std::uint32_t* src, std::uint32_t* dst, int n) {

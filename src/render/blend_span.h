@@ -18,10 +18,18 @@ void blend_span_scalar(const std::uint32_t* src, std::uint32_t* dst, int n);
 // value plus one, and the blue wrap may set the top byte.
 void solid_span_scalar(const std::uint32_t* src, std::uint32_t* dst, int n);
 
+// The blend of one source word over n screen words: a run of equal pixels.
+void even_span_scalar(std::uint32_t src, std::uint32_t* dst, int n);
+
 #if defined(__SSE2__)
 #define ZELQ_BLEND_SSE2 1
 void blend_span_sse2(const std::uint32_t* src, std::uint32_t* dst, int n);
 void solid_span_sse2(const std::uint32_t* src, std::uint32_t* dst, int n);
+// blend_span_sse2 for source pixels whose alpha is known to be neither 0 nor 255 (a run
+// table's partial runs); other pixels come out wrong.
+void partial_span_sse2(const std::uint32_t* src, std::uint32_t* dst, int n);
+// even_span_scalar for a source alpha of 1..254 only (an even run's).
+void even_span_sse2(std::uint32_t src, std::uint32_t* dst, int n);
 #endif
 
 // The fastest form this build has.
@@ -30,6 +38,23 @@ inline void blend_span(const std::uint32_t* src, std::uint32_t* dst, int n) {
   blend_span_sse2(src, dst, n);
 #else
   blend_span_scalar(src, dst, n);
+#endif
+}
+
+// For a run of partly transparent pixels only.
+inline void partial_span(const std::uint32_t* src, std::uint32_t* dst, int n) {
+#if defined(ZELQ_BLEND_SSE2)
+  partial_span_sse2(src, dst, n);
+#else
+  blend_span_scalar(src, dst, n);
+#endif
+}
+
+inline void even_span(std::uint32_t src, std::uint32_t* dst, int n) {
+#if defined(ZELQ_BLEND_SSE2)
+  even_span_sse2(src, dst, n);
+#else
+  even_span_scalar(src, dst, n);
 #endif
 }
 

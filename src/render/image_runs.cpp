@@ -15,18 +15,20 @@ const std::uint32_t* row_at(const void* pixels, std::int32_t pitch, std::int32_t
                                                 static_cast<std::int64_t>(y) * pitch);
 }
 
-// Writes row y's runs to out (when given) and returns how many there are.
+// Writes row y's runs to out (when given) and returns how many there are. A partial run
+// of one value throughout, two pixels or more, is marked even.
 std::uint32_t row_runs(const std::uint32_t* row, std::int32_t width, std::uint32_t* out) {
   std::uint32_t count = 0;
-  RunKind current = kind_of(row[0]);
-  if (out != nullptr) out[count] = static_cast<std::uint32_t>(current);
-  ++count;
-  for (std::int32_t x = 1; x < width; ++x) {
-    const RunKind kind = kind_of(row[x]);
-    if (kind == current) continue;
-    current = kind;
-    if (out != nullptr) out[count] = (static_cast<std::uint32_t>(x) << 2) | kind;
+  std::int32_t start = 0;
+  while (start < width) {
+    const RunKind kind = kind_of(row[start]);
+    std::int32_t end = start + 1;
+    bool even = true;
+    for (; end < width && kind_of(row[end]) == kind; ++end) even = even && row[end] == row[start];
+    const RunKind stored = kind == RUN_BLEND && even && end - start >= 2 ? RUN_EVEN : kind;
+    if (out != nullptr) out[count] = (static_cast<std::uint32_t>(start) << 2) | stored;
     ++count;
+    start = end;
   }
   return count;
 }
@@ -41,18 +43,27 @@ ImageRuns* image_runs_build(const void* pixels, std::int32_t pitch, std::int32_t
   std::uint64_t total = 0;
   for (std::int32_t y = 0; y < height; ++y) total += row_runs(row_at(pixels, pitch, y), width, nullptr);
   if (total > 0xffffffffu) return nullptr;
-  auto* runs = new (std::nothrow) ImageRuns{width, height, nullptr, nullptr};
+  const std::int32_t index_width = (width + RUN_INDEX_STEP - 1) / RUN_INDEX_STEP;  // rounds up
+  auto* runs = new (std::nothrow) ImageRuns{width, height, nullptr, nullptr, index_width, nullptr};
   if (runs == nullptr) return nullptr;
   runs->row_first = new (std::nothrow) std::uint32_t[static_cast<std::size_t>(height) + 1];
   runs->runs = new (std::nothrow) std::uint32_t[total];
-  if (runs->row_first == nullptr || runs->runs == nullptr) {
+  runs->index = new (std::nothrow) std::uint32_t[static_cast<std::size_t>(height) * index_width];
+  if (runs->row_first == nullptr || runs->runs == nullptr || runs->index == nullptr) {
     image_runs_destroy(runs);
     return nullptr;
   }
   std::uint32_t at = 0;
   for (std::int32_t y = 0; y < height; ++y) {
     runs->row_first[y] = at;
-    at += row_runs(row_at(pixels, pitch, y), width, runs->runs + at);
+    const std::uint32_t count = row_runs(row_at(pixels, pitch, y), width, runs->runs + at);
+    std::uint32_t i = at;
+    for (std::int32_t k = 0; k < index_width; ++k) {
+      const std::int32_t x = k * RUN_INDEX_STEP;
+      while (i + 1 < at + count && run_start(runs->runs[i + 1]) <= x) ++i;
+      runs->index[static_cast<std::size_t>(y) * index_width + k] = i;
+    }
+    at += count;
   }
   runs->row_first[height] = at;
   return runs;
@@ -62,5 +73,6 @@ void image_runs_destroy(ImageRuns* runs) {
   if (runs == nullptr) return;
   delete[] runs->row_first;
   delete[] runs->runs;
+  delete[] runs->index;
   delete runs;
 }

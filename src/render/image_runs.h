@@ -1,18 +1,24 @@
 // Per-row runs of a picture with an alpha channel: where it is fully transparent, fully
-// opaque or partly transparent. Built once when a picture is loaded, so the blit skips
+// opaque or partly transparent (and then whether of one value throughout). Built once when a picture is loaded, so the blit skips
 // the transparent runs, takes the cheaper solid blend for the opaque ones and does the
 // full blend only for the rest. Pure; no SDL.
 #pragma once
 
 #include <cstdint>
 
-enum RunKind : std::uint32_t { RUN_CLEAR = 0, RUN_SOLID = 1, RUN_BLEND = 2 };
+// RUN_EVEN: partly transparent pixels all of one value (a shadow), blended from one word.
+enum RunKind : std::uint32_t { RUN_CLEAR = 0, RUN_SOLID = 1, RUN_BLEND = 2, RUN_EVEN = 3 };
+
+// Columns per entry of the index that finds a run without walking the whole row.
+constexpr std::int32_t RUN_INDEX_STEP = 32;
 
 struct ImageRuns {
   std::int32_t width;
   std::int32_t height;
   std::uint32_t* row_first;  // height + 1 entries: index in runs of each row's first run
   std::uint32_t* runs;       // start column << 2 | kind; a run ends where the next begins
+  std::int32_t index_width;  // entries per row of index: width / RUN_INDEX_STEP, rounded up
+  std::uint32_t* index;      // per row, the run holding column 0, 32, 64, ...
 };
 
 constexpr std::int32_t IMAGE_RUNS_MAX_WIDTH = 1 << 29;
@@ -29,8 +35,8 @@ inline std::int32_t run_start(std::uint32_t run) { return static_cast<std::int32
 
 // Index of the run of row y that holds column x (0 <= x < width, 0 <= y < height).
 inline std::uint32_t image_runs_find(const ImageRuns& runs, std::int32_t y, std::int32_t x) {
-  // Rows hold a handful of runs: a forward walk beats a search.
-  std::uint32_t i = runs.row_first[y];
+  // From the run holding the column a little to the left, a few steps forward.
+  std::uint32_t i = runs.index[static_cast<std::int64_t>(y) * runs.index_width + x / RUN_INDEX_STEP];
   const std::uint32_t last = runs.row_first[y + 1] - 1;
   while (i < last && run_start(runs.runs[i + 1]) <= x) ++i;
   return i;
