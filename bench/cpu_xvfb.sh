@@ -101,7 +101,7 @@ sleep 2
     xdotool keydown Down; sleep 0.7; xdotool keyup Down
     sleep 1.4
   done
-) &
+) >/dev/null 2>&1 &
 driver_pid=$!
 measure
 play=$game_percent

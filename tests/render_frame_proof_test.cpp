@@ -30,11 +30,12 @@ struct SurfaceFree {
 using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 // The game in this process, run tick by tick as the simulator runs it, with the bot at
-// the pad, over a scratch copy of the shipped game.
+// the pad, over a scratch copy of the shipped game, SDL on the dummy drivers.
 class BotGame {
  public:
   explicit BotGame(const std::string& shipped) {
     copy_shipped_game(shipped, dir_.path());
+    if (!sdl_.ok()) return;
     display_ = display_create(480, 272, 32);
     if (display_ == nullptr) return;
     input_open();
@@ -51,7 +52,7 @@ class BotGame {
   BotGame(const BotGame&) = delete;
   BotGame& operator=(const BotGame&) = delete;
 
-  bool ok() const { return flow_ != nullptr && reference_ != nullptr; }
+  bool ok() const { return sdl_.ok() && flow_ != nullptr && reference_ != nullptr; }
   GameFlow* flow() { return flow_; }
   long tick_count() const { return ticks_; }
 
@@ -105,6 +106,7 @@ class BotGame {
   }
 
  private:
+  SdlSession sdl_;
   TempWorkDir dir_;
   Display* display_ = nullptr;
   GameFlow* flow_ = nullptr;
@@ -132,8 +134,6 @@ void play_and_compare(BotGame* game, long n, Check should_check) {
 TEST(FrameProof, TitleEveryStageAndTheEndingMatchTheReference) {
   const std::string shipped = shipped_game_dir();
   if (shipped.empty()) GTEST_SKIP() << "the shipped data/ folder is not there yet";
-  SdlSession sdl;
-  ASSERT_TRUE(sdl.ok());
   BotGame game(shipped);
   ASSERT_TRUE(game.ok());
 
@@ -170,8 +170,6 @@ TEST(FrameProof, SimulatorPicturesOfSkippedFramesAreTheFramesOfTheirTicks) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string folder = pictures.path().string();
 
-  SdlSession sdl;
-  ASSERT_TRUE(sdl.ok());
   BotGame game(shipped);
   ASSERT_TRUE(game.ok());
   while (game.tick_count() < 1300) {
@@ -188,8 +186,6 @@ TEST(FrameProofLong, WholeGameMatchesTheReference) {
   if (std::getenv("ZELQ_LONG_TESTS") == nullptr) GTEST_SKIP() << "run it with ctest -L long";
   const std::string shipped = shipped_game_dir();
   if (shipped.empty()) GTEST_SKIP() << "the shipped data/ folder is not there yet";
-  SdlSession sdl;
-  ASSERT_TRUE(sdl.ok());
   BotGame game(shipped);
   ASSERT_TRUE(game.ok());
   constexpr long LIMIT = 200000;  // the bot reaches the ending in about 63,000 ticks

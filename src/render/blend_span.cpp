@@ -100,9 +100,16 @@ inline __m128i blend_four(__m128i sw, __m128i d, bool may_be_clear) {
 }
 
 inline void blend_sse2(const std::uint32_t* src, std::uint32_t* dst, int n, bool may_be_clear) {
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xff000000u));
   int i = 0;
   for (; i + 4 <= n; i += 4) {
-    const __m128i s = swap_red_blue(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    // Four transparent pixels (a turned sprite's corners) leave the screen as it is.
+    if (may_be_clear && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(raw, alpha),
+                                                          _mm_setzero_si128())) == 0xffff) {
+      continue;
+    }
+    const __m128i s = swap_red_blue(raw);
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend_four(s, d, may_be_clear));
   }

@@ -32,36 +32,16 @@ void partial_span_sse2(const std::uint32_t* src, std::uint32_t* dst, int n);
 void even_span_sse2(std::uint32_t src, std::uint32_t* dst, int n);
 #endif
 
-// The fastest form this build has.
-inline void blend_span(const std::uint32_t* src, std::uint32_t* dst, int n) {
+// The fastest forms this build has. partial_span is for runs of partly transparent
+// pixels only (alpha 1..254).
 #if defined(ZELQ_BLEND_SSE2)
-  blend_span_sse2(src, dst, n);
+inline void blend_span(const std::uint32_t* src, std::uint32_t* dst, int n) { blend_span_sse2(src, dst, n); }
+inline void partial_span(const std::uint32_t* src, std::uint32_t* dst, int n) { partial_span_sse2(src, dst, n); }
+inline void even_span(std::uint32_t src, std::uint32_t* dst, int n) { even_span_sse2(src, dst, n); }
+inline void solid_span(const std::uint32_t* src, std::uint32_t* dst, int n) { solid_span_sse2(src, dst, n); }
 #else
-  blend_span_scalar(src, dst, n);
+inline void blend_span(const std::uint32_t* src, std::uint32_t* dst, int n) { blend_span_scalar(src, dst, n); }
+inline void partial_span(const std::uint32_t* src, std::uint32_t* dst, int n) { blend_span_scalar(src, dst, n); }
+inline void even_span(std::uint32_t src, std::uint32_t* dst, int n) { even_span_scalar(src, dst, n); }
+inline void solid_span(const std::uint32_t* src, std::uint32_t* dst, int n) { solid_span_scalar(src, dst, n); }
 #endif
-}
-
-// For a run of partly transparent pixels only.
-inline void partial_span(const std::uint32_t* src, std::uint32_t* dst, int n) {
-#if defined(ZELQ_BLEND_SSE2)
-  partial_span_sse2(src, dst, n);
-#else
-  blend_span_scalar(src, dst, n);
-#endif
-}
-
-inline void even_span(std::uint32_t src, std::uint32_t* dst, int n) {
-#if defined(ZELQ_BLEND_SSE2)
-  even_span_sse2(src, dst, n);
-#else
-  even_span_scalar(src, dst, n);
-#endif
-}
-
-inline void solid_span(const std::uint32_t* src, std::uint32_t* dst, int n) {
-#if defined(ZELQ_BLEND_SSE2)
-  solid_span_sse2(src, dst, n);
-#else
-  solid_span_scalar(src, dst, n);
-#endif
-}
