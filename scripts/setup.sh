@@ -18,5 +18,5 @@ ensure_packages() {
 BUILD_PACKAGES=(build-essential cmake pkg-config libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev)
 TEST_PACKAGES=(libgtest-dev googletest xvfb x11-utils xdotool libpng-dev libvorbis-dev)
 # Used only by bench/run and fuzz/run (benchmarks, libFuzzer with the sanitizers, memcheck).
-BENCH_PACKAGES=(libbenchmark-dev valgrind xvfb x11-utils xdotool)
+BENCH_PACKAGES=(libbenchmark-dev valgrind xvfb x11-utils xdotool lbreakout2)
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev valgrind)

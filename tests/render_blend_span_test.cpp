@@ -1,15 +1,15 @@
 // The span kernels and run tables behind the direct alpha blit: the SSE2 forms against
 // the scalar ones on every channel, alpha and screen value, the solid form against the
 // full blend, and run tables against the pixels they were built from.
-#include "render/blend_span.h"
-#include "render/image_runs.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
+
+#include "render/blend_span.h"
+#include "render/image_runs.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ void all_pairs(std::uint32_t a, Words* src, Words* dst) {
   for (std::uint32_t s = 0; s < 256; ++s) {
     for (std::uint32_t d = 0; d < 256; ++d) {
       src->push_back((a << 24) | (s << 16) | ((255 - s) << 8) | s);
-      dst->push_back((((s * 7 + d) & 3) == 0 ? 0xffu : (s + d) & 1) << 24 | (d << 16) | ((255 - d) << 8) | d);
+      dst->push_back((((s * 7 + d) & 3) == 0 ? 0xffu : (s + d) & 1) << 24 | (d << 16) |
+                     ((255 - d) << 8) | d);
     }
   }
 }
@@ -48,7 +49,8 @@ TEST(BlendSpan, SseAndScalarGiveTheSameWordsForEveryAlphaAndChannelPair) {
       even_span_scalar(src[at], even_scalar.data(), 256);
       even_span_sse2(src[at], even_sse.data(), 255);  // an odd length: the tail too
       even_span_sse2(src[at], even_sse.data() + 255, 1);
-      ASSERT_TRUE(std::equal(even_scalar.begin(), even_scalar.end(), scalar.begin() + at)) << "alpha " << a;
+      ASSERT_TRUE(std::equal(even_scalar.begin(), even_scalar.end(), scalar.begin() + at))
+          << "alpha " << a;
       ASSERT_EQ(even_scalar, even_sse) << "alpha " << a << ", even run";
     }
   }
@@ -126,7 +128,7 @@ TEST(ImageRuns, RowsSplitIntoTransparentOpaqueAndPartialRuns) {
 TEST(ImageRuns, RowsAreKeptApartAndBadSizesRefused) {
   // Two rows of three, rows 16 bytes apart (a padded pitch).
   const std::uint32_t pixels[8] = {0xff000000u, 0xff000000u, 0, 0xdeadbeef,
-                                   0x80000000u, 0, 0, 0xdeadbeef};
+                                   0x80000000u, 0,           0, 0xdeadbeef};
   ImageRuns* runs = image_runs_build(pixels, 16, 3, 2);
   ASSERT_NE(runs, nullptr);
   EXPECT_EQ(runs->row_first[0], 0u);

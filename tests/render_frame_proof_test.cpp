@@ -6,21 +6,20 @@
 // needed. The whole game runs as FrameProofLong (ctest -L long); the quick suite plays
 // the title, every stage and the ending for a while each, and checks the simulator's
 // pictures too.
-#include "render_reference.h"
-#include "sim_run_support.h"
-
-#include "flow/gameflow.h"
-#include "input/input.h"
-#include "sim_bot.h"
-#include "sim_events.h"
-#include "sound/sound.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
+
+#include "flow/gameflow.h"
+#include "input/input.h"
+#include "render_reference.h"
+#include "sim_bot.h"
+#include "sim_events.h"
+#include "sim_run_support.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -92,13 +91,19 @@ class BotGame {
     Surface saved(SDL_LoadBMP(path.c_str()));
     if (saved == nullptr) return ::testing::AssertionFailure() << "cannot read " << path;
     Surface same(SDL_ConvertSurface(saved.get(), reference_->format, SDL_SWSURFACE));
-    const Uint32 rgb = reference_->format->Rmask | reference_->format->Gmask | reference_->format->Bmask;
+    const Uint32 rgb =
+        reference_->format->Rmask | reference_->format->Gmask | reference_->format->Bmask;
     for (int y = 0; y < 272; ++y) {
       for (int x = 0; x < 480; ++x) {
-        const auto* a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(same->pixels) + y * same->pitch) + x;
-        const auto* b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(reference_->pixels) + y * reference_->pitch) + x;
+        const auto* a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(same->pixels) +
+                                                        y * same->pitch) +
+                        x;
+        const auto* b = reinterpret_cast<const Uint32*>(
+                            static_cast<const Uint8*>(reference_->pixels) + y * reference_->pitch) +
+                        x;
         if (((*a ^ *b) & rgb) != 0) {
-          return ::testing::AssertionFailure() << path << ": pixel (" << x << ", " << y << ") differs";
+          return ::testing::AssertionFailure()
+                 << path << ": pixel (" << x << ", " << y << ") differs";
         }
       }
     }
@@ -161,7 +166,8 @@ TEST(FrameProof, SimulatorPicturesOfSkippedFramesAreTheFramesOfTheirTicks) {
   TempWorkDir pictures;
   write_file("none.txt", "");
   copy_shipped_game(shipped, pictures.path());
-  std::vector<std::string> args = {"--data", ".", "--input", "none.txt", "--bot", "--ticks", "1300"};
+  std::vector<std::string> args = {"--data", ".",       "--input", "none.txt",
+                                   "--bot",  "--ticks", "1300"};
   for (long t : shots) {
     args.push_back("--shot");
     args.push_back(std::to_string(t) + ":shot" + std::to_string(t) + ".bmp");
@@ -175,7 +181,8 @@ TEST(FrameProof, SimulatorPicturesOfSkippedFramesAreTheFramesOfTheirTicks) {
   while (game.tick_count() < 1300) {
     ASSERT_TRUE(game.step());
     if (shots.count(game.tick_count()) == 0) continue;
-    EXPECT_TRUE(game.reference_matches_picture(folder + "/shot" + std::to_string(game.tick_count()) + ".bmp"));
+    EXPECT_TRUE(game.reference_matches_picture(folder + "/shot" +
+                                               std::to_string(game.tick_count()) + ".bmp"));
   }
 }
 

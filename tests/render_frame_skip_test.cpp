@@ -1,11 +1,11 @@
 // Frames that would come out the same are neither drawn nor shown; anything the draw
 // pass reads makes the next frame drawn. The clear before a frame leaves out what an
 // opaque first sprite covers.
-#include "render/frame_record.h"
-#include "render_helpers.h"
-
 #include <functional>
 #include <string>
+
+#include "render/frame_record.h"
+#include "render_helpers.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ TEST_F(DisplayTest, OpaqueCoverIsTheFirstDrawnSpriteWhenItsBlitOverwrites) {
 TEST_F(DisplayTest, ClearLeavesOutTheCoverAndReachesEverythingElse) {
   SDL_Surface* picture = make_opaque(472, 256, 0, 90, 0);
   show(0, picture, 0, 8, 472, 256);
-  display_present(display_);  // the first frame: no clear before it
+  display_present(display_);   // the first frame: no clear before it
   fill_screen(200, 200, 200);  // stands for the last frame's pixels everywhere
   display_draw_sprites(display_);
   for (int y = 0; y < 272; ++y) {

@@ -4,16 +4,17 @@
 // plain path with its alpha switching, the turned path through a buffer).
 #pragma once
 
-#include "render/display.h"
-#include "render/rotozoom.h"
-
 #include <SDL.h>
 
 #include <cstring>
 
+#include "render/display.h"
+#include "render/rotozoom.h"
+
 inline void reference_draw_turned(const Sprite& sprite, SDL_Surface* target) {
   RotozoomPlan plan{};
-  if (!rotozoom_plan(sprite.w, sprite.h, sprite.scale_x, sprite.scale_y, sprite.angle, &plan)) return;
+  if (!rotozoom_plan(sprite.w, sprite.h, sprite.scale_x, sprite.scale_y, sprite.angle, &plan))
+    return;
   SDL_Surface* image = sprite.image;
   const SDL_PixelFormat* f = image->format;
   // The game turns only sheet pictures (32 bits with alpha); others are left out here.
@@ -68,8 +69,8 @@ inline void reference_draw(const Display& display, SDL_Surface* target) {
 // A surface of the screen's size and pixel format.
 inline SDL_Surface* reference_target(const SDL_Surface* screen) {
   const SDL_PixelFormat* f = screen->format;
-  return SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 32, f->Rmask, f->Gmask,
-                              f->Bmask, f->Amask);
+  return SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 32, f->Rmask, f->Gmask, f->Bmask,
+                              f->Amask);
 }
 
 // Index of the first pixel where the two surfaces of one size differ, or -1.

@@ -35,13 +35,27 @@ void even_span_sse2(std::uint32_t src, std::uint32_t* dst, int n);
 // The fastest forms this build has. partial_span is for runs of partly transparent
 // pixels only (alpha 1..254).
 #if defined(ZELQ_BLEND_SSE2)
-inline void blend_span(const std::uint32_t* src, std::uint32_t* dst, int n) { blend_span_sse2(src, dst, n); }
-inline void partial_span(const std::uint32_t* src, std::uint32_t* dst, int n) { partial_span_sse2(src, dst, n); }
+inline void blend_span(const std::uint32_t* src, std::uint32_t* dst, int n) {
+  blend_span_sse2(src, dst, n);
+}
+inline void partial_span(const std::uint32_t* src, std::uint32_t* dst, int n) {
+  partial_span_sse2(src, dst, n);
+}
 inline void even_span(std::uint32_t src, std::uint32_t* dst, int n) { even_span_sse2(src, dst, n); }
-inline void solid_span(const std::uint32_t* src, std::uint32_t* dst, int n) { solid_span_sse2(src, dst, n); }
+inline void solid_span(const std::uint32_t* src, std::uint32_t* dst, int n) {
+  solid_span_sse2(src, dst, n);
+}
 #else
-inline void blend_span(const std::uint32_t* src, std::uint32_t* dst, int n) { blend_span_scalar(src, dst, n); }
-inline void partial_span(const std::uint32_t* src, std::uint32_t* dst, int n) { blend_span_scalar(src, dst, n); }
-inline void even_span(std::uint32_t src, std::uint32_t* dst, int n) { even_span_scalar(src, dst, n); }
-inline void solid_span(const std::uint32_t* src, std::uint32_t* dst, int n) { solid_span_scalar(src, dst, n); }
+inline void blend_span(const std::uint32_t* src, std::uint32_t* dst, int n) {
+  blend_span_scalar(src, dst, n);
+}
+inline void partial_span(const std::uint32_t* src, std::uint32_t* dst, int n) {
+  blend_span_scalar(src, dst, n);
+}
+inline void even_span(std::uint32_t src, std::uint32_t* dst, int n) {
+  even_span_scalar(src, dst, n);
+}
+inline void solid_span(const std::uint32_t* src, std::uint32_t* dst, int n) {
+  solid_span_scalar(src, dst, n);
+}
 #endif

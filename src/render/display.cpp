@@ -14,7 +14,8 @@ Display* display_create(int width, int height, int bpp) {
   display->height = height;
   display->bpp = bpp;
   display->frame = frame_record_create();
-  bool complete = display->screen != nullptr && display->images != nullptr && display->frame != nullptr;
+  bool complete =
+      display->screen != nullptr && display->images != nullptr && display->frame != nullptr;
   for (Sprite*& sprite : display->sprites) {
     sprite = sprite_create();
     complete = complete && sprite != nullptr;
@@ -85,9 +86,11 @@ void clear_for_next_frame(Display* display) {
   // Above and below the cover across the whole width, then left and right of it.
   SDL_Rect bands[4] = {
       {clip.x, clip.y, clip.w, static_cast<Uint16>(cover.y - clip.y)},
-      {clip.x, static_cast<Sint16>(cover_bottom), clip.w, static_cast<Uint16>(clip_bottom - cover_bottom)},
+      {clip.x, static_cast<Sint16>(cover_bottom), clip.w,
+       static_cast<Uint16>(clip_bottom - cover_bottom)},
       {clip.x, cover.y, static_cast<Uint16>(cover.x - clip.x), cover.h},
-      {static_cast<Sint16>(cover_right), cover.y, static_cast<Uint16>(clip_right - cover_right), cover.h},
+      {static_cast<Sint16>(cover_right), cover.y, static_cast<Uint16>(clip_right - cover_right),
+       cover.h},
   };
   for (SDL_Rect& band : bands) {
     if (band.w > 0 && band.h > 0) SDL_FillRect(screen, &band, CLEAR_PIXEL);

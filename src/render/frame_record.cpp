@@ -69,8 +69,16 @@ bool frame_opaque_cover(const Display& display, SDL_Rect* cover) {
     int x = static_cast<Sint16>(sprite->x), y = static_cast<Sint16>(sprite->y);
     int sx = static_cast<Sint16>(sprite->src_x), sy = static_cast<Sint16>(sprite->src_y);
     int w = static_cast<Uint16>(sprite->w), h = static_cast<Uint16>(sprite->h);
-    if (sx < 0) { w += sx; x -= sx; sx = 0; }
-    if (sy < 0) { h += sy; y -= sy; sy = 0; }
+    if (sx < 0) {
+      w += sx;
+      x -= sx;
+      sx = 0;
+    }
+    if (sy < 0) {
+      h += sy;
+      y -= sy;
+      sy = 0;
+    }
     w = std::min(w, image->w - sx);
     h = std::min(h, image->h - sy);
     const SDL_Rect& clip = screen->clip_rect;

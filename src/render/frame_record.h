@@ -2,10 +2,10 @@
 // had them, so display_draw_frame can tell a frame that would come out the same.
 #pragma once
 
-#include "render/display.h"
-
 #include <array>
 #include <cstdint>
+
+#include "render/display.h"
 
 // Everything the draw pass reads from one slot; all zero for a slot it does not draw.
 struct SlotKey {
@@ -30,7 +30,7 @@ struct FrameRecord {
   bool repaint;              // draw the next frame whatever it holds
 };
 
-FrameRecord* frame_record_create();  // none when memory runs out
+FrameRecord* frame_record_create();              // none when memory runs out
 void frame_record_destroy(FrameRecord* record);  // accepts none
 
 // The key of one slot as the draw pass would see it now.

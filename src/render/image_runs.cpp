@@ -41,7 +41,8 @@ ImageRuns* image_runs_build(const void* pixels, std::int32_t pitch, std::int32_t
     return nullptr;
   }
   std::uint64_t total = 0;
-  for (std::int32_t y = 0; y < height; ++y) total += row_runs(row_at(pixels, pitch, y), width, nullptr);
+  for (std::int32_t y = 0; y < height; ++y)
+    total += row_runs(row_at(pixels, pitch, y), width, nullptr);
   if (total > 0xffffffffu) return nullptr;
   const std::int32_t index_width = (width + RUN_INDEX_STEP - 1) / RUN_INDEX_STEP;  // rounds up
   auto* runs = new (std::nothrow) ImageRuns{width, height, nullptr, nullptr, index_width, nullptr};

@@ -1,7 +1,8 @@
 // Per-row runs of a picture with an alpha channel: where it is fully transparent, fully
-// opaque or partly transparent (and then whether of one value throughout). Built once when a picture is loaded, so the blit skips
-// the transparent runs, takes the cheaper solid blend for the opaque ones and does the
-// full blend only for the rest. Pure; no SDL.
+// opaque or partly transparent (and then whether of one value throughout). Built once
+// when a picture is loaded, so the blit skips the transparent runs, takes the cheaper
+// solid blend for the opaque ones and does the full blend only for the rest. Pure; no
+// SDL.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,8 @@ inline std::int32_t run_start(std::uint32_t run) { return static_cast<std::int32
 // Index of the run of row y that holds column x (0 <= x < width, 0 <= y < height).
 inline std::uint32_t image_runs_find(const ImageRuns& runs, std::int32_t y, std::int32_t x) {
   // From the run holding the column a little to the left, a few steps forward.
-  std::uint32_t i = runs.index[static_cast<std::int64_t>(y) * runs.index_width + x / RUN_INDEX_STEP];
+  std::uint32_t i =
+      runs.index[static_cast<std::int64_t>(y) * runs.index_width + x / RUN_INDEX_STEP];
   const std::uint32_t last = runs.row_first[y + 1] - 1;
   while (i < last && run_start(runs.runs[i + 1]) <= x) ++i;
   return i;
