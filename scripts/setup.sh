@@ -31,5 +31,5 @@ TEST_PACKAGES=(libgtest-dev googletest xvfb x11-utils xdotool imagemagick libpng
 # the tools that build and check the .deb.
 PACKAGING_PACKAGES=(desktop-file-utils appstream man-db dpkg-dev fakeroot file lintian git)
 # Used only by bench/run and fuzz/run (benchmarks, libFuzzer with the sanitizers, memcheck).
-BENCH_PACKAGES=(libbenchmark-dev valgrind xvfb x11-utils xdotool)
+BENCH_PACKAGES=(libbenchmark-dev valgrind xvfb x11-utils xdotool lbreakout2)
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev valgrind)

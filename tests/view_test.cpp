@@ -212,8 +212,10 @@ TEST_F(ViewPresentTest, PausedPictureIsTheLastFrameDimmedWithTheWord) {
   }
   EXPECT_GT(white, 200);
   EXPECT_GT(black, 200);
-  // The frame is cleared again for the next draw, as after every present.
-  EXPECT_EQ(get_pixel(display->screen, 5, 5), CLEAR_PIXEL);
+  // The frame itself keeps the undimmed picture, as after every present, and the next
+  // present draws afresh although no sprite changed.
+  EXPECT_EQ(get_pixel(display->screen, 5, 5), SDL_MapRGB(display->screen->format, 200, 100, 50));
+  EXPECT_EQ(display_draw_frame(display), 1);
   display_destroy(display);
   SDL_FreeSurface(sheet);
 }

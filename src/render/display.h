@@ -1,7 +1,8 @@
 // The retained-mode sprite renderer: the screen, a bank of loaded images and a fixed
 // table of sprite slots. Game code writes sprite records; only the frame loop calls
-// display_present, which draws every visible slot in slot order (higher slots on top),
-// shows the screen and clears it for the next frame.
+// display_present, which draws every visible slot in slot order (higher slots on top)
+// over the cleared screen and shows it. A frame that would come out the same as the one
+// on screen is neither drawn nor shown again.
 #pragma once
 
 #include <SDL.h>
@@ -13,7 +14,8 @@
 
 constexpr int MAX_SPRITES = 1024;
 constexpr int MAX_IMAGES = 16;
-// Written raw over the whole screen after each present (dark blue on an RGB888 screen).
+// Written raw over the screen before each frame but the first (dark blue on an RGB888
+// screen), except where the frame's first sprite is an opaque picture covering it.
 constexpr std::uint32_t CLEAR_PIXEL = 0xff000040u;
 
 // Image-bank slots the game uses.
@@ -36,8 +38,15 @@ struct Sprite {
   SDL_Surface* image;  // borrowed from the bank
 };
 
+struct ImageRuns;
+struct FrameRecord;
+
 struct ImageBank {
   std::array<SDL_Surface*, MAX_IMAGES> slots;
+  // Per slot, the run table of a picture with an alpha channel; none for other pictures.
+  std::array<ImageRuns*, MAX_IMAGES> runs;
+  // Counts loads, so a picture replaced by another at the same address is noticed.
+  std::uint32_t generation;
 };
 
 struct Display {
@@ -56,6 +65,7 @@ struct Display {
   // is sent to the desktop; owned. shown_valid is 0 when the window shows something else.
   SDL_Surface* shown;
   int shown_valid;
+  FrameRecord* frame;  // owned: what the screen shows, to skip unchanged frames
 };
 
 // Opens the window (software surface, flags 0) and makes 1024 hidden sprites.
@@ -79,6 +89,8 @@ void display_load_image_converted(Display* display, int slot, const char* path);
 void image_load(ImageBank* bank, int slot, const char* path, SDL_Surface* screen, int converted);
 
 SDL_Surface* image_at(Display* display, int slot);  // none when empty or out of range
+// The run table built for a bank picture when it was loaded; none for anything else.
+const ImageRuns* image_runs_of(const ImageBank* bank, const SDL_Surface* image);
 Sprite* sprite_at(Display* display, int index);     // none outside 0..1023
 
 // Where a screen puts a sprite and which rectangle of the image it shows.
@@ -90,7 +102,8 @@ struct SpriteRect {
 // as they are. Returns the sprite, or none for no display or a slot outside 0..1023.
 Sprite* sprite_put(Display* display, int slot, int image_slot, const SpriteRect& r, int visible = 1);
 
-// Draw every visible sprite, show the screen, clear it with CLEAR_PIXEL.
+// Draws the frame (display_draw_frame) and, when it drew, shows the screen. Afterwards
+// the screen holds the frame on show.
 void display_present(Display* display);
 // The output step of display_present: the finished frame into the window and onto the
 // desktop (display_view.cpp).
@@ -101,6 +114,19 @@ void display_present_paused(Display* display);
 // Puts the window surface's content on the desktop again (after the window was
 // uncovered).
 void display_repaint(Display* display);
+// Draws the frame the sprite table and image bank describe, unless the screen already
+// holds exactly that frame. Returns 1 when it drew, 0 when nothing that is drawn has
+// changed since the last frame it drew: then neither the screen nor the window needs
+// anything. Pictures are taken to keep their pixels while loaded; whoever writes into
+// one, or onto the screen, calls display_request_repaint.
+int display_draw_frame(Display* display);
+// The next display_draw_frame draws even when nothing changed (the window was exposed,
+// or the screen was written by someone else).
+void display_request_repaint(Display* display);
+// The draw pass: clears the screen with CLEAR_PIXEL (not before the first frame, which
+// is drawn over what the window held; not where the first sprite drawn is an opaque
+// picture), then draws every visible slot in slot order. Draws whether or not anything
+// changed, so the simulator can take pictures of any tick's frame with it.
 void display_draw_sprites(Display* display);
 void sprite_draw_plain(Display* display, const Sprite* sprite);
 

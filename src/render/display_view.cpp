@@ -59,6 +59,7 @@ int display_set_view(Display* display, const View& view) {
   display->window = window;
   display->view = view;
   display->shown_valid = 0;
+  display_request_repaint(display);  // a new surface holds none of the last frame
   if (view_is_identity(view) && display->width == FRAME_WIDTH && display->height == FRAME_HEIGHT) {
     SDL_FreeSurface(offscreen);
     SDL_FreeSurface(display->shown);
@@ -101,7 +102,9 @@ void display_present_paused(Display* display) {
   view_draw_pause(display->view, display->window);
   display->shown_valid = 0;  // the window shows the dimmed picture now
   show_picture(display);
-  SDL_FillRect(display->screen, nullptr, CLEAR_PIXEL);
+  // In the design's view the dimming went onto the frame itself: the first frame after
+  // the pause is drawn afresh even though no sprite has changed.
+  display_request_repaint(display);
 }
 
 void display_repaint(Display* display) {

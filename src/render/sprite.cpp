@@ -39,9 +39,11 @@ void sprite_draw_plain(Display* display, const Sprite* sprite) {
       SDL_SetAlpha(image, SDL_SRCALPHA, sprite->alpha);
     }
   }
-  // The sheet's pictures onto the screen take the direct blit, which gives the same
-  // pixels several times faster; anything else goes through the library.
-  if (!alpha_blit_rgba_over_xrgb(image, &from, display->screen, &to)) {
+  // The sheet's pictures and the converted full-screen ones take the direct blits, which
+  // give the same pixels several times faster; anything else goes through the library.
+  const ImageRuns* runs = image_runs_of(display->images, image);
+  if (!alpha_blit_rgba_over_xrgb(image, &from, display->screen, &to, runs) &&
+      !copy_blit_xrgb(image, &from, display->screen, &to)) {
     SDL_BlitSurface(image, &from, display->screen, &to);
   }
   if (change) SDL_SetAlpha(image, SDL_SRCALPHA, saved);
