@@ -54,12 +54,34 @@ TEST(PointerSteer, PointerToButtonsPerView) {
   for (const SteerCase& c : cases) {
     PointerSteer in{};
     in.active = c.active;
-    in.pointer_y = pointer_track_y(c.view, c.window_x, c.window_y);
+    in.pointer_y = pointer_track_y(PointerTrack{c.view, 1, 0, 0}, c.window_x, c.window_y);
     in.paddle = c.paddle;
     in.paddle_y = c.paddle_y;
     in.step = paddle_step_size(c.held);
     in.held = c.held;
     EXPECT_EQ(pointer_steer(in), c.expected) << c.what;
+  }
+}
+
+// At other scales and with a border around the picture (fullscreen), a window pixel
+// lands on the frame pixel it shows; beyond the picture the track runs on.
+TEST(PointerSteer, TrackFollowsTheScaleAndTheBorder) {
+  struct TrackCase {
+    const char* what;
+    PointerTrack track;
+    std::int32_t window_x, window_y, expected;
+  };
+  const TrackCase cases[] = {
+      {"landscape x3, first row", {POINTER_LANDSCAPE, 3, 0, 0}, 999, 2, 0},
+      {"landscape x3, row 100", {POINTER_LANDSCAPE, 3, 0, 0}, 0, 302, 100},
+      {"upright x2, column 100", {POINTER_UPRIGHT, 2, 0, 0}, 201, 5, 100},
+      {"upright x3 fullscreen, left border", {POINTER_UPRIGHT, 3, 416, 0}, 415, 9, -1},
+      {"upright x3 fullscreen, first column", {POINTER_UPRIGHT, 3, 416, 0}, 416, 9, 0},
+      {"upright x3 fullscreen, last column", {POINTER_UPRIGHT, 3, 416, 0}, 416 + 815, 9, 271},
+      {"landscape x2 fullscreen, above the picture", {POINTER_LANDSCAPE, 2, 0, 100}, 7, 0, -50},
+  };
+  for (const TrackCase& c : cases) {
+    EXPECT_EQ(pointer_track_y(c.track, c.window_x, c.window_y), c.expected) << c.what;
   }
 }
 

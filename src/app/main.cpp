@@ -64,8 +64,11 @@ int answer_options(const Options& options) {
   return -1;
 }
 
-PointerView pointer_view(const Session& session) {
-  return session.choice.turn == VIEW_UPRIGHT ? POINTER_UPRIGHT : POINTER_LANDSCAPE;
+// Where the mouse finds the frame in the window as it is shown now.
+PointerTrack pointer_track(const Display* display) {
+  const View& view = display->view;
+  return PointerTrack{view.turn == VIEW_UPRIGHT ? POINTER_UPRIGHT : POINTER_LANDSCAPE, view.scale,
+                      view.picture_x, view.picture_y};
 }
 
 }  // namespace
@@ -94,6 +97,10 @@ int main(int argc, char** argv) {
     recording_destroy(recording);
     return status;
   }
+  // The loop reads the clock with SDL_GetTicks and waits with SDL_Delay, and neither needs
+  // the timer subsystem; SDL 1.2 keeps that subsystem as a thread waking every
+  // millisecond, which on the title cost more CPU than drawing the game.
+  SDL_QuitSubSystem(SDL_INIT_TIMER);
   input_open();
   input_set_mouse(options.input.no_mouse ? 0 : 1);
   sound_open();  // without audio the game runs silently
@@ -120,7 +127,7 @@ int main(int argc, char** argv) {
   FrameLoop loop = frame_loop_start(SDL_GetTicks());
   std::srand(RANDOM_SEED);
   game.flow = gameflow_create(game.display);  // none is survivable: every tick returns 0
-  game.input.view = pointer_view(session);
+  game.input.track = pointer_track(game.display);
   game.input.mouse = options.input.no_mouse ? 0 : 1;
   game.input.recording = recording;
   if (!options.input.replay_path.empty()) {
@@ -141,7 +148,7 @@ int main(int argc, char** argv) {
     }
     if (frame_loop_step(&loop, hooks) == 0) break;
     session_handle(&session, input_take_requests());
-    game.input.view = pointer_view(session);
+    game.input.track = pointer_track(game.display);
   }
   // For the benchmarks: how many ticks the loop reached in how much time.
   if (const char* report = std::getenv("ZELQ_TICK_REPORT"); report != nullptr && report[0] == '1') {

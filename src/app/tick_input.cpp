@@ -10,7 +10,7 @@ std::uint32_t mouse_steering(const TickInput& in, const GameFlow* flow) {
   const PointerState pointer = input_pointer();
   PointerSteer steer{};
   steer.active = pointer.active;
-  steer.pointer_y = pointer_track_y(in.view, pointer.x, pointer.y);
+  steer.pointer_y = pointer_track_y(in.track, pointer.x, pointer.y);
   steer.paddle = gameflow_paddle_y(flow, &steer.paddle_y);
   steer.held = input_held(0);
   steer.step = paddle_step_size(steer.held);

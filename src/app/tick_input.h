@@ -16,7 +16,7 @@
 #include <cstdint>
 
 struct TickInput {
-  PointerView view;
+  PointerTrack track;          // where the frame lies in the window, for the mouse
   int mouse;                   // 0 with --no-mouse: no steering
   const InputScript* replay;   // none in live play; not owned
   ScriptCursor cursor;

@@ -13,10 +13,19 @@ enum PointerView : int {
   POINTER_UPRIGHT = 1,
 };
 
-// Where a window pixel lies along the paddle's track: the frame's y in whole pixels, at
-// scale 1 with no border around the frame. A pointer beyond the frame gives a value
+// Where the frame sits in the window: its turn, its scale (each frame pixel an exact
+// scale by scale square) and the window pixel of the picture's top-left corner.
+struct PointerTrack {
+  PointerView view;
+  std::int32_t scale;     // 1..8
+  std::int32_t origin_x;  // picture's left edge in the window
+  std::int32_t origin_y;  // picture's top edge in the window
+};
+
+// Where a window pixel lies along the paddle's track: the frame's y in whole pixels. A
+// pointer beyond the picture (a fullscreen border, the window's edge) gives a value
 // outside 0..271, which still steers toward that end of the track.
-std::int32_t pointer_track_y(PointerView view, std::int32_t window_x, std::int32_t window_y);
+std::int32_t pointer_track_y(const PointerTrack& track, std::int32_t window_x, std::int32_t window_y);
 
 struct PointerSteer {
   int active;               // the pointer moved over the window (PointerState::active)
