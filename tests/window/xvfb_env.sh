@@ -29,23 +29,12 @@ xvfb_env_cleanup() {
   rm -rf "$work"
 }
 
-# -displayfd lets the server pick a free display number, so parallel runs never clash.
-# -noreset: by default the server resets when its last client leaves, and a game started
-# right after the previous one ended could find no server to talk to.
-Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-640x480}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+xvfb_start "$work" "${XVFB_SCREEN:-640x480}x24" >"$work/xvfb.out" || {
   echo "SKIPPED: no X server could be started:"
-  cat "$work/xvfb.log"
+  cat "$work/xvfb.out"
   exit $SKIP
-fi
-export DISPLAY=":$(cat "$work/display")"
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+}
 # No settings file of the player's is read or written; without one the game opens the
 # design's window.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config"
@@ -64,14 +53,7 @@ copy_game_files() {
 # Waits for the window of the game running as $game_pid and sets wid to it; wid stays
 # empty when the game ended first or no window came.
 wait_window() {
-  wid=
-  # Generous waits: a sanitizer build on a busy machine starts slowly.
-  for _ in $(seq 300); do
-    wid=$(xdotool search --name "^${TITLE}\$" 2>/dev/null | head -n 1)
-    [ -n "$wid" ] && break
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wid=$(window_wait "$game_pid" "$TITLE")
 }
 
 # Waits up to 20 s for the game to end and sets status to its exit status, or to
