@@ -1,6 +1,8 @@
 // The hi-score file: five decimal numbers, one per line, entry 0 the highest.
 #include "flow/stage_table.h"
 
+#include "platform/platform.h"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -85,5 +87,9 @@ void hiscores_load(GameFlow* flow) {
 
 void hiscores_save(GameFlow* flow) {
   if (flow == nullptr) return;
-  if (!save_atomically(flow->hiscores)) print_cannot_open();
+  if (!save_atomically(flow->hiscores)) {
+    print_cannot_open();
+    return;
+  }
+  platform_hiscore_saved();
 }

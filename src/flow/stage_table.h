@@ -36,7 +36,8 @@ void stage_pictures_load(GameFlow* flow);
 void hiscores_load(GameFlow* flow);
 // Writes flow->hiscores to "data/hiscore.dat" atomically: the file holds the old or the
 // new table, never a part. A failed save prints "File can't open - hiscore.dat" and
-// leaves the old file as it was.
+// leaves the old file as it was; a successful one is then reported to the platform
+// (platform_hiscore_saved), which keeps it where it lasts.
 void hiscores_save(GameFlow* flow);
 
 // The readers behind the loads, over any open stream (the caller keeps the stream).
