@@ -20,3 +20,7 @@ TEST_PACKAGES=(libgtest-dev googletest xvfb x11-utils xdotool libpng-dev libvorb
 # Used only by bench/run and fuzz/run (benchmarks, libFuzzer with the sanitizers, memcheck).
 BENCH_PACKAGES=(libbenchmark-dev valgrind xvfb x11-utils xdotool)
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev valgrind)
+# Used only by web/build (the browser version) and by the web tests (a headless browser
+# driven from node; its npm module is installed into build-web/, no browser download).
+WEB_PACKAGES=(emscripten cmake)
+WEB_TEST_PACKAGES=(chromium nodejs npm)

@@ -19,6 +19,22 @@ Sprite* sprite_create() {
 
 void sprite_destroy(Sprite* sprite) { delete sprite; }
 
+namespace {
+
+// The image's per-surface alpha. The browser's SDL keeps it out of the pixel format and
+// offers no way to read it; there it is always the value images load with, since the
+// blit below puts back whatever it changes.
+Uint8 surface_alpha(const SDL_Surface* image) {
+#ifdef __EMSCRIPTEN__
+  (void)image;
+  return SDL_ALPHA_OPAQUE;
+#else
+  return image->format->alpha;
+#endif
+}
+
+}  // namespace
+
 void sprite_draw_plain(Display* display, const Sprite* sprite) {
   if (sprite->visible == 0 || sprite->image == nullptr) return;
   SDL_Surface* image = sprite->image;
@@ -30,7 +46,7 @@ void sprite_draw_plain(Display* display, const Sprite* sprite) {
 
   // Alpha 255 means the image's own per-pixel transparency alone, so per-surface
   // blending is switched off for it; the image's setting is put back after the blit.
-  const Uint8 saved = image->format->alpha;
+  const Uint8 saved = surface_alpha(image);
   const bool change = sprite->alpha != saved;
   if (change) {
     if (sprite->alpha == 255) {
