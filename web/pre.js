@@ -2,6 +2,11 @@
 // IndexedDB, and leaves sound decoding to the Web Audio path (the <audio> element path
 // would try to play before the player has pressed anything, which browsers refuse).
 Module['noAudioDecoding'] = true;
+// The game opens sound after the player's first key, click or touch (browsers refuse
+// it before). Capturing listeners see them before the game's own.
+['keydown', 'mousedown', 'touchstart'].forEach(function (type) {
+  document.addEventListener(type, function () { Module['zelqInteracted'] = true; }, true);
+});
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   FS.mkdir('/saved');

@@ -32,8 +32,9 @@ struct WebGame {
   GameFlow* flow;
   FrameLoop loop;
   BrowserClock clock;
-  int hidden;   // the tab is in the background
-  int blurred;  // the page lost the keyboard focus
+  int hidden;        // the tab is in the background
+  int blurred;       // the page lost the keyboard focus
+  int sound_opened;  // sound_open has been called
 };
 
 std::uint32_t hook_now(void*) { return SDL_GetTicks(); }
@@ -78,6 +79,13 @@ EM_BOOL on_focus(int, const EmscriptenFocusEvent*, void* data) {
 void run_frame(void* data) {
   auto* game = static_cast<WebGame*>(data);
   if (game->hidden || game->blurred) return;
+  // Browsers let a page make sound only once the player has pressed a key or clicked
+  // in it, and opening audio is slow on a first visit; so sound is opened then, before
+  // the tick that sees the key. The game's sound requests are the same either way.
+  if (!game->sound_opened && web_player_has_interacted()) {
+    sound_open();
+    game->sound_opened = 1;
+  }
   const std::int32_t due = browser_ticks_due(&game->clock, SDL_GetTicks());
   if (due == 0) return;  // nothing new to draw; the canvas keeps the last frame
   // The loop body runs skip_count + 1 ticks and then draws once.
@@ -98,13 +106,11 @@ int main(int, char**) {
     return -1;
   }
   input_open();
-  sound_open();  // silent until the first key or click: browsers hold audio until then
   auto* game = new WebGame{};
   game->display = display_create(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_BPP);
   if (game->display == nullptr) {
     web_show_error("The game cannot draw in this browser.");
     delete game;
-    sound_close();
     input_close();
     SDL_Quit();
     return EXIT_FAILURE;

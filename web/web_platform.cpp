@@ -51,6 +51,10 @@ void platform_hiscore_saved() {
   });
 }
 
+int web_player_has_interacted() {
+  return EM_ASM_INT({ return Module.zelqInteracted ? 1 : 0; });
+}
+
 void web_show_paused(int paused) {
   EM_ASM({ document.body.classList.toggle('paused', $0 != 0); }, paused);
   // Sound stops with the game and comes back with it, once the player has let it start.

@@ -7,6 +7,9 @@
 // visit (read from IndexedDB before main ran) over the starting "data/hiscore.dat".
 void web_saved_ranking_restore();
 
+// Nonzero once the player has pressed a key, clicked or touched the page.
+int web_player_has_interacted();
+
 // Shows or hides the page's "paused" notice.
 void web_show_paused(int paused);
 
