@@ -1,0 +1,251 @@
+'use strict';
+// The browser version, played in headless Chromium: the title matches the simulator's
+// title frame turned back, the ranking comes back from IndexedDB, focus loss pauses,
+// sound waits for the first key, Z starts a run and the stage appears, the arrow keys
+// are turned with the picture, a lost run's ranking survives a reload, and the browser
+// reports no error on the way.
+// Usage: node page_test.js --url URL --sim SIM --root REPO --work DIR --shots DIR
+const fs = require('fs');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const puppeteer = require('puppeteer-core');
+
+const args = {};
+for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
+
+const GAME_W = 480;
+const GAME_H = 272;
+// The title's blinking prompt (game pixels): shown or not depending on the tick.
+const PROMPT = { x: 64, y: 43, w: 16, h: 185 };
+const FIXTURE_RANKING = [500, 400, 300, 200, 100];
+const START_MASK = 16;  // BTN_1, the simulator's Z
+// A tenth of a percent of the frame may differ by more than the tolerance: the browser
+// blends and scales pictures with its own rounding.
+const TOLERANCE = 24;
+const MAX_OFF_SHARE = 0.001;
+
+const failures = [];
+function check(what, ok, detail) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ': ' + detail : ''}`);
+  if (!ok) failures.push(what);
+}
+
+// A data folder for the simulator holding the given ranking; everything else is the
+// repository's own files.
+function simDataDir(name, ranking) {
+  const dir = path.join(args.work, name);
+  fs.mkdirSync(path.join(dir, 'data'), { recursive: true });
+  for (const file of fs.readdirSync(path.join(args.root, 'data'))) {
+    if (file !== 'hiscore.dat') fs.symlinkSync(path.join(args.root, 'data', file), path.join(dir, 'data', file));
+  }
+  fs.symlinkSync(path.join(args.root, 'ending01.png'), path.join(dir, 'ending01.png'));
+  fs.writeFileSync(path.join(dir, 'data', 'hiscore.dat'), ranking.map((n) => `${n}\n`).join(''));
+  return dir;
+}
+
+// The simulator's screen after the given tick of a script, as a data URL.
+function simFrame(name, ranking, script, tick) {
+  const dir = simDataDir(name, ranking);
+  const input = path.join(dir, 'input.txt');
+  fs.writeFileSync(input, script);
+  const shot = path.join(dir, 'frame.bmp');
+  execFileSync(args.sim, ['--data', dir, '--input', input, '--ticks', `${tick}`, '--shot', `${tick}:${shot}`],
+    { stdio: 'ignore' });
+  return 'data:image/bmp;base64,' + fs.readFileSync(shot).toString('base64');
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function main() {
+  fs.mkdirSync(args.shots, { recursive: true });
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    userDataDir: path.join(args.work, 'profile'),
+    // Sound must wait for a key, as in a browser a player opens.
+    args: ['--no-sandbox', '--autoplay-policy=user-gesture-required', '--mute-audio'],
+  });
+  try {
+    await run(browser);
+  } finally {
+    await browser.close();
+  }
+  if (failures.length > 0) {
+    console.log(`${failures.length} check(s) failed: ${failures.join('; ')}`);
+    process.exit(1);
+  }
+  console.log('all checks passed');
+}
+
+async function run(browser) {
+  const page = await browser.newPage();
+  // 800 x 1000 fits the turned picture at scale 2 (544 x 960).
+  await page.setViewport({ width: 800, height: 1000, deviceScaleFactor: 1 });
+  const problems = [];
+  page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
+  page.on('pageerror', (e) => problems.push('page error: ' + e.message));
+  page.on('requestfailed', (r) => problems.push('request failed: ' + r.url()));
+  page.on('response', (r) => { if (r.status() >= 400) problems.push(`HTTP ${r.status()}: ${r.url()}`); });
+
+  const ticks = () => page.evaluate(() => (window.Module && Module.zelqTicks) || 0);
+  const waitTicks = async (count, timeout = 20000) => {
+    const target = (await ticks()) + count;
+    await page.waitForFunction((t) => Module.zelqTicks >= t, { timeout }, target);
+  };
+  // The game's frame as the player sees it, turned back and brought to game pixels
+  // (each game pixel sampled at the centre of its square on the page).
+  const shoot = async (name) => {
+    const box = await (await page.$('#canvas')).boundingBox();
+    const scale = Math.round(box.width / GAME_H);
+    const clip = { x: Math.round(box.x), y: Math.round(box.y), width: GAME_H * scale, height: GAME_W * scale };
+    const png = await page.screenshot({ clip });
+    fs.writeFileSync(path.join(args.shots, name + '.png'), png);
+    return { url: 'data:image/png;base64,' + png.toString('base64'), scale };
+  };
+  // Compares a turned page shot with a simulator frame inside the page; returns the
+  // number of game pixels that differ by more than the tolerance, outside the mask.
+  const compare = (shot, reference, mask) => page.evaluate(async (shotUrl, scale, refUrl, mask, W, H, tol) => {
+    const pixels = async (url) => {
+      const img = new Image();
+      img.src = url;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width;
+      c.height = img.height;
+      const ctx = c.getContext('2d');
+      ctx.drawImage(img, 0, 0);
+      return { w: img.width, data: ctx.getImageData(0, 0, img.width, img.height).data };
+    };
+    const page = await pixels(shotUrl);
+    const ref = await pixels(refUrl);
+    const half = Math.floor(scale / 2);
+    let off = 0, counted = 0, worst = 0;
+    for (let gy = 0; gy < H; ++gy) {
+      for (let gx = 0; gx < W; ++gx) {
+        if (mask && gx >= mask.x && gx < mask.x + mask.w && gy >= mask.y && gy < mask.y + mask.h) continue;
+        // Turned a quarter turn counterclockwise: game x runs up the page, game y right.
+        const px = gy * scale + half, py = (W - 1 - gx) * scale + half;
+        const a = (py * page.w + px) * 4, b = (gy * ref.w + gx) * 4;
+        let d = 0;
+        for (let k = 0; k < 3; ++k) d = Math.max(d, Math.abs(page.data[a + k] - ref.data[b + k]));
+        worst = Math.max(worst, d);
+        if (d > tol) ++off;
+        ++counted;
+      }
+    }
+    return { off, counted, worst };
+  }, shot.url, shot.scale, reference, mask, GAME_W, GAME_H, TOLERANCE);
+  const matches = async (what, shot, reference, mask) => {
+    const r = await compare(shot, reference, mask);
+    check(what, r.off <= r.counted * MAX_OFF_SHARE,
+      `${r.off} of ${r.counted} pixels off by more than ${TOLERANCE}, largest difference ${r.worst}`);
+  };
+  // The paddle's centre along the game's y axis: the bright cyan of its bar in the
+  // game columns it stands in.
+  const paddleY = (shot) => page.evaluate(async (shotUrl, scale, W) => {
+    const img = new Image();
+    img.src = shotUrl;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const ctx = c.getContext('2d');
+    ctx.drawImage(img, 0, 0);
+    const data = ctx.getImageData(0, 0, img.width, img.height).data;
+    let sum = 0, n = 0;
+    for (let gx = 14; gx < 26; ++gx) {
+      for (let gy = 0; gy < img.width / scale; ++gy) {
+        const i = (((W - 1 - gx) * scale) * img.width + gy * scale) * 4;
+        if (data[i] < 160 && data[i + 1] > 200 && data[i + 2] > 200) { sum += gy; ++n; }
+      }
+    }
+    return n > 0 ? sum / n : -1;
+  }, shot.url, shot.scale, GAME_W);
+
+  // First visit: a fresh browser profile, nothing saved yet.
+  const opened = Date.now();
+  await page.goto(args.url);
+  await page.waitForFunction(() => window.Module && Module.zelqTicks >= 3, { timeout: 30000 });
+  console.log(`info: title drawn ${Date.now() - opened} ms after opening the page (first visit)`);
+  const sizes = await page.evaluate(() => performance.getEntriesByType('resource')
+    .concat(performance.getEntriesByType('navigation')).reduce((sum, e) => sum + e.transferSize, 0));
+  console.log(`info: ${(sizes / 1048576).toFixed(2)} MiB downloaded`);
+  check('sound is not opened before the first key or click',
+    await page.evaluate(() => typeof SDL === 'undefined' || !SDL.audioContext));
+
+  // An earlier visit's ranking, as the page keeps it, comes back on the next visit.
+  await page.evaluate(async (ranking) => {
+    FS.writeFile('/saved/hiscore.dat', ranking.map((n) => `${n}\n`).join(''));
+    await new Promise((resolve, reject) => FS.syncfs(false, (e) => (e ? reject(e) : resolve())));
+  }, FIXTURE_RANKING);
+  await page.reload();
+  await page.waitForFunction(() => window.Module && Module.zelqTicks >= 10, { timeout: 30000 });
+  const title = await shoot('title');
+  await matches('title matches the simulator\'s title frame, turned back, outside the prompt',
+    title, simFrame('sim-title', FIXTURE_RANKING, '', 10), PROMPT);
+
+  // Focus loss pauses the game; focus back goes on without catching up.
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  const pausedAt = await ticks();
+  await sleep(400);
+  check('focus loss pauses the game', (await ticks()) === pausedAt &&
+    await page.evaluate(() => document.body.classList.contains('paused')));
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  await waitTicks(3);
+  const gap = (await ticks()) - pausedAt;
+  check('focus back goes on from where it stopped', gap >= 3 && gap < 20, `${gap} ticks`);
+
+  // Z starts a run: sound opens with the key, and the stage appears. Before the first
+  // launch the stage screen stands still from about 170 ticks after Z on.
+  await page.keyboard.press('z');
+  await waitTicks(260);
+  const stage = await shoot('stage');
+  await matches('Z starts a run and stage 1 appears as in the simulator', stage,
+    simFrame('sim-stage', FIXTURE_RANKING, `9 0\n1 ${START_MASK}\n`, 10 + 250));
+  check('sound is running after the first key', await page.evaluate(
+    () => typeof SDL !== 'undefined' && !!SDL.audioContext && SDL.audioContext.state === 'running'));
+
+  // Upright: Left moves the paddle up the game's screen (left on the page), Right down.
+  const before = await paddleY(stage);
+  await page.keyboard.down('ArrowLeft');
+  await waitTicks(20);
+  await page.keyboard.up('ArrowLeft');
+  await waitTicks(2);
+  const afterLeft = await paddleY(await shoot('paddle-left'));
+  await page.keyboard.down('ArrowRight');
+  await waitTicks(40);
+  await page.keyboard.up('ArrowRight');
+  await waitTicks(2);
+  const afterRight = await paddleY(await shoot('paddle-right'));
+  check('Left arrow moves the paddle up the game screen, Right arrow down',
+    before > 0 && afterLeft > 0 && afterRight > 0 && afterLeft < before - 5 && afterRight > afterLeft + 10,
+    `paddle centre ${before.toFixed(1)} -> ${afterLeft.toFixed(1)} -> ${afterRight.toFixed(1)}`);
+
+  // Lose the run: launch every ball and let it go. The save is stored when the
+  // page reports it.
+  const deadline = Date.now() + 120000;
+  while (!(await page.evaluate(() => Module.zelqSaves >= 1))) {
+    if (Date.now() > deadline) break;
+    await page.keyboard.press('z');
+    await sleep(300);
+  }
+  check('the lost run was saved and stored', await page.evaluate(() => Module.zelqSaves >= 1));
+
+  await page.reload();
+  await page.waitForFunction(() => window.Module && Module.zelqTicks >= 10, { timeout: 30000 });
+  const kept = await page.evaluate(() => FS.readFile('/data/hiscore.dat', { encoding: 'utf8' }));
+  const ranking = kept.trim().split(/\s+/).map(Number);
+  const score = ranking.find((n) => !FIXTURE_RANKING.includes(n));
+  const expected = FIXTURE_RANKING.concat([score]).sort((a, b) => b - a).slice(0, 5);
+  check('the reloaded page has the ranking with the lost run entered',
+    ranking.length === 5 && score > 0 && JSON.stringify(ranking) === JSON.stringify(expected), kept.trim().replace(/\n/g, ' '));
+  await matches('the reloaded title shows that ranking', await shoot('title-after-run'),
+    simFrame('sim-title-after', ranking, '', 10), PROMPT);
+
+  check('no error in the browser console', problems.length === 0, problems.join(' | '));
+}
+
+main().catch((e) => {
+  console.log('FAIL ' + (e && e.stack ? e.stack : e));
+  process.exit(1);
+});
