@@ -21,7 +21,7 @@ const FIXTURE_RANKING = [500, 400, 300, 200, 100];
 const START_MASK = 16;  // BTN_1, the simulator's Z
 // A tenth of a percent of the frame may differ by more than the tolerance: the browser
 // blends and scales pictures with its own rounding.
-const TOLERANCE = 24;
+const TOLERANCE = 8;
 const MAX_OFF_SHARE = 0.001;
 
 const failures = [];
@@ -91,6 +91,13 @@ async function run(browser) {
   const waitTicks = async (count, timeout = 20000) => {
     const target = (await ticks()) + count;
     await page.waitForFunction((t) => Module.zelqTicks >= t, { timeout }, target);
+  };
+  // A key held for a few ticks: a press and release within one tick is not seen by the
+  // game (its input keeps only what is held when a tick polls).
+  const tap = async (key) => {
+    await page.keyboard.down(key);
+    await waitTicks(3);
+    await page.keyboard.up(key);
   };
   // The game's frame as the player sees it, turned back and brought to game pixels
   // (each game pixel sampled at the centre of its square on the page).
@@ -190,15 +197,23 @@ async function run(browser) {
   await sleep(400);
   check('focus loss pauses the game', (await ticks()) === pausedAt &&
     await page.evaluate(() => document.body.classList.contains('paused')));
-  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  // On focus the clock starts afresh: the next frame runs the ticks of its own time
+  // only, where catching up the pause would run the most a frame may (four).
+  const resumed = await page.evaluate(async () => {
+    const ticks = Module.zelqTicks;
+    const start = performance.now();
+    window.dispatchEvent(new Event('focus'));
+    await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    return { ran: Module.zelqTicks - ticks, ms: performance.now() - start };
+  });
+  check('focus back goes on without catching up the pause', resumed.ran <= Math.floor(resumed.ms / 16) + 1,
+    `${resumed.ran} ticks in the first ${resumed.ms.toFixed(0)} ms`);
   await waitTicks(3);
-  const gap = (await ticks()) - pausedAt;
-  check('focus back goes on from where it stopped', gap >= 3 && gap < 20, `${gap} ticks`);
 
   // Z starts a run: sound opens with the key, and the stage appears. Before the first
   // launch the stage screen stands still from about 170 ticks after Z on.
-  await page.keyboard.press('z');
-  await waitTicks(260);
+  await tap('z');
+  await waitTicks(257);
   const stage = await shoot('stage');
   await matches('Z starts a run and stage 1 appears as in the simulator', stage,
     simFrame('sim-stage', FIXTURE_RANKING, `9 0\n1 ${START_MASK}\n`, 10 + 250));
@@ -226,8 +241,8 @@ async function run(browser) {
   const deadline = Date.now() + 120000;
   while (!(await page.evaluate(() => Module.zelqSaves >= 1))) {
     if (Date.now() > deadline) break;
-    await page.keyboard.press('z');
-    await sleep(300);
+    await tap('z');
+    await sleep(250);
   }
   check('the lost run was saved and stored', await page.evaluate(() => Module.zelqSaves >= 1));
 
