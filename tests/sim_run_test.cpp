@@ -1,6 +1,6 @@
 // Whole runs of the simulator binary: exact replays, a scripted start into stage 1,
 // screenshots of the drawn frame, and the bot and a lost run on the shipped data.
-#include "app/fixed.h"
+#include "fixed/fixed.h"
 #include "flow/gameflow.h"
 #include "sim_run_support.h"
 #include "stage/stage.h"

@@ -1,7 +1,7 @@
 // A stage ready for the play operations, and the sounds a step asked for.
 #pragma once
 
-#include "app/fixed.h"
+#include "fixed/fixed.h"
 #include "sound/sound.h"
 #include "stage/stage.h"
 

@@ -2,7 +2,7 @@
 
 #include "render/alpha_blit.h"
 
-#include "app/fixed.h"
+#include "fixed/fixed.h"
 
 #include <algorithm>
 #include <cmath>

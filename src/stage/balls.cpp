@@ -1,5 +1,5 @@
 // Ball motion: walls, paddle, blocks and the reflection off a block's faces.
-#include "app/fixed.h"
+#include "fixed/fixed.h"
 #include "sound/sound.h"
 #include "stage/stage_play.h"
 

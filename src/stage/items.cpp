@@ -1,5 +1,5 @@
 // Score items and the recall of the balls after a clear: both fly home to the paddle.
-#include "app/fixed.h"
+#include "fixed/fixed.h"
 #include "sound/sound.h"
 #include "stage/stage_play.h"
 

@@ -1,5 +1,5 @@
 // Paddle movement and ball launch.
-#include "app/fixed.h"
+#include "fixed/fixed.h"
 #include "input/input.h"
 #include "sound/sound.h"
 #include "stage/stage_play.h"

@@ -2,7 +2,7 @@
 // before each stage.
 #include "stage/stage.h"
 
-#include "app/fixed.h"
+#include "fixed/fixed.h"
 
 #include <new>
 

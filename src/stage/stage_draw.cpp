@@ -4,7 +4,7 @@
 // infinity): items and recalled balls often fly at negative coordinates.
 #include "stage/stage_draw.h"
 
-#include "app/fixed.h"
+#include "fixed/fixed.h"
 
 namespace {
 

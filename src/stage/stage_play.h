@@ -1,7 +1,7 @@
 // The play operations the stage state machine runs each tick: paddle, launch, balls,
 // score items and the recall of the balls after a clear.
 //
-// Positions are in 1/1024 px, directions in whole degrees 0..360 (see app/fixed.h).
+// Positions are in 1/1024 px, directions in whole degrees 0..360 (see fixed/fixed.h).
 // Every operation works on the Stage it is given and nothing else, apart from the
 // input queries, the sound requests and the C library's rand().
 #pragma once

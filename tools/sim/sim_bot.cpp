@@ -1,6 +1,6 @@
 #include "sim_bot.h"
 
-#include "app/fixed.h"
+#include "fixed/fixed.h"
 #include "input/input.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "app/fixed.h"
+#include "fixed/fixed.h"
 
 #include <cmath>
 
