@@ -10,6 +10,7 @@
 
 #include "app/browser_pacing.h"
 #include "app/frame_loop.h"
+#include "app/startup.h"
 #include "flow/gameflow.h"
 #include "input/input.h"
 #include "render/display.h"
@@ -18,13 +19,6 @@
 #include "web_platform.h"
 
 namespace {
-
-constexpr Uint32 SDL_SUBSYSTEMS = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK;
-constexpr int SCREEN_WIDTH = 480;
-constexpr int SCREEN_HEIGHT = 272;
-constexpr int SCREEN_BPP = 32;
-constexpr const char* WINDOW_CAPTION = "ZELQ - block";
-constexpr unsigned RANDOM_SEED = 1;  // every run draws the same pseudo-random sequence
 
 // Lives as long as the page: the browser keeps calling run_frame until it is closed.
 struct WebGame {

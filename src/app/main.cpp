@@ -5,20 +5,13 @@
 #include <cstdlib>
 
 #include "app/frame_loop.h"
+#include "app/startup.h"
 #include "flow/gameflow.h"
 #include "input/input.h"
 #include "render/display.h"
 #include "sound/sound.h"
 
 namespace {
-
-constexpr Uint32 SDL_SUBSYSTEMS = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK;
-static_assert(SDL_SUBSYSTEMS == 0x231);
-constexpr int SCREEN_WIDTH = 480;
-constexpr int SCREEN_HEIGHT = 272;
-constexpr int SCREEN_BPP = 32;
-constexpr const char* WINDOW_CAPTION = "ZELQ - block";
-constexpr unsigned RANDOM_SEED = 1;  // every run draws the same pseudo-random sequence
 
 struct Game {
   Display* display;

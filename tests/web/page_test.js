@@ -99,75 +99,70 @@ async function run(browser) {
     await waitTicks(3);
     await page.keyboard.up(key);
   };
-  // The game's frame as the player sees it, turned back and brought to game pixels
-  // (each game pixel sampled at the centre of its square on the page).
-  const shoot = async (name) => {
-    const box = await (await page.$('#canvas')).boundingBox();
-    const scale = Math.round(box.width / GAME_H);
-    const clip = { x: Math.round(box.x), y: Math.round(box.y), width: GAME_H * scale, height: GAME_W * scale };
-    const png = await page.screenshot({ clip });
-    fs.writeFileSync(path.join(args.shots, name + '.png'), png);
-    return { url: 'data:image/png;base64,' + png.toString('base64'), scale };
-  };
-  // Compares a turned page shot with a simulator frame inside the page; returns the
-  // number of game pixels that differ by more than the tolerance, outside the mask.
-  const compare = (shot, reference, mask) => page.evaluate(async (shotUrl, scale, refUrl, mask, W, H, tol) => {
-    const pixels = async (url) => {
-      const img = new Image();
-      img.src = url;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.width;
-      c.height = img.height;
-      const ctx = c.getContext('2d');
-      ctx.drawImage(img, 0, 0);
-      return { w: img.width, data: ctx.getImageData(0, 0, img.width, img.height).data };
-    };
-    const page = await pixels(shotUrl);
-    const ref = await pixels(refUrl);
-    const half = Math.floor(scale / 2);
-    let off = 0, counted = 0, worst = 0;
-    for (let gy = 0; gy < H; ++gy) {
-      for (let gx = 0; gx < W; ++gx) {
-        if (mask && gx >= mask.x && gx < mask.x + mask.w && gy >= mask.y && gy < mask.y + mask.h) continue;
-        // Turned a quarter turn counterclockwise: game x runs up the page, game y right.
-        const px = gy * scale + half, py = (W - 1 - gx) * scale + half;
-        const a = (py * page.w + px) * 4, b = (gy * ref.w + gx) * 4;
-        let d = 0;
-        for (let k = 0; k < 3; ++k) d = Math.max(d, Math.abs(page.data[a + k] - ref.data[b + k]));
-        worst = Math.max(worst, d);
-        if (d > tol) ++off;
-        ++counted;
-      }
-    }
-    return { off, counted, worst };
-  }, shot.url, shot.scale, reference, mask, GAME_W, GAME_H, TOLERANCE);
-  const matches = async (what, shot, reference, mask) => {
-    const r = await compare(shot, reference, mask);
-    check(what, r.off <= r.counted * MAX_OFF_SHARE,
-      `${r.off} of ${r.counted} pixels off by more than ${TOLERANCE}, largest difference ${r.worst}`);
-  };
-  // The paddle's centre along the game's y axis: the bright cyan of its bar in the
-  // game columns it stands in.
-  const paddleY = (shot) => page.evaluate(async (shotUrl, scale, W) => {
+  // A picture as game pixels, 3 bytes (RGB) each: a page shot turned back, each game
+  // pixel sampled at the centre of its square; a simulator frame read as it is.
+  const gamePixels = (url, turnedAt) => page.evaluate(async (url, scale, W, H) => {
     const img = new Image();
-    img.src = shotUrl;
+    img.src = url;
     await img.decode();
     const c = document.createElement('canvas');
     c.width = img.width;
     c.height = img.height;
     const ctx = c.getContext('2d');
     ctx.drawImage(img, 0, 0);
-    const data = ctx.getImageData(0, 0, img.width, img.height).data;
+    const src = ctx.getImageData(0, 0, img.width, img.height).data;
+    const half = Math.floor(scale / 2);
+    const out = [];
+    for (let gy = 0; gy < H; ++gy) {
+      for (let gx = 0; gx < W; ++gx) {
+        // Turned a quarter turn counterclockwise: game x runs up the page, game y right.
+        const [px, py] = scale > 0 ? [gy * scale + half, (W - 1 - gx) * scale + half] : [gx, gy];
+        const i = (py * img.width + px) * 4;
+        out.push(src[i], src[i + 1], src[i + 2]);
+      }
+    }
+    return out;
+  }, url, turnedAt, GAME_W, GAME_H);
+  // The game's frame as the player sees it, in game pixels; the page shot is kept.
+  const shoot = async (name) => {
+    const box = await (await page.$('#canvas')).boundingBox();
+    const scale = Math.round(box.width / GAME_H);
+    const clip = { x: Math.round(box.x), y: Math.round(box.y), width: GAME_H * scale, height: GAME_W * scale };
+    const png = await page.screenshot({ clip });
+    fs.writeFileSync(path.join(args.shots, name + '.png'), png);
+    return gamePixels('data:image/png;base64,' + png.toString('base64'), scale);
+  };
+  // Passes when no more than a tenth of a percent of the game pixels outside the mask
+  // differ by more than the tolerance in any channel.
+  const matches = async (what, frame, referenceUrl, mask) => {
+    const ref = await gamePixels(referenceUrl, 0);
+    let off = 0, counted = 0, worst = 0;
+    for (let gy = 0; gy < GAME_H; ++gy) {
+      for (let gx = 0; gx < GAME_W; ++gx) {
+        if (mask && gx >= mask.x && gx < mask.x + mask.w && gy >= mask.y && gy < mask.y + mask.h) continue;
+        const i = (gy * GAME_W + gx) * 3;
+        let d = 0;
+        for (let k = 0; k < 3; ++k) d = Math.max(d, Math.abs(frame[i + k] - ref[i + k]));
+        worst = Math.max(worst, d);
+        if (d > TOLERANCE) ++off;
+        ++counted;
+      }
+    }
+    check(what, off <= counted * MAX_OFF_SHARE,
+      `${off} of ${counted} pixels off by more than ${TOLERANCE}, largest difference ${worst}`);
+  };
+  // The paddle's centre along the game's y axis: the bright cyan of its bar in the
+  // game columns it stands in.
+  const paddleY = (frame) => {
     let sum = 0, n = 0;
     for (let gx = 14; gx < 26; ++gx) {
-      for (let gy = 0; gy < img.width / scale; ++gy) {
-        const i = (((W - 1 - gx) * scale) * img.width + gy * scale) * 4;
-        if (data[i] < 160 && data[i + 1] > 200 && data[i + 2] > 200) { sum += gy; ++n; }
+      for (let gy = 0; gy < GAME_H; ++gy) {
+        const i = (gy * GAME_W + gx) * 3;
+        if (frame[i] < 160 && frame[i + 1] > 200 && frame[i + 2] > 200) { sum += gy; ++n; }
       }
     }
     return n > 0 ? sum / n : -1;
-  }, shot.url, shot.scale, GAME_W);
+  };
 
   // First visit: a fresh browser profile, nothing saved yet.
   const opened = Date.now();
@@ -221,17 +216,17 @@ async function run(browser) {
     () => typeof SDL !== 'undefined' && !!SDL.audioContext && SDL.audioContext.state === 'running'));
 
   // Upright: Left moves the paddle up the game's screen (left on the page), Right down.
-  const before = await paddleY(stage);
+  const before = paddleY(stage);
   await page.keyboard.down('ArrowLeft');
   await waitTicks(20);
   await page.keyboard.up('ArrowLeft');
   await waitTicks(2);
-  const afterLeft = await paddleY(await shoot('paddle-left'));
+  const afterLeft = paddleY(await shoot('paddle-left'));
   await page.keyboard.down('ArrowRight');
   await waitTicks(40);
   await page.keyboard.up('ArrowRight');
   await waitTicks(2);
-  const afterRight = await paddleY(await shoot('paddle-right'));
+  const afterRight = paddleY(await shoot('paddle-right'));
   check('Left arrow moves the paddle up the game screen, Right arrow down',
     before > 0 && afterLeft > 0 && afterRight > 0 && afterLeft < before - 5 && afterRight > afterLeft + 10,
     `paddle centre ${before.toFixed(1)} -> ${afterLeft.toFixed(1)} -> ${afterRight.toFixed(1)}`);
