@@ -42,6 +42,8 @@ void BM_PresentBusy(benchmark::State& state) {
   draw_busy_table();
   Samples samples(state);
   for (auto _ : state) {
+    // Every frame of play moves something: the whole frame is drawn each time.
+    display_request_repaint(g_busy->display);
     samples.start();
     display_present(g_busy->display);
     samples.stop();
@@ -50,6 +52,26 @@ void BM_PresentBusy(benchmark::State& state) {
   state.counters["blit_bytes"] = static_cast<double>(frame_blit_bytes(g_busy->display));
 }
 BENCHMARK(BM_PresentBusy)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The same table presented again unchanged: what a still frame (the title between two
+// blinks of its prompt) costs, the comparison with the frame on screen.
+void BM_PresentUnchanged(benchmark::State& state) {
+  if (g_busy == nullptr) {
+    state.SkipWithError("the renderer or the stage record is not built yet");
+    return;
+  }
+  draw_busy_table();
+  display_present(g_busy->display);
+  display_present(g_busy->display);
+  Samples samples(state);
+  for (auto _ : state) {
+    samples.start();
+    display_present(g_busy->display);
+    samples.stop();
+  }
+  samples.report("median_us", 1e6);
+}
+BENCHMARK(BM_PresentUnchanged)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 // What the frame cannot avoid: clearing the 480 by 272 screen and writing as many bytes
 // as its blits write.

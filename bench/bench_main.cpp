@@ -147,6 +147,8 @@ int main(int argc, char** argv) {
 
   const double present_ms = reporter.counter("BM_PresentBusy", "median_ms");
   const double floor_ms = reporter.counter("BM_FrameFloor", "median_ms");
+  const double view_x1_ms = reporter.counter("BM_PresentView/0/1", "median_ms");
+  const double view_up3_ms = reporter.counter("BM_PresentView/1/3", "median_ms");
   std::map<std::string, double> cpu = read_key_values(cpu_path);
   auto cpu_figure = [&](const char* key) { return cpu.count(key) ? cpu[key] : NAN; };
   // Frame figures are medians of the thread's CPU time (see bench_util.h); the wall-time
@@ -154,23 +156,36 @@ int main(int argc, char** argv) {
   const std::vector<Figure> figures = {
       {"stage tick, busy stage, CPU", reporter.counter("BM_StageTickBusy", "median_us"), "us", 20, false},
       {"stage tick, busy stage, wall", reporter.counter("BM_StageTickBusy", "median_us_wall"), "us", NAN, false},
-      {"present, busy stage, CPU", present_ms, "ms", 1.5, false},
+      {"present, busy stage, CPU", present_ms, "ms", 0.4, false},
       {"present, busy stage, wall", reporter.counter("BM_PresentBusy", "median_ms_wall"), "ms", NAN, false},
       {"floor: clear + blit bytes, CPU", floor_ms, "ms", NAN, false},
-      {"present / floor", present_ms / floor_ms, "x", 4, false},
+      {"present / floor", present_ms / floor_ms, "x", 8, false},
+      {"present, unchanged frame (skipped), CPU", reporter.counter("BM_PresentUnchanged", "median_us"), "us", NAN, false},
+      {"present, landscape x1 view, CPU", view_x1_ms, "ms", NAN, false},
+      {"present, upright x3 view, CPU", view_up3_ms, "ms", NAN, false},
+      {"upright x3 present over landscape x1", view_up3_ms - view_x1_ms, "ms", 0.5, false},
       {"bytes the busy frame's blits write", reporter.counter("BM_PresentBusy", "blit_bytes"), "B", NAN, false},
       {"32x32 sprite, plain path, CPU", reporter.cpu_time("BM_Sprite32/-1"), "us", NAN, false},
       {"32x32 sprite, turned 0, CPU", reporter.cpu_time("BM_Sprite32/0"), "us", NAN, false},
       {"32x32 sprite, turned 45, CPU", reporter.cpu_time("BM_Sprite32/45"), "us", NAN, false},
       {"32x32 sprite, turned 90, CPU", reporter.cpu_time("BM_Sprite32/90"), "us", NAN, false},
-      {"start-up to first frame, wall", reporter.counter("BM_StartupToFirstFrame", "median_ms"), "ms", 150, true},
+      {"start-up to first frame, wall", reporter.counter("BM_StartupToFirstFrame", "median_ms"), "ms", 100, false},
       {"start-up run (2 ticks), CPU", reporter.counter("BM_StartupToFirstFrame", "child_cpu_ms"), "ms", NAN, false},
       {"start-up run (2 ticks) with exit, wall", reporter.counter("BM_StartupToFirstFrame", "whole_run_ms"), "ms", NAN, false},
       {"peak RSS, 10000-tick bot run", reporter.counter("BM_PeakRssBotRun", "peak_rss_mb"), "MB", 40, true},
       {"10000-tick bot run, CPU", reporter.counter("BM_PeakRssBotRun", "median_ms"), "ms", NAN, false},
       {"10000-tick bot run, wall", reporter.counter("BM_PeakRssBotRun", "median_ms_wall"), "ms", NAN, false},
-      {"CPU, real window, title (20 s)", cpu_figure("cpu_title_percent"), "%", 5, false},
-      {"CPU, real window, play (20 s)", cpu_figure("cpu_play_percent"), "%", 5, false},
+      {"CPU, real window, title", cpu_figure("cpu_title_percent"), "%", 2, false},
+      {"CPU, real window, play", cpu_figure("cpu_play_percent"), "%", 4, false},
+      {"CPU, LBreakout2 on its menu, same X server", cpu_figure("cpu_peer_menu_percent"), "%", NAN, false},
+      {"title / peer menu", cpu_figure("cpu_title_percent") / cpu_figure("cpu_peer_menu_percent"), "x", 0.2, false},
+      {"play / peer menu", cpu_figure("cpu_play_percent") / cpu_figure("cpu_peer_menu_percent"), "x", 0.35, false},
+      {"CPU, real window, upright x3 play", cpu_figure("cpu_play_upright3_percent"), "%", 6, false},
+      {"ticks/s, real window, landscape x1 play", cpu_figure("ticks_per_s_landscape1"), "/s", NAN, false},
+      {"ticks/s, real window, upright x3 play", cpu_figure("ticks_per_s_upright3"), "/s", NAN, false},
+      {"upright x3 ticks/s against landscape x1", 100.0 * (cpu_figure("ticks_per_s_upright3") /
+                                                           cpu_figure("ticks_per_s_landscape1") - 1.0),
+       "%", NAN, false},
   };
   print_and_write(figures, json_path);
 

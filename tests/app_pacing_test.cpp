@@ -135,3 +135,16 @@ TEST(FrameLoop, WithoutAGameFlowEveryFrameRunsOneTick) {
 }
 
 }  // namespace
+
+TEST(FrameLoop, ResumingAfterAPauseRunsNoCatchUpTicks) {
+  FakeGame game;
+  const FrameHooks hooks = game.hooks();
+  FrameLoop loop = frame_loop_start(game.clock);
+  ASSERT_NE(frame_loop_step(&loop, hooks), 0);
+  game.clock += 5000;  // five seconds paused: no tick, no step
+  frame_loop_resume(&loop, game.clock);
+  game.log.clear();
+  ASSERT_NE(frame_loop_step(&loop, hooks), 0);
+  ASSERT_NE(frame_loop_step(&loop, hooks), 0);
+  EXPECT_EQ(game.log, "poll tick2 draw sleep16 poll tick3 draw sleep16 ");
+}

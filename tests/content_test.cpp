@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "stage/stage.h"
 #include "test_support.h"
 
 namespace {
@@ -182,6 +183,28 @@ TEST(Content, HiScoreTableIsFiveScoresHighestFirst) {
     EXPECT_LE(v, previous);
     previous = v;
   }
+}
+
+// The starting ranking is for players to enter: a first run that clears stage 1, even
+// with one ball in play (one score item per block), scores at least the stage's block
+// values, and that must reach the fifth entry. The top entry needs more than half of
+// the best run the bot has played (14,750).
+TEST(Content, StartingRankingIsWithinReachOfAFirstRun) {
+  Stage* stage = stage_create(nullptr);
+  ASSERT_NE(stage, nullptr);
+  std::FILE* f = std::fopen(repo("data/block_01.dat").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  stage_read_layout(stage, f);
+  std::fclose(f);
+  int stage1_one_ball = 0;
+  for (int i = 0; i < stage->block_count; ++i) stage1_one_ball += stage->blocks[i].value;
+  stage_destroy(stage);
+  std::vector<std::string> lines = read_lines(repo("data/hiscore.dat"));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_GT(stage1_one_ball, 0);
+  EXPECT_LE(std::atoi(lines[4].c_str()), stage1_one_ball) << "clearing stage 1 must enter the ranking";
+  EXPECT_GT(std::atoi(lines[0].c_str()), 14750 / 2) << "the top entry should need most of a full run";
+  EXPECT_LE(std::atoi(lines[0].c_str()), 14750) << "the top entry should be within the bot's best run";
 }
 
 TEST(Content, EverySoundTheListNamesLoadsAndEffectsAreShort) {

@@ -1,6 +1,6 @@
-// Faults during the hi-score save: a process killed at any moment of a save, a folder
-// where nothing can be created, a disk that takes no more bytes. The file on disk must
-// always be one whole table, the old one or the new one.
+// Faults during the hi-score save: a process killed at any moment of a save, folders and
+// files that cannot be written, a disk that takes no more bytes, linked score files. The
+// file on disk must always be one whole table, the old one or the new one.
 #include "flow/gameflow.h"
 #include "flow/stage_table.h"
 #include "test_support.h"
@@ -14,9 +14,12 @@
 
 #include <chrono>
 #include <climits>
+#include <ostream>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -107,51 +110,127 @@ TEST(HiscoreSaveFaults, KilledAtRandomMomentsTheFileIsAlwaysOneWholeTable) {
   EXPECT_GT(saw_old, 0);
 }
 
-enum class Fault { FOLDER_NOT_WRITABLE, TEMP_NAME_IS_A_FOLDER, DISK_FULL };
+// One save under each condition of the folder, the file and the disk. The save runs in
+// a child process, as the unprivileged user "nobody" where permissions matter (root
+// writes anywhere).
+struct SaveCase {
+  const char* name;
+  void (*setup)();  // in the test's working directory, as the test's user, after OLD_TABLE is saved
+  bool as_nobody;
+  bool disk_full;
+  bool saved;        // NEW_TABLE on disk and no message; else OLD_TABLE and the message
+  const char* kept;  // the file whose bytes must be the old table
+  mode_t mode;       // the permission bits the file must have afterwards (0: any)
+};
 
-class HiscoreSaveFailure : public ::testing::TestWithParam<Fault> {};
+const SaveCase SAVE_CASES[] = {
+    {"FolderAndFileNotWritable", [] {
+       chmod("data", 0555);
+       chmod(HISCORE_PATH, 0644);
+     }, true, false, false, HISCORE_PATH, 0644},
+    {"TempNameIsAFolder", [] { mkdir(HISCORE_TEMP_PATH, 0755); }, false, false, false, HISCORE_PATH, 0},
+    {"DiskFull", [] {}, false, true, false, HISCORE_PATH, 0},
+    {"NoDataFolder", [] {
+       std::filesystem::remove_all("data");
+       write_file("data", as_file(OLD_TABLE));
+     }, false, false, false, "data", 0},
+    // A read-only file keeps its table and its mode, even for root and in a writable folder.
+    {"FileReadOnly", [] { chmod(HISCORE_PATH, 0444); }, false, false, false, HISCORE_PATH, 0444},
+    {"FileReadOnlyAsNobody", [] {
+       chmod("data", 0777);
+       chmod(HISCORE_PATH, 0444);
+     }, true, false, false, HISCORE_PATH, 0444},
+    // One score file shared by several users in a folder they cannot write: rewritten in place.
+    {"SharedFileInAFolderNotWritable", [] {
+       chmod("data", 0555);
+       chmod(HISCORE_PATH, 0666);
+     }, true, false, true, HISCORE_PATH, 0666},
+    {"PermissionBitsKept", [] { chmod(HISCORE_PATH, 0640); }, false, false, true, HISCORE_PATH, 0640},
+};
 
-TEST_P(HiscoreSaveFailure, LeavesTheOldFileAsItWasAndSaysSo) {
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+class HiscoreSave : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(HiscoreSave, WritesTheWholeNewTableOrKeepsTheOldFileAndSaysSo) {
+  const SaveCase& c = GetParam();
   TempWorkDir dir;
+  chmod(dir.path().c_str(), 0755);  // others may pass through, as an unprivileged user
   save(OLD_TABLE);
-  const Fault fault = GetParam();
-  if (fault == Fault::FOLDER_NOT_WRITABLE) {
-    chmod(dir.path().c_str(), 0755);  // others may pass through, as an unprivileged user
-    chmod("data", 0555);
-  } else if (fault == Fault::TEMP_NAME_IS_A_FOLDER) {
-    ASSERT_EQ(mkdir(HISCORE_TEMP_PATH, 0755), 0);
-  }
+  c.setup();
 
-  const auto [status, output] = in_child([fault] {
-    if (fault == Fault::FOLDER_NOT_WRITABLE && geteuid() == 0) {
-      // root writes anywhere; become nobody for the save.
+  const auto [status, output] = in_child([&c] {
+    if (c.as_nobody && geteuid() == 0) {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(4);
     }
-    if (fault == Fault::DISK_FULL) {
+    if (c.disk_full) {
       signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
       struct rlimit limit = {0, 0};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     save(NEW_TABLE);
   });
+  struct stat st{};
+  const int stat_result = stat(c.kept, &st);
   chmod("data", 0755);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
 
-  EXPECT_EQ(read_file("data/hiscore.dat"), as_file(OLD_TABLE));
-  EXPECT_EQ(load(), OLD_TABLE);
-  EXPECT_EQ(output, "File can't open - hiscore.dat\n");
+  EXPECT_EQ(read_file(c.kept), as_file(c.saved ? NEW_TABLE : OLD_TABLE));
+  EXPECT_EQ(output, c.saved ? "" : "File can't open - hiscore.dat\n");
+  if (c.mode != 0) {
+    ASSERT_EQ(stat_result, 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
+  if (c.saved) {
+    EXPECT_EQ(load(), NEW_TABLE);
+    EXPECT_FALSE(std::filesystem::exists(HISCORE_TEMP_PATH));
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, HiscoreSaveFailure,
-                         ::testing::Values(Fault::FOLDER_NOT_WRITABLE, Fault::TEMP_NAME_IS_A_FOLDER,
-                                           Fault::DISK_FULL),
-                         [](const ::testing::TestParamInfo<Fault>& info) {
-                           switch (info.param) {
-                             case Fault::FOLDER_NOT_WRITABLE: return std::string("FolderNotWritable");
-                             case Fault::TEMP_NAME_IS_A_FOLDER: return std::string("TempNameIsAFolder");
-                             case Fault::DISK_FULL: return std::string("DiskFull");
-                           }
-                           return std::string();
+INSTANTIATE_TEST_SUITE_P(Conditions, HiscoreSave, ::testing::ValuesIn(SAVE_CASES),
+                         [](const ::testing::TestParamInfo<SaveCase>& info) {
+                           return std::string(info.param.name);
                          });
+
+// A linked score file (kept elsewhere, or shared): the table goes to the link's end, the
+// link stays a link, and the temporary file sits beside the target.
+TEST(HiscoreSaveLinks, TheTableGoesToTheLinksTargetAndTheLinkStays) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link path -> what it names
+    const char* target;
+    bool target_exists;
+  };
+  TempWorkDir dir;
+  const std::string abs_target = (dir.path() / "elsewhere/absolute.dat").string();
+  const Case cases[] = {
+      {"relative", {{HISCORE_PATH, "../elsewhere/scores.dat"}}, "elsewhere/scores.dat", true},
+      {"absolute", {{HISCORE_PATH, abs_target}}, "elsewhere/absolute.dat", true},
+      {"chain", {{HISCORE_PATH, "middle.dat"}, {"data/middle.dat", "../elsewhere/end.dat"}},
+       "elsewhere/end.dat", true},
+      {"dangling", {{HISCORE_PATH, "../elsewhere/new.dat"}}, "elsewhere/new.dat", false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("data");
+    std::filesystem::remove_all("elsewhere");
+    std::filesystem::create_directories("data");
+    std::filesystem::create_directories("elsewhere");
+    if (c.target_exists) write_file(c.target, as_file(OLD_TABLE));
+    for (const auto& [link, names] : c.links) ASSERT_EQ(symlink(names.c_str(), link.c_str()), 0) << c.name;
+
+    testing::internal::CaptureStdout();
+    save(NEW_TABLE);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+    EXPECT_EQ(read_file(c.target), as_file(NEW_TABLE)) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(HISCORE_PATH)) << c.name;
+    EXPECT_EQ(load(), NEW_TABLE) << c.name;
+    for (const char* folder : {"data", "elsewhere"}) {
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << c.name;
+      }
+    }
+  }
+}
 
 }  // namespace

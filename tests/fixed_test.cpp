@@ -1,6 +1,10 @@
 #include "fixed/fixed.h"
+#include "fixed/wait_counter.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
 
 TEST(AngleTables, MatchTheListedEntries) {
   struct Case { int d, sin, cos; };
@@ -59,4 +63,28 @@ TEST(Heading, RadiansBecomeWholeDegreesTowardZero) {
       {0.0174f, 0},       {-0.0174f, 0},  // just under one degree either way
   };
   for (const Case& c : cases) EXPECT_EQ(radians_to_degrees(c.theta), c.degrees) << c.theta;
+}
+
+TEST(WaitCounter, CountsAsBeforeAndStepsBackByItsPeriodInsteadOfOverflowing) {
+  constexpr std::int32_t MAX = std::numeric_limits<std::int32_t>::max();
+  struct Case { std::int32_t ticks, period, next; };
+  constexpr Case cases[] = {
+      {0, 60, 1},         {59, 60, 60},       {1000000, 20, 1000001},
+      // 2147483640 is the largest multiple of 60 (and of 20) an int32 holds.
+      {MAX - 8, 60, MAX - 7}, {MAX - 7, 60, MAX - 66}, {MAX - 7, 20, MAX - 26},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wait_counter_next(c.ticks, c.period), c.next) << c.ticks << " period " << c.period;
+  }
+  // Past the limit the counter stays high and keeps its phase, tick after tick.
+  for (std::int32_t period : {20, 60}) {
+    std::int32_t ticks = MAX - 3 * period;
+    std::int64_t unbounded = ticks;
+    for (int i = 0; i < 10 * period; ++i) {
+      ticks = wait_counter_next(ticks, period);
+      unbounded += 1;
+      ASSERT_EQ(ticks % period, unbounded % period) << "period " << period << " step " << i;
+      ASSERT_GT(ticks, MAX - 4 * period);
+    }
+  }
 }

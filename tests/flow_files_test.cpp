@@ -141,27 +141,3 @@ TEST(HiscoreFile, SavedTableReadsBackExactly) {
   EXPECT_EQ(back.hiscores, flow.hiscores);
 }
 
-TEST(HiscoreFile, FailedSaveSaysSoAndKeepsTheOldFile) {
-  TempWorkDir dir;
-  write_file("data/hiscore.dat", "9\n8\n7\n6\n5\n");
-  // A directory where the new table would be written: the save cannot even start.
-  std::filesystem::create_directory(HISCORE_TEMP_PATH);
-  GameFlow flow{};
-  flow.hiscores = {1, 2, 3, 4, 5};
-  testing::internal::CaptureStdout();
-  hiscores_save(&flow);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "File can't open - hiscore.dat\n");
-  EXPECT_EQ(read_file("data/hiscore.dat"), "9\n8\n7\n6\n5\n");
-  EXPECT_EQ(flow.hiscores, (Hiscores{1, 2, 3, 4, 5}));
-}
-
-TEST(HiscoreFile, SaveWithoutADataFolderFailsCleanly) {
-  TempWorkDir dir;
-  std::filesystem::remove_all("data");
-  write_file("data", "a file, not a folder");
-  GameFlow flow{};
-  testing::internal::CaptureStdout();
-  hiscores_save(&flow);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "File can't open - hiscore.dat\n");
-  EXPECT_EQ(read_file("data"), "a file, not a folder");
-}

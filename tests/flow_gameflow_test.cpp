@@ -1,4 +1,5 @@
 #include "flow/gameflow.h"
+#include "flow/screens.h"
 #include "flow/stage_table.h"
 #include "input/input.h"
 #include "sound/sound.h"
@@ -7,18 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
 #include <vector>
 
 namespace {
-
-void push_key(SDLKey key, bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  event.key.type = event.type;
-  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  event.key.keysym.sym = key;
-  SDL_PushEvent(&event);
-}
 
 // The whole game on the dummy drivers: a display, input, and a flow over a scratch
 // folder with empty stage layouts (so every stage clears on a press) and no hi-score
@@ -125,7 +118,9 @@ TEST_F(FlowTest, TitleStartDelayAndNewRunTakeTheirTicks) {
   while (flow_->state == FLOW_TITLE_LEAVE && delay < 1000) {
     step();
     ++delay;
-    if (flow_->state == FLOW_TITLE_LEAVE) EXPECT_GT(visible_count(), 0);
+    if (flow_->state == FLOW_TITLE_LEAVE) {
+      EXPECT_GT(visible_count(), 0);
+    }
   }
   EXPECT_EQ(delay, 61);
   EXPECT_EQ(flow_->counter, 244);
@@ -142,6 +137,66 @@ TEST_F(FlowTest, TitleStartDelayAndNewRunTakeTheirTicks) {
   EXPECT_EQ(flow_->stage->stage_number, 1);
   EXPECT_EQ(flow_->stage->launch_speed, 2048);
   EXPECT_EQ(flow_->stage->top_speed, 4096);
+}
+
+// A title left alone for years blinks on as it did on its first day.
+TEST_F(FlowTest, TitleLeftAloneForeverKeepsBlinkingInStep) {
+  to_title();
+  std::vector<int> first_day;
+  for (int i = 0; i < 3 * TITLE_PROMPT_PERIOD; ++i) {
+    step();
+    first_day.push_back(sprite_at(display_, 2)->visible);
+  }
+  // The same phase, just below where an int would overflow.
+  flow_->counter = INT_MAX - INT_MAX % TITLE_PROMPT_PERIOD - TITLE_PROMPT_PERIOD;
+  for (int i = 0; i < 3 * TITLE_PROMPT_PERIOD; ++i) {
+    step();
+    ASSERT_EQ(sprite_at(display_, 2)->visible, first_day[i]) << "tick " << i;
+    ASSERT_GT(flow_->counter, 0);
+  }
+  EXPECT_EQ(flow_->state, FLOW_TITLE);
+}
+
+TEST_F(FlowTest, JoystickButtonsFiveToEightDoNotStartARun) {
+  to_title();
+  for (int button = 4; button < 8; ++button) {
+    push_joy_button(0, button, true);
+    step();
+    EXPECT_EQ(flow_->state, FLOW_TITLE) << "button " << button + 1;
+    push_joy_button(0, button, false);
+    step();
+  }
+  push_joy_button(0, 0, true);
+  step();
+  EXPECT_EQ(flow_->state, FLOW_TITLE_LEAVE);
+}
+
+// The full-screen picture slot holds the title picture from flow state 1 on and the
+// ending picture from state 7 on; told apart here by their sizes.
+TEST_F(FlowTest, TitleAndEndingPicturesGoIntoThePictureSlot) {
+  auto write_picture = [](const char* path, int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xff0000, 0xff00, 0xff, 0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(SDL_SaveBMP(s, path), 0);
+    SDL_FreeSurface(s);
+  };
+  write_picture("data/title01.png", 48, 27);
+  write_picture("ending01.png", 40, 20);
+  auto picture_size = [this] {
+    const SDL_Surface* s = image_at(display_, IMAGE_PICTURE);
+    return s != nullptr ? std::pair(s->w, s->h) : std::pair(0, 0);
+  };
+  run_to(FLOW_LOAD_TITLE);
+  step();
+  EXPECT_EQ(picture_size(), std::pair(48, 27));
+  start_run();
+  for (int n = 1; n <= STAGE_COUNT; ++n) clear_stage();
+  ASSERT_EQ(flow_->state, FLOW_ENDING_START);
+  step();
+  EXPECT_EQ(picture_size(), std::pair(40, 20));
+  run_to(FLOW_LOAD_TITLE, 1100);
+  step();
+  EXPECT_EQ(picture_size(), std::pair(48, 27));
 }
 
 TEST_F(FlowTest, OnlyANewPressOfButtons1To4StartsARun) {
@@ -259,3 +314,36 @@ TEST(HiscoreInsert, PutsTheScoreAboveTheFirstEntryItReaches) {
     EXPECT_EQ(flow.hiscores, c.expected) << c.score;
   }
 }
+
+namespace {
+
+// A replay keeps the player's ranking file as it was but still enters its score in the
+// ranking on the title, as the run did when it was played.
+TEST_F(FlowTest, WithSavingOffTheRankingTakesTheScoreButTheFileStays) {
+  write_file("data/hiscore.dat", "500\n100\n0\n0\n0\n");
+  flow_->hiscore_saving = 0;
+  flow_->score = 300;
+  flow_->state = FLOW_HISCORE;
+  step();
+  EXPECT_EQ(flow_->state, FLOW_LOAD_TITLE);
+  EXPECT_EQ(flow_->hiscores, (Hiscores{300, 0, 0, 0, 0}));
+  EXPECT_EQ(read_file("data/hiscore.dat"), "500\n100\n0\n0\n0\n");
+}
+
+TEST_F(FlowTest, PaddlePositionAndScoreOnlyWhileAStageIsPlayed) {
+  std::int32_t y = -1;
+  to_title();
+  EXPECT_EQ(gameflow_paddle_y(flow_, &y), 0);
+  EXPECT_EQ(y, -1);
+  EXPECT_EQ(gameflow_paddle_y(nullptr, &y), 0);
+  EXPECT_EQ(gameflow_score(nullptr), 0);
+  flow_->score = 40;
+  EXPECT_EQ(gameflow_score(flow_), 40) << "no stage yet: the run's score";
+  start_run();
+  ASSERT_EQ(gameflow_paddle_y(flow_, &y), 1);
+  EXPECT_EQ(y, flow_->stage->paddle_y + 8 * 1024) << "the field starts 8 px down the frame";
+  flow_->stage->score = 1234;
+  EXPECT_EQ(gameflow_score(flow_), 1234) << "the stage's score, as the player sees it";
+}
+
+}  // namespace

@@ -10,10 +10,11 @@ namespace {
 
 // One queued SDL event, described compactly for the tables below.
 struct Ev {
-  enum Kind { KEY_DOWN, KEY_UP, AXIS, JOY_DOWN, JOY_UP, HAT, MOUSE, QUIT } kind;
+  enum Kind { KEY_DOWN, KEY_UP, AXIS, JOY_DOWN, JOY_UP, HAT, MOUSE_DOWN, MOUSE_UP, MOTION,
+              LEAVE, QUIT } kind;
   int device = 0;  // joystick device index
-  int code = 0;    // key symbol, axis or button number
-  int value = 0;   // axis value; for joystick buttons the event's state field
+  int code = 0;    // key symbol, axis or button number; pointer x
+  int value = 0;   // axis value; for joystick buttons the event's state field; pointer y
 };
 
 Ev key_down(int sym) { return {Ev::KEY_DOWN, 0, sym, 0}; }
@@ -21,6 +22,10 @@ Ev key_up(int sym) { return {Ev::KEY_UP, 0, sym, 0}; }
 Ev axis(int device, int number, int value) { return {Ev::AXIS, device, number, value}; }
 Ev joy_down(int device, int button) { return {Ev::JOY_DOWN, device, button, SDL_PRESSED}; }
 Ev joy_up(int device, int button) { return {Ev::JOY_UP, device, button, SDL_RELEASED}; }
+Ev mouse_down(int button) { return {Ev::MOUSE_DOWN, 0, button, 0}; }
+Ev mouse_up(int button) { return {Ev::MOUSE_UP, 0, button, 0}; }
+Ev motion(int x, int y) { return {Ev::MOTION, 0, x, y}; }
+Ev leave() { return {Ev::LEAVE}; }
 
 void push(const Ev& ev) {
   SDL_Event e{};
@@ -51,10 +56,21 @@ void push(const Ev& ev) {
       e.jhat.which = static_cast<Uint8>(ev.device);
       e.jhat.value = SDL_HAT_UP;
       break;
-    case Ev::MOUSE:
-      e.type = SDL_MOUSEBUTTONDOWN;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.state = SDL_PRESSED;
+    case Ev::MOUSE_DOWN:
+    case Ev::MOUSE_UP:
+      e.type = ev.kind == Ev::MOUSE_DOWN ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      e.button.button = static_cast<Uint8>(ev.code);
+      e.button.state = ev.kind == Ev::MOUSE_DOWN ? SDL_PRESSED : SDL_RELEASED;
+      break;
+    case Ev::MOTION:
+      e.type = SDL_MOUSEMOTION;
+      e.motion.x = static_cast<Uint16>(ev.code);
+      e.motion.y = static_cast<Uint16>(ev.value);
+      break;
+    case Ev::LEAVE:
+      e.type = SDL_ACTIVEEVENT;
+      e.active.gain = 0;
+      e.active.state = SDL_APPMOUSEFOCUS;
       break;
     case Ev::QUIT:
       e.type = SDL_QUIT;
@@ -118,6 +134,10 @@ TEST_F(InputTest, EveryKeyAndJoystickButtonSetsItsBit) {
       {key_down(SDLK_x), key_up(SDLK_x), 0, BTN_2},
       {key_down(SDLK_c), key_up(SDLK_c), 0, BTN_3},
       {key_down(SDLK_v), key_up(SDLK_v), 0, BTN_4},
+      {key_down(SDLK_RETURN), key_up(SDLK_RETURN), 0, BTN_1},
+      {key_down(SDLK_KP_ENTER), key_up(SDLK_KP_ENTER), 0, BTN_1},
+      {mouse_down(SDL_BUTTON_LEFT), mouse_up(SDL_BUTTON_LEFT), 0, BTN_1},
+      {mouse_down(SDL_BUTTON_RIGHT), mouse_up(SDL_BUTTON_RIGHT), 0, BTN_3},
       {joy_down(0, 0), joy_up(0, 0), 0, BTN_1},
       {joy_down(0, 3), joy_up(0, 3), 0, BTN_4},
       {joy_down(0, 7), joy_up(0, 7), 0, BTN_8},
@@ -140,14 +160,15 @@ TEST_F(InputTest, KeyHeldForTenTicksIsPressedOnTheFirstOnly) {
   for (int tick = 1; tick <= 10; ++tick) {
     input_poll();
     EXPECT_EQ(input_held(0), BTN_2) << tick;
+    // Asked twice: a query has no side effects.
     EXPECT_EQ(input_pressed(0), tick == 1 ? BTN_2 : 0u) << tick;
-    EXPECT_EQ(input_pressed(0), input_pressed(0)) << "queries have no side effects";
+    EXPECT_EQ(input_pressed(0), tick == 1 ? BTN_2 : 0u) << tick << ", asked again";
+    EXPECT_EQ(input_held(0), BTN_2) << tick << ", asked again";
   }
 }
 
 TEST_F(InputTest, ChangesWithinOnePollAndSharedBits) {
   const Case cases[] = {
-      {"tap between two polls is lost", {{{key_down(SDLK_z), key_up(SDLK_z)}}}},
       {"release and press again: held, not pressed",
        {{{key_down(SDLK_c)}, BTN_3, BTN_3}, {{key_up(SDLK_c), key_down(SDLK_c)}, BTN_3, 0}}},
       {"repeated key-down changes nothing",
@@ -179,6 +200,29 @@ TEST_F(InputTest, ChangesWithinOnePollAndSharedBits) {
   for (const Case& c : cases) run(c);
 }
 
+// A key or button pressed and released between two polls (quicker than a tick) is
+// pressed and held for one tick, then let go.
+TEST_F(InputTest, QuickTapCountsForOneTick) {
+  const Case cases[] = {
+      {"key tap", {{{key_down(SDLK_z), key_up(SDLK_z)}, BTN_1, BTN_1}, {{}}, {{}}}},
+      {"joystick button tap on each pad",
+       {{{joy_down(0, 2), joy_up(0, 2), joy_down(1, 5), joy_up(1, 5)}, BTN_3, BTN_3, BTN_6, BTN_6}, {{}}}},
+      {"tap while another key is held",
+       {{{key_down(SDLK_UP)}, BTN_UP, BTN_UP},
+        {{key_down(SDLK_x), key_up(SDLK_x)}, BTN_UP | BTN_2, BTN_2},
+        {{}, BTN_UP, 0},
+        {{key_up(SDLK_UP)}}}},
+      {"tap, then pressed again on the next poll: a new press",
+       {{{key_down(SDLK_c), key_up(SDLK_c)}, BTN_3, BTN_3}, {{key_down(SDLK_c)}, BTN_3, BTN_3}, {{}, BTN_3, 0}}},
+      {"down, up, down within one poll: held on",
+       {{{key_down(SDLK_v), key_up(SDLK_v), key_down(SDLK_v)}, BTN_4, BTN_4}, {{}, BTN_4, 0}, {{key_up(SDLK_v)}}}},
+      {"two taps within one poll are one",
+       {{{key_down(SDLK_z), key_up(SDLK_z), key_down(SDLK_SPACE), key_up(SDLK_SPACE)}, BTN_1, BTN_1}, {{}}}},
+      {"a held key let go is no tap", {{{key_down(SDLK_x)}, BTN_2, BTN_2}, {{key_up(SDLK_x)}}}},
+  };
+  for (const Case& c : cases) run(c);
+}
+
 TEST_F(InputTest, ThresholdsAndIgnoredEvents) {
   const Case cases[] = {
       {"exactly -20000 is centred", {{{axis(0, 0, -20000), axis(0, 1, -20000)}}}},
@@ -189,9 +233,10 @@ TEST_F(InputTest, ThresholdsAndIgnoredEvents) {
       {"20001 is pushed",
        {{{axis(0, 0, 20001), axis(0, 1, 20001)}, BTN_RIGHT | BTN_DOWN, BTN_RIGHT | BTN_DOWN},
         {{axis(0, 0, 0), axis(0, 1, 0)}}}},
-      {"axis 2, hat, mouse, other keys change nothing",
-       {{{axis(0, 2, 32767), axis(0, 3, -32768), {Ev::HAT}, {Ev::MOUSE}, key_down(SDLK_a),
-          key_down(SDLK_RETURN)}}}},
+      {"axis 2, hat, middle button, wheel, motion, other keys change nothing",
+       {{{axis(0, 2, 32767), axis(0, 3, -32768), {Ev::HAT}, mouse_down(SDL_BUTTON_MIDDLE),
+          mouse_down(SDL_BUTTON_WHEELUP), motion(10, 10), key_down(SDLK_a),
+          key_down(SDLK_KP5)}}}},
       {"button 8 and above change nothing", {{{joy_down(0, 8), joy_down(1, 11)}}}},
       {"a third joystick changes nothing", {{{joy_down(2, 0), axis(2, 0, 32767)}}}},
       {"button events with the wrong state change nothing",
@@ -217,6 +262,112 @@ TEST_F(InputTest, QuitLastsUntilTheNextPoll) {
   input_poll();
   EXPECT_NE(input_quit_requested(), 0);
   EXPECT_NE(input_quit_requested(), 0) << "asking again does not clear it";
+}
+
+TEST_F(InputTest, MouseButtonsShareTheKeysBits) {
+  const Case cases[] = {
+      {"left release clears the BTN_1 that Return set",
+       {{{key_down(SDLK_RETURN), mouse_down(SDL_BUTTON_LEFT)}, BTN_1, BTN_1},
+        {{mouse_up(SDL_BUTTON_LEFT)}},
+        {{key_up(SDLK_RETURN)}}}},
+      {"right held with Up: fast and up",
+       {{{mouse_down(SDL_BUTTON_RIGHT), key_down(SDLK_UP)}, BTN_3 | BTN_UP, BTN_3 | BTN_UP},
+        {{}, BTN_3 | BTN_UP, 0},
+        {{mouse_up(SDL_BUTTON_RIGHT), key_up(SDLK_UP)}}}},
+  };
+  for (const Case& c : cases) run(c);
+}
+
+// Where the pointer is and whether it may steer, after each poll.
+TEST_F(InputTest, PointerFollowsMotionUntilItLeavesOrKeysSteer) {
+  struct PointerStep {
+    const char* what;
+    std::vector<Ev> events;
+    int active;
+    int x, y;
+  };
+  const PointerStep steps[] = {
+      {"nothing before the pointer moves over the window", {}, 0, 0, 0},
+      {"the window opens under a resting pointer", {motion(5, 6)}, 0, 5, 6},
+      {"it is reported again where it rests", {motion(5, 6)}, 0, 5, 6},
+      {"moved: the latest position counts", {motion(5, 7), motion(100, 200)}, 1, 100, 200},
+      {"the pointer leaves the window", {leave()}, 0, 100, 200},
+      {"it comes back over the window", {motion(7, 8)}, 0, 7, 8},
+      {"and moves", {motion(7, 9)}, 1, 7, 9},
+      {"the Down key takes over", {key_down(SDLK_DOWN), key_up(SDLK_DOWN)}, 0, 7, 9},
+      {"other keys leave it alone", {motion(9, 9), key_down(SDLK_z), key_up(SDLK_z)}, 1, 9, 9},
+      {"the stick pushed down takes over", {axis(0, 1, 30000)}, 0, 9, 9},
+      {"a stick's left and right do not", {motion(3, 4), axis(0, 1, 0), axis(0, 0, 30000)}, 1, 3, 4},
+      {"a second stick does not", {axis(1, 1, 30000)}, 1, 3, 4},
+  };
+  for (const PointerStep& step : steps) {
+    for (const Ev& ev : step.events) push(ev);
+    input_poll();
+    const PointerState p = input_pointer();
+    EXPECT_EQ(p.active, step.active) << step.what;
+    EXPECT_EQ(p.x, step.x) << step.what;
+    EXPECT_EQ(p.y, step.y) << step.what;
+  }
+}
+
+TEST_F(InputTest, MouseOffIgnoresMotionAndButtons) {
+  push(motion(10, 19));
+  push(motion(10, 20));
+  input_poll();
+  ASSERT_EQ(input_pointer().active, 1);
+  input_set_mouse(0);
+  EXPECT_EQ(input_pointer().active, 0) << "turning the mouse off stops its steering at once";
+  for (const Ev& ev : {motion(30, 40), mouse_down(SDL_BUTTON_LEFT), mouse_down(SDL_BUTTON_RIGHT)}) {
+    push(ev);
+  }
+  input_poll();
+  EXPECT_EQ(input_pointer().active, 0);
+  EXPECT_EQ(input_pointer().x, 10);
+  EXPECT_EQ(input_held(0), 0u);
+  EXPECT_EQ(input_pressed(0), 0u);
+}
+
+TEST_F(InputTest, SteeringBitsLastOneTickAndJoinTheKeys) {
+  push(key_down(SDLK_c));
+  input_poll();
+  input_steer(BTN_UP | BTN_1);  // only direction bits are taken
+  EXPECT_EQ(input_held(0), BTN_3 | BTN_UP);
+  EXPECT_EQ(input_pressed(0), BTN_3 | BTN_UP);
+  input_poll();
+  EXPECT_EQ(input_held(0), BTN_3) << "steering is handed in anew every tick";
+  input_steer(BTN_UP);
+  input_poll();
+  input_steer(BTN_UP);
+  EXPECT_EQ(input_pressed(0), 0u) << "steering on from the tick before is held, not pressed";
+  EXPECT_EQ(input_held(1), 0u) << "the mouse feeds pad 0 only";
+}
+
+// A replay or a recording stands one mask in for pad 0: pressed comes from that mask
+// alone, as the simulator works it out, whatever the live devices did.
+TEST_F(InputTest, HeldMaskStandsInForPadZero) {
+  struct HoldStep {
+    std::vector<Ev> events;
+    bool hold;
+    std::uint32_t mask, held, pressed;
+  };
+  const HoldStep steps[] = {
+      {{key_down(SDLK_x)}, true, BTN_1, BTN_1, BTN_1},
+      {{}, true, BTN_1 | BTN_UP, BTN_1 | BTN_UP, BTN_UP},
+      // The Up key held and the stick pushed up: live input would call BTN_UP newly
+      // pressed, the held mask cannot.
+      {{key_down(SDLK_UP), axis(0, 1, -30000)}, true, BTN_UP, BTN_UP, 0},
+      {{}, false, 0, BTN_2 | BTN_UP, 0},
+      {{}, true, BTN_UP | BTN_2, BTN_UP | BTN_2, BTN_2},
+  };
+  int i = 0;
+  for (const HoldStep& step : steps) {
+    for (const Ev& ev : step.events) push(ev);
+    input_poll();
+    if (step.hold) input_hold_pad0(step.mask);
+    EXPECT_EQ(input_held(0), step.held) << "step " << i;
+    EXPECT_EQ(input_pressed(0), step.pressed) << "step " << i;
+    ++i;
+  }
 }
 
 TEST_F(InputTest, PadsOutsideZeroAndOneReadZero) {

@@ -2,13 +2,15 @@
 // fuzzer: an XPM text and a BMP whose header yields an 8-bit picture without a palette
 // crashed SDL 1.2 through a null pointer (in SDL_image's loader, in the library's
 // conversion and blit); a BMP of 0-byte pixels made the conversion run for seconds.
-// The image bank refuses them and leaves the slot empty.
+// A PNG whose tRNS chunk claims 2 GB in a 107-byte file kept libpng reading past the end
+// for minutes. The image bank refuses them all and leaves the slot empty.
 #include "render/display.h"
 #include "render/image_decode.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -47,13 +49,33 @@ const unsigned char BMP_OF_ZERO_BYTE_PIXELS[] = {
 
 const std::string HUGE_BMP(reinterpret_cast<const char*>(BMP_OF_ZERO_BYTE_PIXELS), sizeof BMP_OF_ZERO_BYTE_PIXELS);
 
-class RegressImage : public ::testing::TestWithParam<std::string> {};
+const unsigned char PNG_WITH_TRNS_PAST_THE_END[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x08, 0x03, 0x00, 0x00, 0x00, 0x9e, 0x2f, 0x6e,
+    0x4c, 0x00, 0x00, 0x00, 0x09, 0x50, 0x4c, 0x54, 0x45, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00,
+    0x00, 0xff, 0x2d, 0x4a, 0xcd, 0x8a, 0x7f, 0xff, 0xff, 0xf0, 0x74, 0x52, 0x4e, 0x53, 0x00, 0x80,
+    0x9b, 0x2b, 0x4e, 0x18, 0x00, 0x00, 0x00, 0x0f, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x60,
+    0x60, 0x64, 0x62, 0x60, 0x40, 0x25, 0x00, 0x00, 0x8a, 0x00, 0x0d, 0x08, 0xbb, 0x83, 0x04, 0x00,
+    0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+const std::string LONG_TRNS_PNG(reinterpret_cast<const char*>(PNG_WITH_TRNS_PAST_THE_END),
+                                sizeof PNG_WITH_TRNS_PAST_THE_END);
+
+struct BrokenPicture {
+  const char* name;
+  std::string bytes;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BrokenPicture& picture, std::ostream* os) { *os << picture.name; }
+
+class RegressImage : public ::testing::TestWithParam<BrokenPicture> {};
 
 TEST_P(RegressImage, BrokenPictureNamedAsPngLeavesTheSlotEmptyAndDrawsNothing) {
   SdlSession sdl(SDL_INIT_VIDEO);
   ASSERT_TRUE(sdl.ok());
   TempWorkDir dir;
-  write_file("data/stage01.png", GetParam());
+  write_file("data/stage01.png", GetParam().bytes);
   Display* display = display_create(480, 272, 32);
   ASSERT_NE(display, nullptr);
   display_load_image_converted(display, IMAGE_PICTURE, "data/stage01.png");
@@ -63,15 +85,17 @@ TEST_P(RegressImage, BrokenPictureNamedAsPngLeavesTheSlotEmptyAndDrawsNothing) {
   display_present(display);
   display_destroy(display);
 
-  SDL_RWops* source = SDL_RWFromConstMem(GetParam().data(), static_cast<int>(GetParam().size()));
+  SDL_RWops* source = SDL_RWFromConstMem(GetParam().bytes.data(), static_cast<int>(GetParam().bytes.size()));
   EXPECT_EQ(image_decode(source, nullptr), nullptr);
 }
 
-std::string case_name(const ::testing::TestParamInfo<std::string>& info) {
-  static const char* const NAMES[] = {"Xpm", "BmpWithoutPalette", "BmpOfZeroBytePixels"};
-  return NAMES[info.index];
-}
-
-INSTANTIATE_TEST_SUITE_P(FuzzFinds, RegressImage, ::testing::Values(BROKEN_XPM, BROKEN_BMP, HUGE_BMP), case_name);
+INSTANTIATE_TEST_SUITE_P(FuzzFinds, RegressImage,
+                         ::testing::Values(BrokenPicture{"Xpm", BROKEN_XPM},
+                                           BrokenPicture{"BmpWithoutPalette", BROKEN_BMP},
+                                           BrokenPicture{"BmpOfZeroBytePixels", HUGE_BMP},
+                                           BrokenPicture{"PngWithTrnsPastTheEnd", LONG_TRNS_PNG}),
+                         [](const ::testing::TestParamInfo<BrokenPicture>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

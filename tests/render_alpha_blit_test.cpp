@@ -1,6 +1,7 @@
-// The direct alpha blit must leave every screen pixel, and the written-back rectangle,
-// exactly as SDL_BlitSurface would: random pictures in the sprite sheet's format, random
-// rectangles partly outside, random clip rectangles and per-surface alpha values.
+// The direct blits must leave every screen pixel, and the written-back rectangle,
+// exactly as SDL_BlitSurface would: random pictures in the sprite sheet's format (blended
+// whole and through their run tables) and in the screen's own format, random rectangles
+// partly outside, random clip rectangles and per-surface alpha values.
 #include "render/alpha_blit.h"
 #include "test_support.h"
 
@@ -37,6 +38,7 @@ void fill_random(SDL_Surface* s, std::mt19937& random) {
         case 1: p |= 0xff000000u; break;
         default: break;
       }
+      if (x > 0 && ((state >> 40) & 7) == 0) p = row[x - 1];  // runs of one value too
       row[x] = p;
     }
   }
@@ -49,31 +51,59 @@ TEST(AlphaBlit, MatchesTheLibraryBitForBit) {
   SdlSession sdl(SDL_INIT_VIDEO);
   ASSERT_TRUE(sdl.ok());
   std::mt19937 random(4242);
-  Surface expected = xrgb_screen(), actual = xrgb_screen();
+  Surface expected = xrgb_screen(), actual = xrgb_screen(), by_runs = xrgb_screen();
   for (int round = 0; round < 250; ++round) {
     Surface picture = rgba_picture(1 + random() % 80, 1 + random() % 80);
     fill_random(picture.get(), random);
+    ImageRuns* runs = image_runs_build(picture->pixels, picture->pitch, picture->w, picture->h);
+    ASSERT_NE(runs, nullptr);
     SDL_SetAlpha(picture.get(), SDL_SRCALPHA, static_cast<Uint8>(random() % 3 == 0 ? random() : 255));
     fill_random(expected.get(), random);
     std::memcpy(actual->pixels, expected->pixels, static_cast<size_t>(expected->pitch) * expected->h);
-    if (random() % 3 == 0) {
-      SDL_Rect clip{s16(random, 0, 100), s16(random, 0, 100), u16(random, 400), u16(random, 200)};
-      SDL_SetClipRect(expected.get(), &clip);
-      SDL_SetClipRect(actual.get(), &clip);
-    } else {
-      SDL_SetClipRect(expected.get(), nullptr);
-      SDL_SetClipRect(actual.get(), nullptr);
+    std::memcpy(by_runs->pixels, expected->pixels, static_cast<size_t>(expected->pitch) * expected->h);
+    const bool clipped = random() % 3 == 0;
+    SDL_Rect clip{s16(random, 0, 100), s16(random, 0, 100), u16(random, 400), u16(random, 200)};
+    for (SDL_Surface* s : {expected.get(), actual.get(), by_runs.get()}) {
+      SDL_SetClipRect(s, clipped ? &clip : nullptr);
     }
     for (int blit = 0; blit < 10; ++blit) {
       const SDL_Rect from{s16(random, -40, 90), s16(random, -40, 90), u16(random, 120), u16(random, 120)};
       const SDL_Rect to{s16(random, -60, 500), s16(random, -60, 290), u16(random, 60), u16(random, 60)};
-      SDL_Rect from_sdl = from, to_sdl = to, to_direct = to;
+      SDL_Rect from_sdl = from, to_sdl = to, to_direct = to, to_runs = to;
       SDL_BlitSurface(picture.get(), &from_sdl, expected.get(), &to_sdl);
       ASSERT_EQ(alpha_blit_rgba_over_xrgb(picture.get(), &from, actual.get(), &to_direct), 1);
+      ASSERT_EQ(alpha_blit_rgba_over_xrgb(picture.get(), &from, by_runs.get(), &to_runs, runs), 1);
       ASSERT_EQ(std::memcmp(&to_sdl, &to_direct, sizeof to_sdl), 0) << "round " << round;
+      ASSERT_EQ(std::memcmp(&to_sdl, &to_runs, sizeof to_sdl), 0) << "round " << round;
     }
-    ASSERT_EQ(std::memcmp(expected->pixels, actual->pixels, static_cast<size_t>(expected->pitch) * expected->h), 0)
-        << "round " << round;
+    image_runs_destroy(runs);
+    const size_t bytes = static_cast<size_t>(expected->pitch) * expected->h;
+    ASSERT_EQ(std::memcmp(expected->pixels, actual->pixels, bytes), 0) << "round " << round;
+    ASSERT_EQ(std::memcmp(expected->pixels, by_runs->pixels, bytes), 0) << "round " << round << ", by runs";
+  }
+}
+
+TEST(AlphaBlit, CopyOfAConvertedPictureMatchesTheLibrary) {
+  SdlSession sdl(SDL_INIT_VIDEO);
+  ASSERT_TRUE(sdl.ok());
+  std::mt19937 random(99);
+  Surface expected = xrgb_screen(), actual = xrgb_screen();
+  for (int round = 0; round < 60; ++round) {
+    Surface picture = make_surface(1 + random() % 300, 1 + random() % 300, 0xff0000, 0xff00, 0xff, 0);
+    fill_random(picture.get(), random);  // the top byte too: a copy keeps it
+    if (round % 2 == 0) SDL_SetAlpha(picture.get(), SDL_SRCALPHA, 255);  // as converted pictures may be
+    fill_random(expected.get(), random);
+    std::memcpy(actual->pixels, expected->pixels, static_cast<size_t>(expected->pitch) * expected->h);
+    SDL_Rect clip{s16(random, 0, 100), s16(random, 0, 100), u16(random, 400), u16(random, 200)};
+    for (SDL_Surface* s : {expected.get(), actual.get()}) SDL_SetClipRect(s, round % 3 == 0 ? &clip : nullptr);
+    const SDL_Rect from{s16(random, -40, 90), s16(random, -40, 90), u16(random, 400), u16(random, 300)};
+    const SDL_Rect to{s16(random, -60, 500), s16(random, -60, 290), u16(random, 60), u16(random, 60)};
+    SDL_Rect from_sdl = from, to_sdl = to, to_direct = to;
+    SDL_BlitSurface(picture.get(), &from_sdl, expected.get(), &to_sdl);
+    ASSERT_EQ(copy_blit_xrgb(picture.get(), &from, actual.get(), &to_direct), 1);
+    ASSERT_EQ(std::memcmp(&to_sdl, &to_direct, sizeof to_sdl), 0) << "round " << round;
+    ASSERT_EQ(std::memcmp(expected->pixels, actual->pixels,
+                          static_cast<size_t>(expected->pitch) * expected->h), 0) << "round " << round;
   }
 }
 
@@ -101,6 +131,18 @@ TEST(AlphaBlit, LeavesOtherPairsToTheLibrary) {
     EXPECT_EQ(alpha_blit_rgba_over_xrgb(c.src, &from, c.dst, &to), 0);
     EXPECT_EQ(to.x, 3);
     EXPECT_EQ(to.y, 4);
+  }
+  // The copy takes only pictures in the screen's format that every pixel overwrites.
+  Surface xrgb_keyed = make_surface(8, 8, 0xff0000, 0xff00, 0xff, 0);
+  SDL_SetColorKey(xrgb_keyed.get(), SDL_SRCCOLORKEY, 0);
+  Surface xrgb_half = make_surface(8, 8, 0xff0000, 0xff00, 0xff, 0);
+  SDL_SetAlpha(xrgb_half.get(), SDL_SRCALPHA, 128);
+  for (const Case& c : {Case{argb.get(), screen.get()}, Case{opaque.get(), screen.get()},
+                        Case{rgba.get(), screen.get()}, Case{xrgb_keyed.get(), screen.get()},
+                        Case{xrgb_half.get(), screen.get()}, Case{screen.get(), screen.get()}}) {
+    SDL_Rect to{3, 4, 8, 8};
+    EXPECT_EQ(copy_blit_xrgb(c.src, &from, c.dst, &to), 0);
+    EXPECT_EQ(to.x, 3);
   }
 }
 

@@ -44,15 +44,15 @@ TEST_F(DisplayTest, SpriteSlotsOutsideTheTableAreNone) {
   EXPECT_EQ(sprite_at(display_, 0), display_->sprites[0]);
 }
 
-TEST_F(DisplayTest, PresentShowsThenClearsWithTheRawClearPixel) {
+TEST_F(DisplayTest, PresentKeepsTheFrameAndClearsWithTheRawPixelBeforeTheNext) {
   SDL_Surface* red = make_opaque(8, 8, 255, 0, 0);
+  fill_screen(0, 200, 0);
   show(3, red, 100, 50, 8, 8);
   display_present(display_);
-  // Cleared after showing: the drawn sprite is gone and the raw value is everywhere.
-  for (int y = 0; y < 272; ++y) {
-    for (int x = 0; x < 480; ++x) ASSERT_EQ(at(x, y), CLEAR_PIXEL) << x << "," << y;
-  }
-  // The next frame is drawn over the clear colour.
+  // The first frame is drawn over what the window held; the screen keeps it on show.
+  EXPECT_EQ(at(100, 50), screen_rgb(255, 0, 0));
+  EXPECT_EQ(at(99, 50), screen_rgb(0, 200, 0));
+  // Every later frame is drawn over the raw clear value.
   display_draw_sprites(display_);
   EXPECT_EQ(at(100, 50), screen_rgb(255, 0, 0));
   EXPECT_EQ(at(107, 57), screen_rgb(255, 0, 0));

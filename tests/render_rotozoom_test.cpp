@@ -102,6 +102,15 @@ TEST(RotozoomPlan, NothingToDrawIsRefused) {
   }
 }
 
+TEST(RotozoomPlan, SideStopsWhereA32BitSurfacesPitchStillFits) {
+  RotozoomPlan plan{};
+  ASSERT_TRUE(rotozoom_plan(16383, 1, 1.0f, 1.0f, 0.0f, &plan));
+  EXPECT_EQ(plan.side, 16383);
+  EXPECT_FALSE(rotozoom_plan(16384, 1, 1.0f, 1.0f, 0.0f, &plan));  // pitch 65536 wraps to 0
+  EXPECT_FALSE(rotozoom_plan(1, 16384, 1.0f, 1.0f, 0.0f, &plan));
+  EXPECT_FALSE(rotozoom_plan(8192, 1, 2.0f, 1.0f, 0.0f, &plan));
+}
+
 // Where buffer pixel (i, j) should come from, in image coordinates; false = transparent.
 using Expect = bool (*)(int i, int j, int* x, int* y);
 

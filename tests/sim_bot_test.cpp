@@ -120,4 +120,41 @@ TEST(SimBot, SteersFastTowardAFarBallAndSlowsWhenClose) {
   EXPECT_EQ(sim_bot_next_mask(&bot, flow.get()), BTN_UP);
 }
 
+// The weaker bots that measure what ordinary players reach: a disturbed aim and fewer
+// balls in play.
+TEST(SimBot, WeakerPlayDisturbsTheAimAndLaunchesFewerBalls) {
+  auto flow = std::make_unique<GameFlow>();
+  auto stage = make_play_stage();
+  flow->state = FLOW_STAGE_PLAY;
+  flow->stage = stage.get();
+  stage->balls_in_stock = 0;
+  stage->balls[0] = make_ball(300 * 1024, 128 * 1024, 180, 2048);
+  stage->balls_in_play = 1;
+  BallArrival arrival{};
+  ASSERT_TRUE(sim_bot_predict(*stage, 0, BOT_HORIZON, &arrival));
+  stage->paddle_y = sim_bot_aim(*stage, arrival);  // already where the best aim wants it
+  for (const std::int32_t miss : {0, 20}) {
+    SimBot bot;
+    bot.runs = 1;  // the first run aims straight at its target
+    bot.miss_px = miss;
+    int moves = 0;
+    for (int period = 0; period < 20; ++period) {
+      bot.tick = static_cast<std::int64_t>(period) * BOT_MISS_TICKS;
+      if ((sim_bot_next_mask(&bot, flow.get()) & (BTN_UP | BTN_DOWN)) != 0) ++moves;
+    }
+    if (miss == 0) {
+      EXPECT_EQ(moves, 0) << "the undisturbed bot stays at its aim";
+    } else {
+      EXPECT_GT(moves, 10) << "a disturbed aim of up to 20 px mostly lies more than half a step away";
+    }
+  }
+  stage->balls_in_stock = 5;
+  for (const int wanted : {1, 2}) {
+    SimBot bot;
+    bot.balls_wanted = wanted;
+    const bool launches = (sim_bot_next_mask(&bot, flow.get()) & BOT_LAUNCH) != 0;
+    EXPECT_EQ(launches, wanted > 1) << wanted << " wanted, one in play";
+  }
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
-// The bot plays the shipped game from the title to the ending and back, in one long
-// run of the simulator. Runs as the ctest entry sim_long_bot_run (label "long"), which
+// The bot plays the shipped game from the title to the ending and back to the title, in
+// one long run of the simulator. Runs as the ctest entry sim_long_bot_run (label "long"), which
 // sets ZELQ_LONG_TESTS; the sanitizer build runs it too, where any error or leak makes
 // the simulator's exit status non-zero.
 #include "flow/gameflow.h"
@@ -7,15 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-// Enough for the bot to reach the ending on the shipped stages, with room to spare.
+// A bound far beyond the bot's way to the ending on the shipped stages; the run itself
+// stops once the title is back after the ending.
 constexpr long long LONG_RUN_TICKS = 200000;
 
 int flow_of(const std::string& line) {
@@ -32,39 +37,58 @@ TEST(SimLongRun, BotReachesTheEndingAndReturnsToTheTitle) {
   write_file("empty.txt", "");
 
   // The trace comes through a named pipe and is read as it is written (it would fill a
-  // disk otherwise): only the flow state of each line is looked at.
+  // disk otherwise): only the flow state of each line is looked at. The pipe is opened
+  // without waiting for the writer, so a simulator that dies before opening it ends the
+  // test instead of blocking it.
   ASSERT_EQ(mkfifo("trace.fifo", 0600), 0);
-  const std::string command = std::string(ZELQ_SIM_BINARY) + " --data . --input empty.txt --bot" +
-                              " --ticks " + std::to_string(LONG_RUN_TICKS) +
-                              " --trace trace.fifo >/dev/null 2>sim-stderr.txt";
-  std::FILE* sim = popen(command.c_str(), "w");
-  ASSERT_NE(sim, nullptr);
-  std::FILE* pipe = std::fopen("trace.fifo", "r");
-  ASSERT_NE(pipe, nullptr);
+  const int fifo = open("trace.fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  const pid_t sim = start_program({ZELQ_SIM_BINARY, "--data", ".", "--input", "empty.txt", "--bot", "--ticks",
+                                   std::to_string(LONG_RUN_TICKS), "--stop-after-ending", "--trace", "trace.fifo"},
+                                  {}, "/dev/null", "sim-stderr.txt");
+  ASSERT_GT(sim, 0);
   long long ticks = 0;
   long long ending_at = 0;   // first tick of the ending
   long long title_at = 0;    // first title tick after it
   int runs = 0;              // runs started before the ending
   int last_flow = -1;
   std::string line;
+  auto take = [&](const char* bytes, ssize_t n) {
+    for (ssize_t i = 0; i < n; ++i) {
+      if (bytes[i] != '\n') {
+        line += bytes[i];
+        continue;
+      }
+      ++ticks;
+      const int flow = flow_of(line);
+      line.clear();
+      if (flow == FLOW_NEW_RUN && last_flow != FLOW_NEW_RUN && ending_at == 0) ++runs;
+      if (flow == FLOW_ENDING_START && ending_at == 0) ending_at = ticks;
+      if (flow == FLOW_TITLE && ending_at != 0 && title_at == 0) title_at = ticks;
+      last_flow = flow;
+    }
+  };
   char buf[65536];
-  while (std::fgets(buf, sizeof buf, pipe) != nullptr) {
-    line += buf;
-    if (line.back() != '\n') continue;
-    ++ticks;
-    const int flow = flow_of(line);
-    line.clear();
-    if (flow == FLOW_NEW_RUN && last_flow != FLOW_NEW_RUN && ending_at == 0) ++runs;
-    if (flow == FLOW_ENDING_START && ending_at == 0) ending_at = ticks;
-    if (flow == FLOW_TITLE && ending_at != 0 && title_at == 0) title_at = ticks;
-    last_flow = flow;
+  int wait_status = 0;
+  bool ended = false;
+  while (!ended) {
+    const ssize_t n = read(fifo, buf, sizeof buf);
+    if (n > 0) {
+      take(buf, n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN) break;
+    // No writer (not yet, or no more) or nothing written yet: has the simulator ended?
+    ended = waitpid(sim, &wait_status, WNOHANG) == sim;
+    if (!ended) usleep(n == 0 ? 10000 : 1000);
   }
-  std::fclose(pipe);
-  const int status = pclose(sim);
-  EXPECT_EQ(status, 0) << read_file("sim-stderr.txt");
-  EXPECT_EQ(ticks, LONG_RUN_TICKS);
+  for (ssize_t n; (n = read(fifo, buf, sizeof buf)) > 0;) take(buf, n);  // what it wrote last
+  close(fifo);
+  if (!ended) waitpid(sim, &wait_status, 0);
+  EXPECT_EQ(exit_status_of(wait_status), 0) << read_file("sim-stderr.txt");
   ASSERT_GT(ending_at, 0) << "the bot did not reach the ending in " << LONG_RUN_TICKS << " ticks";
   EXPECT_GT(title_at, ending_at + 1000) << "the ending is shown for 1000 ticks";
+  EXPECT_EQ(ticks, title_at) << "the run goes on to the first title tick after the ending, no further";
   std::printf("ending reached at tick %lld in run %d; title again at tick %lld\n", ending_at, runs,
               title_at);
 }

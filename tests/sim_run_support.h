@@ -4,45 +4,17 @@
 #include "sim_json.h"
 #include "test_support.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern char** environ;
+using SimResult = ProgramResult;
 
-struct SimResult {
-  int status = -1;   // exit status, or -1 when it did not exit normally
-  std::string err;   // what it wrote to standard error
-};
-
-// Runs zelq-block-sim with args; standard error is captured, standard output dropped.
+// Runs zelq-block-sim with args in the current working directory.
 inline SimResult run_sim(const std::vector<std::string>& args) {
-  const std::string err_path =
-      (std::filesystem::temp_directory_path() / ("zelq-sim-err-" + std::to_string(getpid()))).string();
   std::vector<std::string> all = {ZELQ_SIM_BINARY};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  SimResult r;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  r.err = read_file(err_path);
-  std::remove(err_path.c_str());
-  return r;
+  return run_program(all);
 }
 
 inline std::vector<Json> read_trace(const std::string& path) {

@@ -2,7 +2,7 @@
 #include "input/input.h"
 #include "sim_args.h"
 #include "sim_events.h"
-#include "sim_script.h"
+#include "input/input_script.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,27 +12,27 @@
 
 namespace {
 
-SimScript parse_ok(const std::string& text) {
-  SimScript script;
+InputScript parse_ok(const std::string& text) {
+  InputScript script;
   ScriptError error;
-  EXPECT_TRUE(sim_script_parse(text.data(), text.size(), &script, &error))
+  EXPECT_TRUE(input_script_parse(text.data(), text.size(), &script, &error))
       << "line " << error.line << ": " << error.message;
   return script;
 }
 
-std::vector<std::uint32_t> masks_of(const SimScript& script, int ticks) {
+std::vector<std::uint32_t> masks_of(const InputScript& script, int ticks) {
   std::vector<std::uint32_t> out;
   ScriptCursor cursor;
   for (int i = 0; i < ticks; ++i) {
     std::uint32_t mask = 99;
-    sim_script_next(script, &cursor, &mask);
+    input_script_next(script, &cursor, &mask);
     out.push_back(mask);
   }
   return out;
 }
 
-TEST(SimScript, ReadsCountsAndMasksInEveryNotation) {
-  const SimScript s = parse_ok(
+TEST(InputScript, ReadsCountsAndMasksInEveryNotation) {
+  const InputScript s = parse_ok(
       "# title\n"
       "\n"
       "2 0x10\r\n"
@@ -46,16 +46,16 @@ TEST(SimScript, ReadsCountsAndMasksInEveryNotation) {
   EXPECT_EQ(masks_of(s, 7), (std::vector<std::uint32_t>{0x10, 0x10, 0x1f, 10, 0, 0, 0}));
 }
 
-TEST(SimScript, EmptyScriptHasNoTicksAndHoldsNothing) {
-  const SimScript s = parse_ok("");
+TEST(InputScript, EmptyScriptHasNoTicksAndHoldsNothing) {
+  const InputScript s = parse_ok("");
   EXPECT_EQ(s.total_ticks, 0);
   ScriptCursor cursor;
   std::uint32_t mask = 5;
-  EXPECT_FALSE(sim_script_next(s, &cursor, &mask));
+  EXPECT_FALSE(input_script_next(s, &cursor, &mask));
   EXPECT_EQ(mask, 0u);
 }
 
-TEST(SimScript, MalformedLinesAreNamedByNumber) {
+TEST(InputScript, MalformedLinesAreNamedByNumber) {
   struct Case {
     const char* text;
     int line;
@@ -78,10 +78,10 @@ TEST(SimScript, MalformedLinesAreNamedByNumber) {
       {"1 \x01\n", 1, "\\x01"},
   };
   for (const Case& c : cases) {
-    SimScript script;
+    InputScript script;
     ScriptError error;
     const std::string text = c.text;
-    EXPECT_FALSE(sim_script_parse(text.data(), text.size(), &script, &error)) << c.text;
+    EXPECT_FALSE(input_script_parse(text.data(), text.size(), &script, &error)) << c.text;
     EXPECT_EQ(error.line, c.line) << c.text;
     EXPECT_NE(error.message.find(c.says), std::string::npos) << c.text << " -> " << error.message;
   }
@@ -89,21 +89,36 @@ TEST(SimScript, MalformedLinesAreNamedByNumber) {
 
 TEST(SimArgs, AcceptsTheFullCommandLine) {
   const char* argv[] = {"sim", "--data", "d", "--input", "in.txt", "--ticks", "500", "--sprites",
-                        "--trace", "t.jsonl", "--shot", "10:a.bmp", "--shot", "3:b:c.bmp", "--bot"};
+                        "--trace", "t.jsonl", "--shot", "10:a.bmp", "--shot", "3:b:c.bmp", "--bot",
+                        "--stop-after-ending"};
   SimArgs args;
   std::string error;
-  ASSERT_TRUE(sim_args_parse(15, argv, &args, &error)) << error;
+  ASSERT_TRUE(sim_args_parse(16, argv, &args, &error)) << error;
   EXPECT_EQ(args.data_dir, "d");
   EXPECT_EQ(args.input_path, "in.txt");
   EXPECT_EQ(args.ticks, 500);
   EXPECT_TRUE(args.sprites);
   EXPECT_TRUE(args.bot);
+  EXPECT_TRUE(args.stop_after_ending);
   EXPECT_EQ(args.trace_path, "t.jsonl");
   ASSERT_EQ(args.shots.size(), 2u);
   EXPECT_EQ(args.shots[0].tick, 10);
   EXPECT_EQ(args.shots[0].path, "a.bmp");
   EXPECT_EQ(args.shots[1].tick, 3);
   EXPECT_EQ(args.shots[1].path, "b:c.bmp");
+}
+
+TEST(SimArgs, WeakerBotOptionsTakeTheirValues) {
+  const char* argv[] = {"sim", "--data", "d", "--input", "i", "--bot", "--bot-miss", "256", "--bot-balls", "1"};
+  SimArgs args;
+  std::string error;
+  ASSERT_TRUE(sim_args_parse(10, argv, &args, &error)) << error;
+  EXPECT_EQ(args.bot_miss_px, 256);
+  EXPECT_EQ(args.bot_balls, 1);
+  const char* plain[] = {"sim", "--data", "d", "--input", "i", "--bot"};
+  ASSERT_TRUE(sim_args_parse(6, plain, &args, &error)) << error;
+  EXPECT_EQ(args.bot_miss_px, 0) << "the bot's best play unless asked";
+  EXPECT_EQ(args.bot_balls, 0) << "the bot's own number of balls unless asked";
 }
 
 TEST(SimArgs, RejectsBadCommandLinesWithAReason) {
@@ -125,6 +140,9 @@ TEST(SimArgs, RejectsBadCommandLinesWithAReason) {
       {{"sim", "--data", "d", "--input", "x", "--shot", "5:"}, "--shot \"5:\""},
       {{"sim", "--data", "d", "--data", "e", "--input", "x"}, "--data given twice"},
       {{"sim", "--data", "", "--input", "x"}, "--data needs a non-empty value"},
+      {{"sim", "--data", "d", "--input", "x", "--bot-miss", "257"}, "--bot-miss \"257\""},
+      {{"sim", "--data", "d", "--input", "x", "--bot-balls", "0"}, "--bot-balls \"0\""},
+      {{"sim", "--data", "d", "--input", "x", "--bot-balls", "11"}, "--bot-balls \"11\""},
   };
   for (const Case& c : cases) {
     SimArgs args;

@@ -98,7 +98,9 @@ TEST(SoundListLine, ParsesKindNumberAndPath) {
   for (const Case& c : cases) {
     const SoundListEntry e = sound_list_parse(c.piece);
     EXPECT_EQ(e.kind, c.kind) << c.piece;
-    if (c.kind != SOUND_LIST_IGNORED) EXPECT_EQ(e.number, c.number) << c.piece;
+    if (c.kind != SOUND_LIST_IGNORED) {
+      EXPECT_EQ(e.number, c.number) << c.piece;
+    }
     EXPECT_STREQ(e.path.data(), c.path) << c.piece;
   }
 }
@@ -150,7 +152,7 @@ TEST(SoundList, MissingListSwitchesSoundOff) {
 }
 
 TEST(EffectChannels, RotateOverEightAndSkipCallsThatPlayNothing) {
-  SoundSession session("S001 data/long.wav\nS031 data/short.wav\nS040 data/short.wav\n");
+  SoundSession session("S001 data/long.wav\nS031 data/long.wav\nS040 data/short.wav\n");
   ASSERT_NE(sound_effect_sample(40), nullptr);  // loaded, but never played
   for (int i = 1; i <= 8; ++i) {
     effect_play(1);

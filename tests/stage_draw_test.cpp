@@ -9,11 +9,6 @@
 
 namespace {
 
-struct StageDeleter {
-  void operator()(Stage* s) const { stage_destroy(s); }
-};
-using StagePtr = std::unique_ptr<Stage, StageDeleter>;
-
 struct Placed {
   std::int32_t x, y, w, h, src_x, src_y;
 };

@@ -12,27 +12,13 @@
 
 namespace {
 
-struct StageDeleter {
-  void operator()(Stage* s) const { stage_destroy(s); }
-};
-using StagePtr = std::unique_ptr<Stage, StageDeleter>;
-
-void push_key(Uint8 type, SDLKey key) {
-  SDL_Event e{};
-  e.type = type;
-  e.key.type = type;
-  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = key;
-  SDL_PushEvent(&e);
-}
-
 // A player on the keyboard: keeps keys down or up across ticks and sends only the
 // changes, as a real keyboard does.
 struct Player {
   bool up = false, down = false, fire = false;
 
   void set(SDLKey key, bool& held, bool want) {
-    if (held != want) push_key(want ? SDL_KEYDOWN : SDL_KEYUP, key);
+    if (held != want) push_key(key, want);
     held = want;
   }
   // Up, down and the Z key for this tick, then the poll.
@@ -62,12 +48,6 @@ int active_balls(const Stage& s) {
 int active_blocks(const Stage& s) {
   int n = 0;
   for (int k = 0; k < s.block_count; ++k) n += s.blocks[k].active == 1;
-  return n;
-}
-
-int active_items(const Stage& s) {
-  int n = 0;
-  for (const ScoreItem& item : s.items) n += item.active == 1;
   return n;
 }
 
@@ -171,8 +151,12 @@ TEST_F(StageRun, StageIsClearedAndTheBallsComeHomeToTheStock) {
     player_.tick(false, false, fire);
     ASSERT_EQ(tick(), STAGE_RESULT_NONE);
     ++clear_ticks;
-    if (stage_->state_ticks < 90) ASSERT_EQ(stage_->balls_in_play, on_field);
-    if (stage_->balls_in_play > 0) ASSERT_EQ(stage_->state, STAGE_STATE_CLEAR);
+    if (stage_->state_ticks < 90) {
+      ASSERT_EQ(stage_->balls_in_play, on_field);
+    }
+    if (stage_->balls_in_play > 0) {
+      ASSERT_EQ(stage_->state, STAGE_STATE_CLEAR);
+    }
   }
   ASSERT_EQ(stage_->state, STAGE_STATE_END);
   EXPECT_TRUE(fire);

@@ -13,11 +13,6 @@
 
 namespace {
 
-struct StageDeleter {
-  void operator()(Stage* s) const { stage_destroy(s); }
-};
-using StagePtr = std::unique_ptr<Stage, StageDeleter>;
-
 // A stage in its playing state with the given counters and no ball or item flying.
 StagePtr playing_stage(std::int32_t blocks_left, std::int32_t stock, std::int32_t in_play) {
   StagePtr stage(stage_create(nullptr));
@@ -127,14 +122,7 @@ class StageWait : public testing::Test {
 
   // One tick of input: the given key events are queued and polled.
   static void poll(std::initializer_list<std::pair<Uint8, SDLKey>> events) {
-    for (const auto& [type, key] : events) {
-      SDL_Event e{};
-      e.type = type;
-      e.key.type = type;
-      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-      e.key.keysym.sym = key;
-      SDL_PushEvent(&e);
-    }
+    for (const auto& [type, key] : events) push_key(key, type == SDL_KEYDOWN);
     input_poll();
   }
   // A new press every tick: the other start key goes up as this one goes down.
@@ -179,6 +167,25 @@ TEST_F(StageWait, GameOverIgnoresPressesForNinetyTicksThenFails) {
   EXPECT_EQ(stop_requests(), 2);
 }
 
+// Left for years on the clear or game-over screen, the counter never overflows and the
+// screen behaves as it did after the first minutes.
+TEST_F(StageWait, WaitingForeverKeepsTheCounterHighAndTheContinueWorking) {
+  for (const std::int32_t state : {STAGE_STATE_CLEAR, STAGE_STATE_GAME_OVER}) {
+    StagePtr stage = playing_stage(state == STAGE_STATE_CLEAR ? 0 : 5, 0, 0);
+    stage->state = state;
+    stage->state_ticks = INT32_MAX - 5;
+    poll({});
+    for (int tick = 0; tick < 100; ++tick) {
+      stage_tick(stage.get());
+      ASSERT_GT(stage->state_ticks, INT32_MAX - 100) << "tick " << tick;
+      ASSERT_EQ(stage->state, state);
+    }
+    new_press();
+    stage_tick(stage.get());
+    EXPECT_EQ(stage->state, STAGE_STATE_END) << state;
+  }
+}
+
 TEST_F(StageWait, ButtonHeldAcrossTheWaitDoesNotCount) {
   StagePtr stage = playing_stage(5, 0, 0);
   stage->state = STAGE_STATE_GAME_OVER;
@@ -211,6 +218,29 @@ TEST_F(StageWait, ClearWithNoBallOnTheFieldAcceptsAPressAtOnce) {
   poll({});
   EXPECT_EQ(stage_tick(stage.get()), STAGE_RESULT_CLEARED);
   EXPECT_EQ(stop_requests(), 1);
+}
+
+// Only buttons 1 to 4 continue: joystick buttons 5 to 8 are ignored on both screens.
+TEST_F(StageWait, JoystickButtonsFiveToEightDoNotContinue) {
+  for (const std::int32_t state : {STAGE_STATE_CLEAR, STAGE_STATE_GAME_OVER}) {
+    StagePtr stage = playing_stage(state == STAGE_STATE_CLEAR ? 0 : 5, 0, 0);
+    stage->state = state;
+    stage->state_ticks = 100;  // past the game over's wait
+    for (int button = 4; button < 8; ++button) {
+      push_joy_button(0, button, true);
+      input_poll();
+      ASSERT_EQ(input_pressed(0), BTN_1 << button);
+      stage_tick(stage.get());
+      EXPECT_EQ(stage->state, state) << "button " << button + 1;
+      push_joy_button(0, button, false);
+      input_poll();
+    }
+    push_joy_button(0, 3, true);
+    input_poll();
+    stage_tick(stage.get());
+    EXPECT_EQ(stage->state, STAGE_STATE_END) << "button 4 continues";
+    push_joy_button(0, 3, false);
+  }
 }
 
 TEST_F(StageWait, ClearIgnoresPressesWhileABallIsOnTheField) {

@@ -24,6 +24,8 @@ TEST(Paddle, MovesUpThenDownClampedToTheField) {
       {"up fast", 131072, BTN_UP | BTN_4, 1, 124928, 1},
       {"down", 131072, BTN_DOWN, 1, 134144, 2},
       {"down fast", 131072, BTN_DOWN | BTN_5, 1, 137216, 2},
+      {"buttons 7 and 8 are not fast", 131072, BTN_UP | BTN_7 | BTN_8, 1, 128000, 1},
+      {"button 2 is not fast", 131072, BTN_DOWN | BTN_2, 1, 134144, 2},
       {"up clamps at the top", 30000, BTN_UP, 1, 28672, 1},
       {"down clamps at the bottom", 232000, BTN_DOWN | BTN_3, 1, 233472, 2},
       {"left and right do not move it", 131072, BTN_LEFT | BTN_RIGHT, 1, 131072, 0},
@@ -113,16 +115,8 @@ TEST(Launch, KeysDriveThePaddleAndANewPressLaunches) {
   ASSERT_TRUE(sdl.ok());
   input_open();
   auto stage = make_play_stage();
-  auto key = [](Uint8 type, SDLKey sym) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = sym;
-    SDL_PushEvent(&e);
-  };
-  key(SDL_KEYDOWN, SDLK_UP);
-  key(SDL_KEYDOWN, SDLK_z);
+  push_key(SDLK_UP, true);
+  push_key(SDLK_z, true);
   input_poll();
   paddle_step(stage.get());
   ball_launch(stage.get());
@@ -136,7 +130,7 @@ TEST(Launch, KeysDriveThePaddleAndANewPressLaunches) {
   EXPECT_EQ(stage->paddle_y, 131072 - 6144);
   EXPECT_EQ(stage->balls_in_play, 1);
 
-  key(SDL_KEYUP, SDLK_UP);
+  push_key(SDLK_UP, false);
   input_poll();
   paddle_step(stage.get());
   EXPECT_EQ(stage->paddle_motion, 0);

@@ -17,11 +17,6 @@ struct Cell {
   std::int32_t x, y, kind;
 };
 
-struct StageDeleter {
-  void operator()(Stage* s) const { stage_destroy(s); }
-};
-using StagePtr = std::unique_ptr<Stage, StageDeleter>;
-
 std::string repeat_lines(const std::string& line, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += line;

@@ -2,13 +2,19 @@
 // drivers.
 #pragma once
 
+#include "stage/stage.h"
+
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 // Creates a fresh directory (with a data/ folder) and makes it the working directory
 // for the life of the object; the old working directory comes back and the folder is
@@ -57,6 +63,35 @@ inline std::string read_file(const std::string& path) {
   return out;
 }
 
+// Owns a Stage made by stage_create for the life of a test.
+struct StageDeleter {
+  void operator()(Stage* s) const { stage_destroy(s); }
+};
+using StagePtr = std::unique_ptr<Stage, StageDeleter>;
+
+// Queues a key going down or up (with the modifier keys held), as the keyboard sends it,
+// for the next input_poll.
+inline void push_key(SDLKey key, bool down, SDLMod mod = KMOD_NONE) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.type = event.type;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = key;
+  event.key.keysym.mod = mod;
+  SDL_PushEvent(&event);
+}
+
+// Queues joystick button (0..7 are BTN_1..BTN_8) of joystick device going down or up.
+inline void push_joy_button(int device, int button, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+  event.jbutton.type = event.type;
+  event.jbutton.which = static_cast<Uint8>(device);
+  event.jbutton.button = static_cast<Uint8>(button);
+  event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&event);
+}
+
 // SDL with the dummy video and audio drivers for the life of the object.
 class SdlSession {
  public:
@@ -73,3 +108,66 @@ class SdlSession {
  private:
   bool ok_ = false;
 };
+
+extern char** environ;
+
+struct ProgramResult {
+  int status = -1;   // exit status (0..255), or -1 when it did not exit normally
+  std::string out;   // what it wrote to standard output
+  std::string err;   // what it wrote to standard error
+};
+
+// Starts argv[0] with its arguments in the current working directory, with the
+// NAME=VALUE settings of env added to the environment and its standard output and error
+// going to the files named. Returns its process id (wait for it), or -1.
+inline pid_t start_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                           const std::string& out_path, const std::string& err_path) {
+  std::vector<std::string> args = argv;
+  std::vector<char*> c_args;
+  for (std::string& a : args) c_args.push_back(a.data());
+  c_args.push_back(nullptr);
+  // The child's environment is built here: between fork and exec only plain system calls.
+  std::vector<std::string> settings = env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const std::string& setting : env) {
+      replaced = replaced || entry.compare(0, setting.find('=') + 1, setting, 0, setting.find('=') + 1) == 0;
+    }
+    if (!replaced) settings.push_back(entry);
+  }
+  std::vector<char*> c_env;
+  for (std::string& setting : settings) c_env.push_back(setting.data());
+  c_env.push_back(nullptr);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execve(c_args[0], c_args.data(), c_env.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The exit status (0..255) of a wait status, or -1 when the program did not exit normally.
+inline int exit_status_of(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
+
+// Runs argv[0] with its arguments as start_program does and waits for it.
+inline ProgramResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
+  const std::string base = (std::filesystem::temp_directory_path() / ("zelq-run-" + std::to_string(getpid()))).string();
+  const std::string out_path = base + ".out", err_path = base + ".err";
+  ProgramResult r;
+  const pid_t pid = start_program(argv, env, out_path, err_path);
+  if (pid > 0) {
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    r.status = exit_status_of(ws);
+  }
+  r.out = read_file(out_path);
+  r.err = read_file(err_path);
+  std::remove(out_path.c_str());
+  std::remove(err_path.c_str());
+  return r;
+}

@@ -1,8 +1,13 @@
 // Where the browser's SDL falls short of SDL 1.2 as the game uses it.
 mergeInto(LibraryManager.library, {
   // The browser decodes every picture itself (preloaded with the page's data), so
-  // there is no XPM decoder to keep away from, and no type hint is needed to pick one.
+  // there is no XPM decoder to keep away from, no libpng to walk a PNG's chunks for
+  // beforehand (the browser's decoder stops at the end of a broken file), and no type
+  // hint is needed to pick a decoder.
   IMG_isXPM: function (src) {
+    return 0;
+  },
+  IMG_isPNG: function (src) {
     return 0;
   },
   IMG_LoadTyped_RW__deps: ['IMG_Load_RW'],

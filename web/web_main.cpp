@@ -10,7 +10,7 @@
 
 #include "app/browser_pacing.h"
 #include "app/frame_loop.h"
-#include "app/startup.h"
+#include "app/game_setup.h"
 #include "flow/gameflow.h"
 #include "input/input.h"
 #include "render/display.h"

@@ -31,3 +31,8 @@ int frame_loop_step(FrameLoop* loop, const FrameHooks& hooks) {
   loop->skip_count = skip_count(busy);
   return 1;
 }
+
+void frame_loop_resume(FrameLoop* loop, std::uint32_t now) {
+  loop->frame_start = now;
+  loop->skip_count = 0;
+}

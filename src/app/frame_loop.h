@@ -29,3 +29,7 @@ FrameLoop frame_loop_start(std::uint32_t frame_start);
 // Runs one frame. Returns 0 when the player asked to quit during this frame's batch,
 // nonzero to go on.
 int frame_loop_step(FrameLoop* loop, const FrameHooks& hooks);
+
+// After a pause: the pacing starts again from now, with no extra ticks to catch up on
+// the time the game stood still. The tick count goes on where it stopped.
+void frame_loop_resume(FrameLoop* loop, std::uint32_t now);

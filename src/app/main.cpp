@@ -1,11 +1,19 @@
 // The game's entry point: start-up, the frame loop and shutdown, each in a fixed order.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "app/frame_loop.h"
+#include "app/game_setup.h"
+#include "app/options.h"
+#include "app/recording.h"
 #include "app/startup.h"
+#include "app/session.h"
+#include "app/tick_input.h"
 #include "flow/gameflow.h"
 #include "input/input.h"
 #include "render/display.h"
@@ -13,51 +21,133 @@
 
 namespace {
 
+constexpr int EXIT_USAGE = 2;  // bad command line, unreadable or malformed recording
+
 struct Game {
   Display* display;
   GameFlow* flow;
+  TickInput input;
 };
 
 std::uint32_t hook_now(void*) { return SDL_GetTicks(); }
 void hook_sleep(void*, std::uint32_t ms) { SDL_Delay(ms); }
 void hook_poll(void*) { input_poll(); }
-int hook_tick(void* ctx, std::int32_t tick) { return gameflow_tick(static_cast<Game*>(ctx)->flow, tick); }
-int hook_quit_requested(void*) { return input_quit_requested(); }
+int hook_tick(void* ctx, std::int32_t tick) {
+  Game* game = static_cast<Game*>(ctx);
+  // A replay that has run out runs no more ticks; the quit test below ends the game.
+  if (tick_input_prepare(&game->input, game->flow, SDL_GetTicks()) == 0) return 1;
+  return gameflow_tick(game->flow, tick);
+}
+int hook_quit_requested(void* ctx) {
+  return input_quit_requested() != 0 || tick_input_replay_over(&static_cast<Game*>(ctx)->input) != 0;
+}
 void hook_present(void* ctx) { display_present(static_cast<Game*>(ctx)->display); }
+
+// --help, --version and a bad command line end the program before SDL starts; returns
+// the exit status then, or -1 to go on.
+int answer_options(const Options& options) {
+  switch (options.action) {
+    case OPTIONS_HELP: std::fputs(OPTIONS_USAGE, stdout); return EXIT_SUCCESS;
+    case OPTIONS_VERSION: std::puts("zelq-block " ZELQ_VERSION); return EXIT_SUCCESS;
+    case OPTIONS_ERROR:
+      std::fprintf(stderr, "zelq-block: %s\n%s", options.error.data(), OPTIONS_USAGE);
+      return EXIT_USAGE;
+    case OPTIONS_RUN: break;
+  }
+  return -1;
+}
+
+PointerView pointer_view(const Session& session) {
+  return session.choice.turn == VIEW_UPRIGHT ? POINTER_UPRIGHT : POINTER_LANDSCAPE;
+}
 
 }  // namespace
 
-int main(int, char**) {
-  if (SDL_Init(SDL_SUBSYSTEMS) != 0) return -1;
+int main(int argc, char** argv) {
+  const Options options = options_parse(argc, argv);
+  if (const int status = answer_options(options); status >= 0) return status;
+  std::string error;
+  InputScript replay;
+  if (!options.input.replay_path.empty() && !input_script_load(options.input.replay_path, &replay, &error)) {
+    std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
+    return EXIT_USAGE;
+  }
+  Recording* recording = nullptr;
+  if (!options.input.record_path.empty()) {
+    // Before the window opens, so a path that cannot be written costs nothing.
+    recording = recording_create(options.input.record_path, 0);
+    if (recording == nullptr) {
+      std::fprintf(stderr, "zelq-block: cannot write recording %s: %s\n",
+                   options.input.record_path.c_str(), std::strerror(errno));
+      return EXIT_FAILURE;
+    }
+  }
+
+  if (const int status = startup_open_sdl("zelq-block", SDL_SUBSYSTEMS); status != 0) {
+    recording_destroy(recording);
+    return status;
+  }
   input_open();
+  input_set_mouse(options.input.no_mouse ? 0 : 1);
   sound_open();  // without audio the game runs silently
   Game game{};
-  game.display = display_create(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_BPP);
+  Session session = session_start(options);
+  const View view = session_view(session);
+  game.display = display_create_with_view(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_BPP, view);
   if (game.display == nullptr || game.display->screen == nullptr) {
     // Everything after this point draws through the display; there is no way on.
     display_destroy(game.display);
     const char* why = SDL_GetError();
-    std::fprintf(stderr, "zelq-block: cannot open the %dx%d window%s%s\n", SCREEN_WIDTH,
-                 SCREEN_HEIGHT, why[0] != '\0' ? ": " : "", why);
+    std::fprintf(stderr, "zelq-block: cannot open the %dx%d window%s%s\n", view.window_w,
+                 view.window_h, why[0] != '\0' ? ": " : "", why);
     sound_close();
     input_close();
     SDL_Quit();
+    recording_destroy(recording);
     return EXIT_FAILURE;
   }
   display_set_caption(game.display, WINDOW_CAPTION);
+  SDL_ShowCursor(SDL_DISABLE);
+  session.display = game.display;
+  input_set_view(session.choice.turn);
   FrameLoop loop = frame_loop_start(SDL_GetTicks());
   std::srand(RANDOM_SEED);
   game.flow = gameflow_create(game.display);  // none is survivable: every tick returns 0
+  game.input.view = pointer_view(session);
+  game.input.mouse = options.input.no_mouse ? 0 : 1;
+  game.input.recording = recording;
+  if (!options.input.replay_path.empty()) {
+    game.input.replay = &replay;
+    // A replayed run still enters the ranking shown on the title, as it did when it
+    // was played, but the player's ranking file is left alone.
+    if (game.flow != nullptr) game.flow->hiscore_saving = 0;
+  }
 
   const FrameHooks hooks{&game, hook_now, hook_sleep, hook_poll, hook_tick, hook_quit_requested,
                          hook_present};
-  while (frame_loop_step(&loop, hooks) != 0) {
+  const std::uint32_t loop_start = SDL_GetTicks();
+  for (;;) {
+    if (session.paused != 0) {
+      if (session_paused_step(&session) == 0) break;
+      if (session.paused == 0) frame_loop_resume(&loop, SDL_GetTicks());
+      continue;
+    }
+    if (frame_loop_step(&loop, hooks) == 0) break;
+    session_handle(&session, input_take_requests());
+    game.input.view = pointer_view(session);
+  }
+  // For the benchmarks: how many ticks the loop reached in how much time.
+  if (const char* report = std::getenv("ZELQ_TICK_REPORT"); report != nullptr && report[0] == '1') {
+    std::fprintf(stderr, "zelq-block: %d ticks in %u ms\n", static_cast<int>(loop.tick_count),
+                 static_cast<unsigned>(SDL_GetTicks() - loop_start));
   }
 
+  const int recorded = recording == nullptr || recording_finish(recording, gameflow_score(game.flow));
+  recording_destroy(recording);
   gameflow_destroy(game.flow);
   display_destroy(game.display);
   sound_close();
   input_close();
   SDL_Quit();
-  return 0;
+  return recorded != 0 ? 0 : EXIT_FAILURE;
 }

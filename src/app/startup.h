@@ -1,12 +1,21 @@
-// What the game opens at start-up, the same for every platform it is built for.
+// Start-up checks of the game's entry point: SDL started, and started on a driver that
+// gives the player a picture.
 #pragma once
 
 #include <SDL.h>
 
-constexpr Uint32 SDL_SUBSYSTEMS = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK;
-static_assert(SDL_SUBSYSTEMS == 0x231);
-constexpr int SCREEN_WIDTH = 480;
-constexpr int SCREEN_HEIGHT = 272;
-constexpr int SCREEN_BPP = 32;
-constexpr const char* WINDOW_CAPTION = "ZELQ - block";
-constexpr unsigned RANDOM_SEED = 1;  // every run draws the same pseudo-random sequence
+// The exit status when SDL cannot be started at all.
+constexpr int STARTUP_NO_SDL_STATUS = -1;
+// The exit status when SDL started but cannot show the game (no graphical display).
+constexpr int STARTUP_NO_DISPLAY_STATUS = 1;
+
+// Call once, first thing in main. Starts SDL with subsystems. Returns 0 on success, or
+// the status the program must exit with after one line on standard error naming
+// program: SDL's reason when it cannot start, or a refusal when SDL fell back to drawing
+// the game as text in the terminal (SDL is shut down again then).
+[[nodiscard]] int startup_open_sdl(const char* program, Uint32 subsystems);
+
+// Whether the video driver SDL chose draws as text in a terminal (aalib, caca) without
+// having been asked for by name. chosen is SDL_VideoDriverName's answer, requested the
+// SDL_VIDEODRIVER setting (either may be none).
+bool startup_is_unasked_text_driver(const char* chosen, const char* requested);

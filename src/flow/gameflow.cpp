@@ -3,8 +3,10 @@
 
 #include "flow/screens.h"
 #include "flow/stage_table.h"
+#include "fixed/wait_counter.h"
 #include "input/input.h"
 #include "sound/sound.h"
+#include "stage/stage_draw.h"
 
 #include <new>
 
@@ -64,6 +66,7 @@ GameFlow* gameflow_create(Display* display) {
   flow->display = display;
   flow->state = FLOW_LOAD_SHEET;
   flow->stage = nullptr;
+  flow->hiscore_saving = 1;
   stage_pictures_load(flow);
   hiscores_load(flow);
   return flow;
@@ -88,7 +91,7 @@ int gameflow_tick(GameFlow* flow, int /*tick*/) {
       flow->state = FLOW_TITLE;
       break;
     case FLOW_TITLE:
-      flow->counter += 1;
+      flow->counter = wait_counter_next(flow->counter, TITLE_PROMPT_PERIOD);
       title_screen_draw(flow);
       ranking_draw(flow);
       if ((input_pressed(0) & BTN_START_MASK) != 0) {
@@ -133,13 +136,24 @@ int gameflow_tick(GameFlow* flow, int /*tick*/) {
       break;
     case FLOW_HISCORE:
       hiscore_insert(flow);
-      hiscores_save(flow);
+      if (flow->hiscore_saving != 0) hiscores_save(flow);
       hide_all_sprites(flow);
       flow->state = FLOW_LOAD_TITLE;
       break;
     default:
       break;  // not a state: nothing happens
   }
+  return 1;
+}
+
+int gameflow_score(const GameFlow* flow) {
+  if (flow == nullptr) return 0;
+  return flow->stage != nullptr ? stage_score(flow->stage) : flow->score;
+}
+
+int gameflow_paddle_y(const GameFlow* flow, std::int32_t* y) {
+  if (flow == nullptr || flow->state != FLOW_STAGE_PLAY || flow->stage == nullptr) return 0;
+  *y = stage_paddle_screen_y(flow->stage);
   return 1;
 }
 

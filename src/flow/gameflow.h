@@ -34,9 +34,11 @@ struct GameFlow {
   int score;         // the run's score, carried from stage to stage
   std::array<int, HISCORE_COUNT> hiscores;  // entry 0 the highest
   std::array<std::array<char, PATH_SIZE>, STAGE_COUNT> stage_pictures;  // "" where none
+  int hiscore_saving;  // 1: the ranking file is rewritten after every run; a replay sets 0
 };
 
 // Reads the stage picture list and the hi-score file. None when memory runs out.
+// hiscore_saving starts at 1.
 GameFlow* gameflow_create(Display* display);
 void gameflow_destroy(GameFlow* flow);  // accepts none; releases the Stage too
 // One step of the flow. Returns 1, or 0 when flow is none.
@@ -44,3 +46,8 @@ int gameflow_tick(GameFlow* flow, int tick);
 void hide_all_sprites(GameFlow* flow);
 // Enters flow->score into the table above the first entry it reaches or equals.
 void hiscore_insert(GameFlow* flow);
+// The score the player sees now: the stage's while a run has one, else the run's.
+int gameflow_score(const GameFlow* flow);
+// The paddle's centre on the screen (y, 1/1024 px) while a stage is being played.
+// Returns 0, leaving y alone, on every other screen and for none.
+int gameflow_paddle_y(const GameFlow* flow, std::int32_t* y);

@@ -3,11 +3,15 @@
 
 #include "platform/platform.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -43,21 +47,68 @@ int read_number(std::FILE* file, int& out) {
   return 1;
 }
 
-// Writes the table to the temporary file, flushes it to the disk and renames it over
-// the real one. Returns 0 on any failure, with the temporary file removed.
-int save_atomically(const Hiscores& hiscores) {
-  std::FILE* file = std::fopen(HISCORE_TEMP_PATH, "w");
+// Writes the table to temp_path, flushes it to the disk and renames it over path.
+// The new file takes the old one's permission bits. Returns SAVE_NO_TEMP when the
+// temporary file cannot be created for lack of permission, SAVE_FAILED on any other
+// failure (the temporary file removed), SAVE_DONE on success.
+enum SaveResult { SAVE_DONE, SAVE_FAILED, SAVE_NO_TEMP };
+
+SaveResult save_atomically(const Hiscores& hiscores, const std::string& path, const struct stat* old) {
+  const std::string temp_path = path + ".tmp";
+  std::FILE* file = std::fopen(temp_path.c_str(), "w");
+  if (file == nullptr) return (errno == EACCES || errno == EPERM) ? SAVE_NO_TEMP : SAVE_FAILED;
+  int ok = hiscores_write(file, hiscores);
+  ok = ok && std::fflush(file) == 0;
+  ok = ok && (old == nullptr || fchmod(fileno(file), old->st_mode & 07777) == 0);
+  ok = ok && fsync(fileno(file)) == 0;
+  ok = (std::fclose(file) == 0) && ok;
+  ok = ok && std::rename(temp_path.c_str(), path.c_str()) == 0;
+  if (!ok) std::remove(temp_path.c_str());
+  return ok ? SAVE_DONE : SAVE_FAILED;
+}
+
+// For a file that can be written in a folder that cannot (one score file shared by
+// several users): overwrite the bytes in place and cut the rest. Not atomic, so only
+// used when the atomic save cannot start. Returns 1 on success.
+int save_in_place(const Hiscores& hiscores, const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "r+");
   if (file == nullptr) return 0;
   int ok = hiscores_write(file, hiscores);
   ok = ok && std::fflush(file) == 0;
+  const long length = ok ? std::ftell(file) : -1;
+  ok = ok && length >= 0 && ftruncate(fileno(file), length) == 0;
   ok = ok && fsync(fileno(file)) == 0;
   ok = (std::fclose(file) == 0) && ok;
-  ok = ok && std::rename(HISCORE_TEMP_PATH, HISCORE_PATH) == 0;
-  if (!ok) std::remove(HISCORE_TEMP_PATH);
   return ok;
 }
 
+// Writing must not mark the file writable again: a file with no write permission for
+// anyone (even one root could write) is left alone.
+bool is_read_only(const std::string& path, const struct stat& st) {
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
+}
+
 }  // namespace
+
+std::string hiscore_target_path(const char* path) {
+  std::string current = path;
+  // A bound on the chain of links, as the system itself has (ELOOP).
+  for (int hop = 0; hop < HISCORE_MAX_LINKS; ++hop) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::array<char, 4096> target{};
+    const ssize_t n = readlink(current.c_str(), target.data(), target.size() - 1);
+    if (n <= 0) return current;
+    const std::string link(target.data(), static_cast<size_t>(n));
+    const size_t slash = current.rfind('/');
+    if (link[0] == '/' || slash == std::string::npos) {
+      current = link;
+    } else {
+      current = current.substr(0, slash + 1) + link;
+    }
+  }
+  return current;
+}
 
 void hiscores_read(std::FILE* file, Hiscores& hiscores) {
   hiscores.fill(0);
@@ -87,9 +138,20 @@ void hiscores_load(GameFlow* flow) {
 
 void hiscores_save(GameFlow* flow) {
   if (flow == nullptr) return;
-  if (!save_atomically(flow->hiscores)) {
+  const std::string path = hiscore_target_path(HISCORE_PATH);
+  struct stat st;
+  const bool exists = stat(path.c_str(), &st) == 0;
+  if (exists && is_read_only(path, st)) {
     print_cannot_open();
     return;
   }
+  const SaveResult result = save_atomically(flow->hiscores, path, exists ? &st : nullptr);
+  const bool saved = result == SAVE_DONE ||
+                     (result == SAVE_NO_TEMP && exists && save_in_place(flow->hiscores, path));
+  if (!saved) {
+    print_cannot_open();
+    return;
+  }
+  // Only a table written in full reaches the platform's lasting copy.
   platform_hiscore_saved();
 }

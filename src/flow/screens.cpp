@@ -11,7 +11,7 @@ namespace {
 constexpr int TITLE_PICTURE_SLOT = 0;
 constexpr int TITLE_LOGO_SLOT = 1;
 constexpr int TITLE_PROMPT_SLOT = 2;
-constexpr int PROMPT_HALF_PERIOD = 30;  // shown 30 ticks, hidden 30 ticks
+constexpr int PROMPT_HALF_PERIOD = TITLE_PROMPT_PERIOD / 2;  // shown 30 ticks, hidden 30 ticks
 
 // The ranking: rows stand side by side, each 24 px left of the one before.
 constexpr int RANKING_HEADING_SLOT = 910;

@@ -4,6 +4,10 @@
 
 #include "flow/gameflow.h"
 
+// The title's prompt is shown for half of every period of this many ticks of the flow's
+// counter, hidden for the other half.
+constexpr int TITLE_PROMPT_PERIOD = 60;
+
 void title_screen_draw(GameFlow* flow);
 void ranking_draw(GameFlow* flow);
 void ending_screen_draw(GameFlow* flow);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Three parallel tables, indexed by stage number - 1.
 struct StageTable {
@@ -23,7 +24,9 @@ constexpr const char* STAGEPIC_PATH = "data/stagepic.dat";
 constexpr const char* HISCORE_PATH = "data/hiscore.dat";
 // The new table is written here first and renamed over HISCORE_PATH, so the file on
 // disk is always a whole table, old or new. Same folder, so the rename stays atomic.
+// When HISCORE_PATH is a symbolic link, the link's target takes its place in both.
 constexpr const char* HISCORE_TEMP_PATH = "data/hiscore.dat.tmp";
+constexpr int HISCORE_MAX_LINKS = 40;
 // Lines are read with a buffer of this size: at most 254 characters at once, the rest
 // of a longer line comes as the next line.
 constexpr int STAGEPIC_LINE_BUFFER = 255;
@@ -35,10 +38,16 @@ void stage_pictures_load(GameFlow* flow);
 // "File can't open - hiscore.dat" and gives five zeros.
 void hiscores_load(GameFlow* flow);
 // Writes flow->hiscores to "data/hiscore.dat" atomically: the file holds the old or the
-// new table, never a part. A failed save prints "File can't open - hiscore.dat" and
-// leaves the old file as it was; a successful one is then reported to the platform
-// (platform_hiscore_saved), which keeps it where it lasts.
+// new table, never a part. A symbolic link stays a link and its target gets the table.
+// Where the folder takes no new file but the file is writable, the file is rewritten in
+// place. A file without write permission is respected. A failed save prints
+// "File can't open - hiscore.dat" and leaves the old file as it was; a successful one,
+// by either path, is then reported to the platform (platform_hiscore_saved), which
+// keeps it where it lasts.
 void hiscores_save(GameFlow* flow);
+// The file a save writes: path itself, or the end of its chain of symbolic links (which
+// need not exist yet). Relative links are taken from the link's own folder.
+std::string hiscore_target_path(const char* path);
 
 // The readers behind the loads, over any open stream (the caller keeps the stream).
 // Up to ten lines, each cut at its first LF, CR or BEL; missing lines are "".

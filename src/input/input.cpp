@@ -9,6 +9,16 @@ PadState* pad_for_device(int device) {
   return &state.pads[device];
 }
 
+void button_down(PadState& pad, std::uint32_t bit) {
+  pad.buttons |= bit;
+  pad.went_down |= bit;
+}
+
+void button_up(PadState& pad, std::uint32_t bit) {
+  pad.tapped |= bit & pad.went_down;
+  pad.buttons &= ~bit;
+}
+
 // The keyboard drives pad 0 only; keys are told apart by symbol alone.
 std::uint32_t key_bit(SDLKey sym) {
   switch (sym) {
@@ -18,9 +28,28 @@ std::uint32_t key_bit(SDLKey sym) {
     case SDLK_RIGHT: return BTN_RIGHT;
     case SDLK_z: return BTN_1;
     case SDLK_SPACE: return BTN_1;
+    case SDLK_RETURN: return BTN_1;  // the first key most players try on the title
+    case SDLK_KP_ENTER: return BTN_1;
     case SDLK_x: return BTN_2;
     case SDLK_c: return BTN_3;
     case SDLK_v: return BTN_4;
+    default: return 0;
+  }
+}
+
+// Keys of the desktop view; 0 for every other key. Alt+Enter takes Return before any
+// other meaning of it.
+std::uint32_t request_bit(const SDL_keysym& key) {
+  switch (key.sym) {
+    case SDLK_p: return INPUT_REQ_PAUSE;
+    case SDLK_PAUSE: return INPUT_REQ_PAUSE;
+    case SDLK_F11: return INPUT_REQ_FULLSCREEN;
+    case SDLK_RETURN: return (key.mod & KMOD_ALT) != 0 ? INPUT_REQ_FULLSCREEN : 0;
+    case SDLK_F10: return INPUT_REQ_TURN;
+    case SDLK_EQUALS: return INPUT_REQ_SCALE_UP;
+    case SDLK_KP_PLUS: return INPUT_REQ_SCALE_UP;
+    case SDLK_MINUS: return INPUT_REQ_SCALE_DOWN;
+    case SDLK_KP_MINUS: return INPUT_REQ_SCALE_DOWN;
     default: return 0;
   }
 }
@@ -30,11 +59,16 @@ void apply_key(const SDL_KeyboardEvent& key, bool down) {
     state.quit_request = 1;
     return;
   }
-  const std::uint32_t bit = key_bit(key.keysym.sym);
+  if (const std::uint32_t request = request_bit(key.keysym); request != 0) {
+    if (down) state.requests |= request;
+    return;
+  }
+  const std::uint32_t bit = view_map_button(state.turn, key_bit(key.keysym.sym));
+  if (down && (bit & (BTN_UP | BTN_DOWN)) != 0) state.pointer.active = 0;
   if (down) {
-    state.pads[0].buttons |= bit;
+    button_down(state.pads[0], bit);
   } else {
-    state.pads[0].buttons &= ~bit;
+    button_up(state.pads[0], bit);
   }
 }
 
@@ -50,9 +84,14 @@ void apply_axis(const SDL_JoyAxisEvent& axis) {
   } else if (axis.axis == 1) {
     low = BTN_UP;
     high = BTN_DOWN;
+    if (pad == &state.pads[0] && (axis.value < -STICK_THRESHOLD || axis.value > STICK_THRESHOLD)) {
+      state.pointer.active = 0;  // the stick takes the paddle over until the mouse moves
+    }
   } else {
     return;
   }
+  low = view_map_button(state.turn, low);
+  high = view_map_button(state.turn, high);
   pad->stick &= ~(low | high);
   if (axis.value < -STICK_THRESHOLD) {
     pad->stick |= low;
@@ -65,8 +104,43 @@ void apply_button(const SDL_JoyButtonEvent& button, bool down) {
   PadState* pad = pad_for_device(button.which);
   if (pad == nullptr || button.button >= JOY_BUTTON_COUNT) return;
   const std::uint32_t bit = BTN_1 << button.button;
-  if (down && button.state == SDL_PRESSED) pad->buttons |= bit;
-  if (!down && button.state == SDL_RELEASED) pad->buttons &= ~bit;
+  if (down && button.state == SDL_PRESSED) button_down(*pad, bit);
+  if (!down && button.state == SDL_RELEASED) button_up(*pad, bit);
+}
+
+void apply_mouse_button(const SDL_MouseButtonEvent& button, bool down) {
+  if (state.mouse == 0) return;
+  std::uint32_t bit = 0;
+  if (button.button == SDL_BUTTON_LEFT) bit = BTN_1;
+  if (button.button == SDL_BUTTON_RIGHT) bit = BTN_3;
+  if (down) {
+    state.pads[0].buttons |= bit;
+  } else {
+    state.pads[0].buttons &= ~bit;
+  }
+}
+
+// A window that opens under a resting pointer gets one motion event at that spot; only
+// a pointer that goes on to move takes the paddle over.
+void apply_motion(const SDL_MouseMotionEvent& motion) {
+  if (state.mouse == 0) return;
+  PointerState& p = state.pointer;
+  if (p.seen != 0 && (motion.x != p.x || motion.y != p.y)) p.active = 1;
+  p.seen = 1;
+  p.x = motion.x;
+  p.y = motion.y;
+}
+
+// The pointer leaving forgets it. Losing the keyboard focus or being minimised asks for
+// a pause; gaining either back asks for nothing (the player resumes).
+void apply_active(const SDL_ActiveEvent& active) {
+  if ((active.state & SDL_APPMOUSEFOCUS) != 0 && active.gain == 0) {
+    state.pointer.active = 0;
+    state.pointer.seen = 0;
+  }
+  if (active.gain == 0 && (active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) != 0) {
+    state.requests |= INPUT_REQ_FOCUS_LOST;
+  }
 }
 
 void apply_event(const SDL_Event& event) {
@@ -76,8 +150,13 @@ void apply_event(const SDL_Event& event) {
     case SDL_JOYAXISMOTION: apply_axis(event.jaxis); break;
     case SDL_JOYBUTTONDOWN: apply_button(event.jbutton, true); break;
     case SDL_JOYBUTTONUP: apply_button(event.jbutton, false); break;
+    case SDL_MOUSEMOTION: apply_motion(event.motion); break;
+    case SDL_MOUSEBUTTONDOWN: apply_mouse_button(event.button, true); break;
+    case SDL_MOUSEBUTTONUP: apply_mouse_button(event.button, false); break;
+    case SDL_ACTIVEEVENT: apply_active(event.active); break;
     case SDL_QUIT: state.quit_request = 1; break;
-    default: break;  // focus, mouse, hats, balls, resize, user events
+    case SDL_VIDEOEXPOSE: state.requests |= INPUT_REQ_EXPOSED; break;
+    default: break;  // hats, balls, resize, user events
   }
 }
 
@@ -92,8 +171,14 @@ void input_open() {
   for (PadState& pad : state.pads) {
     pad.buttons = 0;
     pad.stick = 0;
+    pad.tapped = 0;
     pad.joystick = nullptr;
   }
+  state.requests = 0;
+  state.turn = VIEW_LANDSCAPE;
+  state.mouse = 1;
+  state.pointer = PointerState{};
+  state.held_override = HeldOverride{};
   const int count = SDL_NumJoysticks();
   for (int i = 0; i < count && i < PAD_COUNT; ++i) {
     state.pads[i].joystick = SDL_JoystickOpen(i);
@@ -110,23 +195,70 @@ void input_close() {
 void input_poll() {
   state.quit_request = 0;
   for (PadState& pad : state.pads) {
+    pad.buttons &= ~pad.tapped;
+    pad.tapped = 0;
+    pad.went_down = 0;
     pad.buttons_prev = pad.buttons;
     pad.stick_prev = pad.stick;
   }
+  state.pointer.steer_prev = state.pointer.steer;
+  state.pointer.steer = 0;
+  if (state.held_override.active != 0) state.held_override.prev = state.held_override.mask;
+  state.held_override.active = 0;
   SDL_Event event;
   while (SDL_PollEvent(&event)) apply_event(event);
+  // A tap is seen as a press this tick; one pressed again since stays held.
+  for (PadState& pad : state.pads) {
+    pad.tapped &= ~pad.buttons;
+    pad.buttons |= pad.tapped;
+  }
 }
 
 int input_quit_requested() { return state.quit_request; }
 
+std::uint32_t input_take_requests() {
+  const std::uint32_t requests = state.requests;
+  state.requests = 0;
+  return requests;
+}
+
+void input_set_view(ViewTurn turn) {
+  constexpr std::uint32_t DIRECTIONS = BTN_UP | BTN_DOWN | BTN_LEFT | BTN_RIGHT;
+  state.turn = turn;
+  for (PadState& pad : state.pads) {
+    pad.buttons &= ~DIRECTIONS;
+    pad.stick &= ~DIRECTIONS;
+  }
+}
+
 std::uint32_t input_held(int pad) {
   const PadState* p = pad_for_query(pad);
   if (p == nullptr) return 0;
-  return p->buttons | p->stick;
+  if (pad != 0) return p->buttons | p->stick;
+  if (state.held_override.active != 0) return state.held_override.mask;
+  return p->buttons | p->stick | state.pointer.steer;
 }
 
 std::uint32_t input_pressed(int pad) {
   const PadState* p = pad_for_query(pad);
   if (p == nullptr) return 0;
-  return (p->buttons & ~p->buttons_prev) | (p->stick & ~p->stick_prev);
+  const std::uint32_t live = (p->buttons & ~p->buttons_prev) | (p->stick & ~p->stick_prev);
+  if (pad != 0) return live;
+  const HeldOverride& o = state.held_override;
+  if (o.active != 0) return o.mask & ~o.prev;
+  return live | (state.pointer.steer & ~state.pointer.steer_prev);
+}
+
+void input_set_mouse(int on) {
+  state.mouse = on != 0 ? 1 : 0;
+  if (state.mouse == 0) state.pointer.active = 0;
+}
+
+PointerState input_pointer() { return state.pointer; }
+
+void input_steer(std::uint32_t bits) { state.pointer.steer = bits & (BTN_UP | BTN_DOWN); }
+
+void input_hold_pad0(std::uint32_t mask) {
+  state.held_override.active = 1;
+  state.held_override.mask = mask;
 }

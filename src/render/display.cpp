@@ -1,18 +1,28 @@
 #include "render/display.h"
 
+#include "render/frame_record.h"
 #include "render/rotozoom.h"
 
 #include <new>
 
 Display* display_create(int width, int height, int bpp) {
+  return display_create_with_view(width, height, bpp, view_default());
+}
+
+Display* display_create_with_view(int width, int height, int bpp, const View& view) {
   auto* display = new (std::nothrow) Display{};
   if (display == nullptr) return nullptr;
-  display->screen = SDL_SetVideoMode(width, height, bpp, 0);  // software, windowed
-  display->images = image_bank_create();
   display->width = width;
   display->height = height;
   display->bpp = bpp;
-  bool complete = display->screen != nullptr && display->images != nullptr;
+  if (display_set_view(display, view) == 0) {
+    display->screen = nullptr;
+    display->window = nullptr;
+  }
+  display->images = image_bank_create();
+  display->frame = frame_record_create();
+  bool complete =
+      display->screen != nullptr && display->images != nullptr && display->frame != nullptr;
   for (Sprite*& sprite : display->sprites) {
     sprite = sprite_create();
     complete = complete && sprite != nullptr;
@@ -29,11 +39,14 @@ Display* display_create(int width, int height, int bpp) {
 void display_destroy(Display* display) {
   if (display == nullptr) return;
   image_bank_destroy(display->images);
+  frame_record_destroy(display->frame);
   for (Sprite*& sprite : display->sprites) {
     sprite_destroy(sprite);
     sprite = nullptr;
   }
-  // The screen surface belongs to SDL and goes with SDL_Quit.
+  // The window surface belongs to SDL and goes with SDL_Quit; an offscreen frame is ours.
+  if (display->screen != display->window) SDL_FreeSurface(display->screen);
+  SDL_FreeSurface(display->shown);
   delete display;
 }
 
@@ -45,13 +58,58 @@ Sprite* sprite_at(Display* display, int index) {
 }
 
 void display_present(Display* display) {
-  display_draw_sprites(display);
-  SDL_UpdateRect(display->screen, 0, 0, display->width, display->height);
-  // Raw value, deliberately not mapped through the screen's format.
-  SDL_FillRect(display->screen, nullptr, CLEAR_PIXEL);
+  if (display_draw_frame(display) == 0) return;  // the window already shows this frame
+  display_show(display);
 }
 
+int display_draw_frame(Display* display) {
+  if (!frame_record_update(display->frame, *display)) return 0;
+  const bool first = !display->frame->drawn;
+  display_draw_sprites(display);
+  display->frame->drawn = true;
+  // The first frame lies over whatever the window held, the next over the clear value:
+  // the two can differ even when the sprite table does not.
+  display->frame->repaint = first;
+  return 1;
+}
+
+void display_request_repaint(Display* display) {
+  if (display != nullptr && display->frame != nullptr) display->frame->repaint = true;
+}
+
+namespace {
+
+// The clear that used to follow each shown frame, done just before the next one, so the
+// screen keeps the frame on show meanwhile. Raw value, deliberately not mapped through
+// the screen's format. The part an opaque first sprite is about to cover is left out.
+void clear_for_next_frame(Display* display) {
+  SDL_Surface* screen = display->screen;
+  SDL_Rect cover{};
+  if (!frame_opaque_cover(*display, &cover)) {
+    SDL_FillRect(screen, nullptr, CLEAR_PIXEL);
+    return;
+  }
+  const SDL_Rect& clip = screen->clip_rect;
+  const int cover_right = cover.x + cover.w, cover_bottom = cover.y + cover.h;
+  const int clip_right = clip.x + clip.w, clip_bottom = clip.y + clip.h;
+  // Above and below the cover across the whole width, then left and right of it.
+  SDL_Rect bands[4] = {
+      {clip.x, clip.y, clip.w, static_cast<Uint16>(cover.y - clip.y)},
+      {clip.x, static_cast<Sint16>(cover_bottom), clip.w,
+       static_cast<Uint16>(clip_bottom - cover_bottom)},
+      {clip.x, cover.y, static_cast<Uint16>(cover.x - clip.x), cover.h},
+      {static_cast<Sint16>(cover_right), cover.y, static_cast<Uint16>(clip_right - cover_right),
+       cover.h},
+  };
+  for (SDL_Rect& band : bands) {
+    if (band.w > 0 && band.h > 0) SDL_FillRect(screen, &band, CLEAR_PIXEL);
+  }
+}
+
+}  // namespace
+
 void display_draw_sprites(Display* display) {
+  if (display->frame == nullptr || display->frame->drawn) clear_for_next_frame(display);
   for (const Sprite* sprite : display->sprites) {
     if (sprite->visible != 1 || sprite->image == nullptr) continue;
     // Exact comparisons: any other value, an angle of 360.0 included, is transformed.

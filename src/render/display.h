@@ -1,17 +1,21 @@
 // The retained-mode sprite renderer: the screen, a bank of loaded images and a fixed
 // table of sprite slots. Game code writes sprite records; only the frame loop calls
-// display_present, which draws every visible slot in slot order (higher slots on top),
-// shows the screen and clears it for the next frame.
+// display_present, which draws every visible slot in slot order (higher slots on top)
+// over the cleared screen and shows it. A frame that would come out the same as the one
+// on screen is neither drawn nor shown again.
 #pragma once
 
 #include <SDL.h>
+
+#include "render/view.h"
 
 #include <array>
 #include <cstdint>
 
 constexpr int MAX_SPRITES = 1024;
 constexpr int MAX_IMAGES = 16;
-// Written raw over the whole screen after each present (dark blue on an RGB888 screen).
+// Written raw over the screen before each frame but the first (dark blue on an RGB888
+// screen), except where the frame's first sprite is an opaque picture covering it.
 constexpr std::uint32_t CLEAR_PIXEL = 0xff000040u;
 
 // Image-bank slots the game uses.
@@ -34,22 +38,47 @@ struct Sprite {
   SDL_Surface* image;  // borrowed from the bank
 };
 
+struct ImageRuns;
+struct FrameRecord;
+
 struct ImageBank {
   std::array<SDL_Surface*, MAX_IMAGES> slots;
+  // Per slot, the run table of a picture with an alpha channel; none for other pictures.
+  std::array<ImageRuns*, MAX_IMAGES> runs;
+  // Counts loads, so a picture replaced by another at the same address is noticed.
+  std::uint32_t generation;
 };
 
 struct Display {
-  SDL_Surface* screen;  // owned by SDL, released by SDL_Quit
+  // The 480 by 272 frame every sprite is drawn into: the window surface itself in the
+  // design's view (landscape, scale 1, windowed), else an offscreen surface owned by the
+  // display that display_show turns and scales into the window.
+  SDL_Surface* screen;
   ImageBank* images;
   std::array<Sprite*, MAX_SPRITES> sprites;
   int width;
   int height;
   int bpp;
+  SDL_Surface* window;  // the video surface; owned by SDL, released by SDL_Quit
+  View view;            // how the frame is shown in the window
+  // With an offscreen frame: a copy of the frame the window shows, so only what changed
+  // is sent to the desktop; owned. shown_valid is 0 when the window shows something else.
+  SDL_Surface* shown;
+  int shown_valid;
+  FrameRecord* frame;  // owned: what the screen shows, to skip unchanged frames
 };
 
 // Opens the window (software surface, flags 0) and makes 1024 hidden sprites.
 // Returns none when the record cannot be allocated.
 Display* display_create(int width, int height, int bpp);
+// The same with the window opened for view (display_create uses view_default()). A
+// window that cannot be opened leaves screen and window none.
+Display* display_create_with_view(int width, int height, int bpp, const View& view);
+// Sets a new video mode for view (fullscreen without a change of the monitor's mode)
+// and switches the frame between the window surface and an offscreen one. The frame's
+// content is not kept. Returns 1 on success; 0 when the mode cannot be set, with the
+// previous view restored where possible.
+[[nodiscard]] int display_set_view(Display* display, const View& view);
 void display_destroy(Display* display);  // accepts none
 void display_set_caption(Display* display, const char* text);
 
@@ -60,6 +89,8 @@ void display_load_image_converted(Display* display, int slot, const char* path);
 void image_load(ImageBank* bank, int slot, const char* path, SDL_Surface* screen, int converted);
 
 SDL_Surface* image_at(Display* display, int slot);  // none when empty or out of range
+// The run table built for a bank picture when it was loaded; none for anything else.
+const ImageRuns* image_runs_of(const ImageBank* bank, const SDL_Surface* image);
 Sprite* sprite_at(Display* display, int index);     // none outside 0..1023
 
 // Where a screen puts a sprite and which rectangle of the image it shows.
@@ -71,8 +102,31 @@ struct SpriteRect {
 // as they are. Returns the sprite, or none for no display or a slot outside 0..1023.
 Sprite* sprite_put(Display* display, int slot, int image_slot, const SpriteRect& r, int visible = 1);
 
-// Draw every visible sprite, show the screen, clear it with CLEAR_PIXEL.
+// Draws the frame (display_draw_frame) and, when it drew, shows the screen. Afterwards
+// the screen holds the frame on show.
 void display_present(Display* display);
+// The output step of display_present: the finished frame into the window and onto the
+// desktop (display_view.cpp).
+void display_show(Display* display);
+// What a paused game shows: the sprite table drawn once more (it has not changed since
+// the last tick), dimmed with "PAUSE" across it; the frame is cleared again afterwards.
+void display_present_paused(Display* display);
+// Puts the window surface's content on the desktop again (after the window was
+// uncovered).
+void display_repaint(Display* display);
+// Draws the frame the sprite table and image bank describe, unless the screen already
+// holds exactly that frame. Returns 1 when it drew, 0 when nothing that is drawn has
+// changed since the last frame it drew: then neither the screen nor the window needs
+// anything. Pictures are taken to keep their pixels while loaded; whoever writes into
+// one, or onto the screen, calls display_request_repaint.
+int display_draw_frame(Display* display);
+// The next display_draw_frame draws even when nothing changed (the window was exposed,
+// or the screen was written by someone else).
+void display_request_repaint(Display* display);
+// The draw pass: clears the screen with CLEAR_PIXEL (not before the first frame, which
+// is drawn over what the window held; not where the first sprite drawn is an opaque
+// picture), then draws every visible slot in slot order. Draws whether or not anything
+// changed, so the simulator can take pictures of any tick's frame with it.
 void display_draw_sprites(Display* display);
 void sprite_draw_plain(Display* display, const Sprite* sprite);
 

@@ -9,7 +9,9 @@
 // pointer on them: XPM (its loader fails so on some malformed files, and the game ships
 // none), and a picture of 8 bits or fewer per pixel without a palette (a broken BMP
 // header gives one; the library's blits and conversions cannot handle it). A picture of
-// 0 bytes per pixel (another broken BMP header) is refused too. Returns none when the
+// 0 bytes per pixel (another broken BMP header) is refused too, and so is a PNG with a
+// chunk whose length runs past the end of the file (libpng would read on for minutes
+// past the end; checked by walking the chunks before decoding). Returns none when the
 // picture cannot be decoded or is refused.
 SDL_Surface* image_decode(SDL_RWops* source, const char* type);
 

@@ -168,9 +168,9 @@ void rotozoom_fill(const RotozoomPlan& plan, const PixelSource& source, std::int
     std::int64_t u = u_row + first * plan.du_col;
     std::int64_t v = v_row + first * plan.dv_col;
     for (; i < end; ++i) {
-      // >> 10 floors; u and v are not negative here.
-      std::memcpy(&out[i], src + origin + (v >> 10) * src_pitch + (u >> 10) * 4,
-                  sizeof(std::uint32_t));
+      // >> 10 floors; u and v are not negative here. The offset is summed as a number
+      // first: origin alone may point outside the image.
+      std::memcpy(&out[i], src + (origin + (v >> 10) * src_pitch + (u >> 10) * 4), sizeof(std::uint32_t));
       u += plan.du_col;
       v += plan.dv_col;
     }

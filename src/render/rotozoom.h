@@ -27,8 +27,10 @@ struct RotozoomPlan {
   std::int64_t dv_row;
 };
 
-// A buffer side the 16-bit blit rectangle cannot place is refused.
-constexpr std::int32_t ROTOZOOM_MAX_SIDE = 32767;
+// A buffer side SDL 1.2 cannot hold is refused: a surface keeps its pitch in 16 bits, so
+// a row of 32-bit pixels holds at most 16383 of them (65532 bytes).
+constexpr std::int32_t ROTOZOOM_MAX_SIDE = 16383;
+static_assert(ROTOZOOM_MAX_SIDE * 4 <= 0xffff && (ROTOZOOM_MAX_SIDE + 1) * 4 > 0xffff);
 // The square root of 2 in 1/1024: room for the turned picture in every orientation.
 constexpr std::int32_t ROOT2_FIXED = 1448;
 

@@ -1,6 +1,7 @@
 #include "render/display.h"
 
 #include "render/alpha_blit.h"
+#include "render/surface_format.h"
 
 #include <new>
 
@@ -18,22 +19,6 @@ Sprite* sprite_create() {
 }
 
 void sprite_destroy(Sprite* sprite) { delete sprite; }
-
-namespace {
-
-// The image's per-surface alpha. The browser's SDL keeps it out of the pixel format and
-// offers no way to read it; there it is always the value images load with, since the
-// blit below puts back whatever it changes.
-Uint8 surface_alpha(const SDL_Surface* image) {
-#ifdef __EMSCRIPTEN__
-  (void)image;
-  return SDL_ALPHA_OPAQUE;
-#else
-  return image->format->alpha;
-#endif
-}
-
-}  // namespace
 
 void sprite_draw_plain(Display* display, const Sprite* sprite) {
   if (sprite->visible == 0 || sprite->image == nullptr) return;
@@ -55,9 +40,11 @@ void sprite_draw_plain(Display* display, const Sprite* sprite) {
       SDL_SetAlpha(image, SDL_SRCALPHA, sprite->alpha);
     }
   }
-  // The sheet's pictures onto the screen take the direct blit, which gives the same
-  // pixels several times faster; anything else goes through the library.
-  if (!alpha_blit_rgba_over_xrgb(image, &from, display->screen, &to)) {
+  // The sheet's pictures and the converted full-screen ones take the direct blits, which
+  // give the same pixels several times faster; anything else goes through the library.
+  const ImageRuns* runs = image_runs_of(display->images, image);
+  if (!alpha_blit_rgba_over_xrgb(image, &from, display->screen, &to, runs) &&
+      !copy_blit_xrgb(image, &from, display->screen, &to)) {
     SDL_BlitSurface(image, &from, display->screen, &to);
   }
   if (change) SDL_SetAlpha(image, SDL_SRCALPHA, saved);

@@ -146,3 +146,15 @@ Mix_Chunk* sound_effect_sample(int number) {
   if (number < 0 || number >= EFFECT_SLOTS) return nullptr;
   return bank.effects[number];
 }
+
+void sound_pause() {
+  if (!bank.audio_ok) return;
+  Mix_PauseMusic();
+  Mix_Pause(-1);  // every channel
+}
+
+void sound_resume() {
+  if (!bank.audio_ok) return;
+  Mix_ResumeMusic();
+  Mix_Resume(-1);
+}

@@ -31,6 +31,10 @@ void music_play_once(int number);
 void effect_play(int number);
 void music_stop();
 void effects_stop();
+// Holds the music and every playing effect where they are, and lets them go on; used by
+// the pause, outside the game logic (not logged). Nothing happens while sound is off.
+void sound_pause();
+void sound_resume();
 
 // Every request the game logic makes is logged, whether or not audio is on, so tests
 // and tools can see which sounds a tick asked for. The log keeps the first

@@ -22,9 +22,13 @@ constexpr std::int32_t CROWD = 2;             // more balls than this in play lo
 
 }  // namespace
 
+std::int32_t paddle_step_size(std::uint32_t held) {
+  return (held & BTN_FAST_MASK) != 0 ? PADDLE_STEP_FAST : PADDLE_STEP;
+}
+
 void paddle_step_buttons(Stage* stage, std::uint32_t held) {
   stage->paddle_motion = PADDLE_MOTION_NONE;
-  const std::int32_t step = (held & BTN_FAST_MASK) != 0 ? PADDLE_STEP_FAST : PADDLE_STEP;
+  const std::int32_t step = paddle_step_size(held);
   const std::int32_t half = stage->paddle_length / 2;  // whole px, toward zero
   // Up is applied and clamped before down, so holding both at the top bound still
   // moves the paddle down by one step.

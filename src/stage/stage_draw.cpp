@@ -70,7 +70,7 @@ void draw_paddle(Stage* stage) {
             sprite->src_x,
             sprite->src_y};
   // A moving paddle alternates between two pictures every 10 ticks.
-  const std::int32_t frame = mod_positive(stage->state_ticks / 10, 2);
+  const std::int32_t frame = mod_positive(stage->state_ticks / (PADDLE_FRAME_PERIOD / 2), 2);
   switch (stage->paddle_motion) {
     case 0: r.src_x = 472; r.src_y = 32; break;
     case 1: r.src_x = 448 - 24 * frame; r.src_y = 32; break;
@@ -179,6 +179,10 @@ void draw_clear_banner(Stage* stage) {
 }
 
 void draw_game_over_banner(Stage* stage) { put(stage, SLOT_BANNER, IMAGE_SHEET, GAME_OVER_BANNER); }
+
+std::int32_t stage_paddle_screen_y(const Stage* stage) {
+  return stage->paddle_y + FIELD_TOP * FIXED_ONE;
+}
 
 void stage_draw_play(Stage* stage) {
   draw_background(stage);

@@ -21,6 +21,14 @@ constexpr int SLOT_STOCK_ICONS = 921;
 constexpr int SLOT_BANNER = 935;
 constexpr int SLOT_STAGE_NUMBER = 936;
 
+// A moving paddle alternates between two pictures every half of this many ticks of
+// state_ticks; nothing else reads state_ticks by its phase.
+constexpr int PADDLE_FRAME_PERIOD = 20;
+
+// The paddle's centre on the screen, y in 1/1024 px: the field sits below the frame's
+// top edge.
+std::int32_t stage_paddle_screen_y(const Stage* stage);
+
 void stage_draw_play(Stage* stage);
 void stage_draw_clear(Stage* stage);
 void stage_draw_game_over(Stage* stage);

@@ -2,6 +2,8 @@
 // one state's row; a change of state takes effect on the next call.
 #include "stage/stage.h"
 
+#include "fixed/wait_counter.h"
+
 #include "input/input.h"
 #include "sound/sound.h"
 #include "stage/stage_draw.h"
@@ -30,7 +32,7 @@ std::int32_t stage_tick(Stage* stage) {
       break;
 
     case STAGE_STATE_PLAY:
-      stage->state_ticks += 1;
+      stage->state_ticks = wait_counter_next(stage->state_ticks, PADDLE_FRAME_PERIOD);
       paddle_step(stage);
       ball_launch(stage);
       balls_step(stage);
@@ -49,7 +51,7 @@ std::int32_t stage_tick(Stage* stage) {
       break;
 
     case STAGE_STATE_CLEAR:
-      stage->state_ticks += 1;
+      stage->state_ticks = wait_counter_next(stage->state_ticks, PADDLE_FRAME_PERIOD);
       paddle_step(stage);
       balls_recall_step(stage);
       items_step(stage);
@@ -59,7 +61,7 @@ std::int32_t stage_tick(Stage* stage) {
       break;
 
     case STAGE_STATE_GAME_OVER:
-      stage->state_ticks += 1;
+      stage->state_ticks = wait_counter_next(stage->state_ticks, PADDLE_FRAME_PERIOD);
       paddle_step(stage);
       items_step(stage);
       stage_draw_game_over(stage);

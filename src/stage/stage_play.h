@@ -13,6 +13,9 @@
 // Every tick of the playing, clear and game-over states: moves the paddle from the
 // held buttons of pad 0 and sets paddle_motion.
 void paddle_step(Stage* stage);
+// How far the paddle moves in a tick with these buttons of pad 0 held: 3072 (3 px), or
+// 6144 with a fast button (BTN_3..BTN_6).
+std::int32_t paddle_step_size(std::uint32_t held);
 // paddle_step for a given held mask of pad 0 (BTN_* bits); reads no input itself.
 void paddle_step_buttons(Stage* stage, std::uint32_t held);
 // Playing state, after paddle_step: launches one ball on a new press of a launch

@@ -7,73 +7,19 @@ set -u
 game=$1
 root=$2
 send_close=${3:-}
-SKIP=77
-TITLE="ZELQ - block"
+. "$(dirname "$0")/xvfb_env.sh"
+trap xvfb_env_cleanup EXIT
+copy_game_files "$work/run"
 
-for tool in Xvfb xwininfo xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed, no X server to test the window on"
-    exit $SKIP
-  fi
-done
 
-work=$(mktemp -d)
-xvfb_pid=
-game_pid=
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# -displayfd lets the server pick a free display number, so parallel runs never clash.
-# -noreset: by default the server resets when its last client leaves, and a game started
-# right after the previous one ended could find no server to talk to.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-  echo "SKIPPED: no X server could be started:"
-  cat "$work/xvfb.log"
-  exit $SKIP
-fi
-export DISPLAY=":$(cat "$work/display")"
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-# In a sanitizer build, leaks inside the X and SDL libraries are not ours to fix.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp}
-
-# The game reads its files relative to the working directory and may write
-# data/hiscore.dat; it runs on a copy so the tree stays clean.
-mkdir -p "$work/run/data"
-[ -d "$root/data" ] && cp -r "$root/data/." "$work/run/data/"
-[ -f "$root/ending01.png" ] && cp "$root/ending01.png" "$work/run/"
-
-failures=0
-fail() {
-  echo "FAIL ($1): $2"
-  failures=$((failures + 1))
-}
-
-# Starts the game, checks its window, ends it with the given action and checks the
-# exit status. Sets wid to the game's window.
+# Starts the game in the folder given (default: the copy of the shipped files), checks
+# its window, ends it with the given action and checks the exit status. Sets wid to the
+# game's window; the game's standard output is left in $work/game.out.
 run_case() {
-  local how=$1
-  (cd "$work/run" && exec "$game") >"$work/game.log" 2>&1 &
+  local how=$1 dir=${2:-$work/run}
+  (cd "$dir" && exec "$game") >"$work/game.out" 2>"$work/game.log" &
   game_pid=$!
-  wid=
-  # Generous waits: a sanitizer build on a busy machine starts slowly.
-  for _ in $(seq 300); do
-    wid=$(xdotool search --name "^${TITLE}\$" 2>/dev/null | head -n 1)
-    [ -n "$wid" ] && break
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_window
   if [ -z "$wid" ]; then
     if kill -0 "$game_pid" 2>/dev/null; then
       fail "$how" "no window titled \"$TITLE\" appeared"
@@ -81,7 +27,7 @@ run_case() {
       wait "$game_pid"
       fail "$how" "the game ended with status $? before its window appeared"
     fi
-    cat "$work/game.log"
+    cat "$work/game.out" "$work/game.log"
     return
   fi
   local info
@@ -97,20 +43,13 @@ run_case() {
       "$send_close" "$wid" || fail "$how" "could not send the close request" ;;
   esac
 
-  for _ in $(seq 200); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$game_pid" 2>/dev/null; then
+  wait_exit
+  if [ "$status" = running ]; then
     fail "$how" "the game did not end"
-    kill "$game_pid" 2>/dev/null
-    wait "$game_pid" 2>/dev/null
-  else
-    wait "$game_pid"
-    local status=$?
-    [ "$status" -eq 0 ] || { fail "$how" "exit status $status"; cat "$work/game.log"; }
+  elif [ "$status" -ne 0 ]; then
+    fail "$how" "exit status $status"
+    cat "$work/game.out" "$work/game.log"
   fi
-  game_pid=
 }
 
 ways=(Escape q)
@@ -122,5 +61,15 @@ fi
 for how in "${ways[@]}"; do
   run_case "$how"
 done
-[ "$failures" -eq 0 ] && echo "window title and size fine; the game ended with status 0 on: ${ways[*]}"
+
+# None of the game's files: one line on standard output for each missing file the title
+# reads (the stage picture list and the ranking; pictures and sounds stay silent), and
+# the game still opens its window and quits cleanly.
+mkdir -p "$work/empty"
+run_case Escape "$work/empty"
+expected=$'File not found - stagepic.dat\nFile can\'t open - hiscore.dat'
+[ "$(cat "$work/game.out")" = "$expected" ] ||
+  fail "no data" "standard output was not the two missing-file lines: $(cat "$work/game.out")"
+
+[ "$failures" -eq 0 ] && echo "window title and size fine; the game ended with status 0 on: ${ways[*]}; without data too"
 exit $((failures > 0))

@@ -124,6 +124,10 @@ bool write_layouts(const std::string& root) {
     std::snprintf(name, sizeof name, "/data/block_%02d.dat", s + 1);
     if (!write_text(root + name, text)) return false;
   }
-  // A ranking to beat: every block item is worth 10 points per ball in play.
-  return write_text(root + "/data/hiscore.dat", "50000\n40000\n30000\n20000\n10000\n");
+  // The starting ranking, measured with the simulator's bot (README, "Starting ranking"):
+  // the bot's best full run scores 14,750 and 11,990 after eight stages; a weaker bot
+  // ends between 1,250 and 10,430; a run that clears stage 1 with one ball in play
+  // has 480 (48 blocks, one 10-point item each). So the top entry needs most of a
+  // strong run and any first run that clears stage 1 gets in.
+  return write_text(root + "/data/hiscore.dat", "12000\n8000\n5000\n2000\n400\n");
 }

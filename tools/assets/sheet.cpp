@@ -190,15 +190,21 @@ void digits(Canvas& sheet) {
 
 void labels(Canvas& sheet) {
   {
+    // The digits start right where this piece ends: tighter letters leave a gap before them.
     Piece p{448, 256, 16, 64};
     Canvas v = viewer_canvas(p);
-    draw_text(v, 3, 1, "SCORE", style_label());
+    TextStyle s = style_label();
+    s.spacing = 1;
+    draw_text(v, 1, 1, "SCORE", s);
     place(sheet, p, v);
   }
   {
+    // The stock of balls follows right after this piece: a gap before it, as for the score.
     Piece p{432, 256, 16, 48};
     Canvas v = viewer_canvas(p);
-    draw_text(v, 1, 1, "BALL", style_label());
+    TextStyle s = style_label();
+    s.spacing = 1;
+    draw_text(v, 1, 1, "BALL", s);
     place(sheet, p, v);
   }
   {
@@ -225,13 +231,23 @@ void labels(Canvas& sheet) {
   }
 }
 
-void banner(Canvas& sheet, Piece p, const std::string& text, const TextStyle& style, bool lines) {
+// A message between two light lines; with a hint, the message is shorter and the hint
+// (the key that goes on) stands under it in small letters.
+void banner(Canvas& sheet, Piece p, const std::string& text, const TextStyle& style, bool lines,
+            const std::string& hint = "") {
   Canvas v = viewer_canvas(p);
   if (lines) {
     draw_fading_line(v, 0, 1, v.w, with_alpha(style.bottom, 0.9f));
     draw_fading_line(v, 0, v.h - 2, v.w, with_alpha(style.bottom, 0.9f));
   }
-  draw_text_centered(v, v.w / 2, 5, text, style);
+  if (hint.empty()) {
+    draw_text_centered(v, v.w / 2, 5, text, style);
+  } else {
+    TextStyle short_style = style;
+    short_style.sy = 2;
+    draw_text_centered(v, v.w / 2, 4, text, short_style);
+    draw_text_centered(v, v.w / 2, 21, hint, style_small(mix(style.top, WHITE, 0.5f)));
+  }
   place(sheet, p, v);
 }
 
@@ -239,8 +255,9 @@ void banners(Canvas& sheet) {
   TextStyle cyan = style_banner(WHITE, hex(0x7fe8ff), hex(0x0098ff));
   banner(sheet, {368, 256, 32, 80}, "STAGE", cyan, true);
   banner(sheet, {400, 256, 32, 202}, "STAGE CLEAR!", style_banner(hex(0xfffbe0), hex(0xffc21a), hex(0xff8a00)),
-         true);
-  banner(sheet, {176, 256, 32, 170}, "GAME OVER", style_banner(hex(0xffe6ee), hex(0xff3b5c), hex(0xff1040)), true);
+         true, "PRESS SPACE");
+  banner(sheet, {176, 256, 32, 170}, "GAME OVER", style_banner(hex(0xffe6ee), hex(0xff3b5c), hex(0xff1040)), true,
+         "PRESS SPACE");
   for (int n = 1; n <= 10; ++n) {
     Piece p{336 - 32 * ((n - 1) / 5), 256 + 32 * ((n - 1) % 5), 32, 32};
     Canvas v = viewer_canvas(p);
@@ -293,7 +310,7 @@ void start_prompt(Canvas& sheet) {
   TextStyle s = style_digit();
   s.top = WHITE;
   s.bottom = hex(0xffe27a);
-  draw_text_centered(v, v.w / 2, 1, "> PRESS START <", s);
+  draw_text_centered(v, v.w / 2, 1, "> PRESS SPACE <", s);
   place(sheet, p, v);
 }
 

@@ -1,19 +1,23 @@
 #include "sim_args.h"
 
-#include "sim_script.h"
+#include "input/input_script.h"
 
 #include <cstring>
 
 const char* const SIM_USAGE =
     "usage: zelq-block-sim --data DIR --input FILE [--ticks N] [--sprites] [--trace FILE]\n"
-    "                      [--shot TICK:FILE.bmp]... [--bot]\n"
+    "                      [--shot TICK:FILE.bmp]... [--bot [--bot-miss PX] [--bot-balls N]]\n"
+    "                      [--stop-after-ending]\n"
     "  --data DIR      run in DIR (it holds data/ and ending01.png)\n"
     "  --input FILE    script of \"<count> <mask>\" lines: hold the pad-0 mask for count ticks\n"
     "  --ticks N       run N ticks in all (default: the script's total)\n"
     "  --sprites       add the visible sprite slots to every trace line\n"
     "  --trace FILE    write one JSON line per tick to FILE\n"
     "  --shot T:F.bmp  save the screen drawn after tick T to F.bmp (may repeat)\n"
-    "  --bot           after the script, let the autoplay bot hold the pad\n";
+    "  --bot           after the script, let the autoplay bot hold the pad\n"
+    "  --bot-miss PX   weaker bot: its aim is off by up to PX pixels (0..256)\n"
+    "  --bot-balls N   the bot keeps N balls in play (1..10, default 3)\n"
+    "  --stop-after-ending  end the run once the title is back after the ending\n";
 
 namespace {
 
@@ -46,7 +50,7 @@ bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string
     const std::string opt = argv[i];
     const bool takes_value =
         opt == "--data" || opt == "--input" || opt == "--ticks" || opt == "--trace" ||
-        opt == "--shot";
+        opt == "--shot" || opt == "--bot-miss" || opt == "--bot-balls";
     if (opt == "--help" || opt == "-h") {
       out->help = true;
       return true;
@@ -57,6 +61,10 @@ bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string
     }
     if (opt == "--bot") {
       out->bot = true;
+      continue;
+    }
+    if (opt == "--stop-after-ending") {
+      out->stop_after_ending = true;
       continue;
     }
     if (!takes_value) return fail(error, "unknown argument \"" + opt + "\"");
@@ -72,16 +80,29 @@ bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string
       dest = value;
     } else if (opt == "--ticks") {
       if (out->ticks >= 0) return fail(error, "--ticks given twice");
-      if (!parse_count(value, SIM_MAX_TICKS, &out->ticks)) {
+      if (!parse_count(value, SCRIPT_MAX_TICKS, &out->ticks)) {
         return fail(error, std::string("--ticks \"") + value + "\" is not a whole number from 0 to " +
-                               std::to_string(SIM_MAX_TICKS));
+                               std::to_string(SCRIPT_MAX_TICKS));
       }
+    } else if (opt == "--bot-miss") {
+      std::int64_t px = 0;
+      if (!parse_count(value, BOT_MISS_MAX_PX, &px)) {
+        return fail(error, std::string("--bot-miss \"") + value + "\" is not a whole number from 0 to " +
+                               std::to_string(BOT_MISS_MAX_PX));
+      }
+      out->bot_miss_px = static_cast<std::int32_t>(px);
+    } else if (opt == "--bot-balls") {
+      std::int64_t n = 0;
+      if (!parse_count(value, 10, &n) || n < 1) {
+        return fail(error, std::string("--bot-balls \"") + value + "\" is not a whole number from 1 to 10");
+      }
+      out->bot_balls = static_cast<int>(n);
     } else {  // --shot TICK:FILE
       const char* colon = std::strchr(value, ':');
       SimShot shot{};
       const std::string tick(value, colon != nullptr ? static_cast<std::size_t>(colon - value)
                                                      : std::strlen(value));
-      if (colon == nullptr || colon[1] == '\0' || !parse_count(tick.c_str(), SIM_MAX_TICKS, &shot.tick) ||
+      if (colon == nullptr || colon[1] == '\0' || !parse_count(tick.c_str(), SCRIPT_MAX_TICKS, &shot.tick) ||
           shot.tick < 1) {
         return fail(error, std::string("--shot \"") + value +
                                "\" is not TICK:FILE.bmp with a tick of 1 or more");

@@ -1,6 +1,7 @@
 // The simulator's command line:
 //   zelq-block-sim --data DIR --input FILE [--ticks N] [--sprites] [--trace FILE]
-//                  [--shot TICK:FILE.bmp]... [--bot]
+//                  [--shot TICK:FILE.bmp]... [--bot [--bot-miss PX] [--bot-balls N]]
+//                  [--stop-after-ending]
 #pragma once
 
 #include <cstdint>
@@ -19,9 +20,15 @@ struct SimArgs {
   std::int64_t ticks = -1;     // -1: the script's total
   bool sprites = false;
   bool bot = false;
+  std::int32_t bot_miss_px = 0;  // --bot-miss: the bot's aim is off by up to this
+  int bot_balls = 0;             // --bot-balls: balls the bot keeps in play (1..10); 0: its own
+  bool stop_after_ending = false;  // end at the first title tick after the ending
   bool help = false;           // --help: print the usage and stop
   std::vector<SimShot> shots;  // in command-line order
 };
+
+// The largest --bot-miss: the whole height of the field.
+constexpr std::int64_t BOT_MISS_MAX_PX = 256;
 
 extern const char* const SIM_USAGE;
 

@@ -247,6 +247,19 @@ std::int32_t plan_hit(const Stage& s, const std::vector<Arrival>& due, std::int3
   return best_target;
 }
 
+// The disturbance of the aim for weaker play: -miss_px..miss_px px, the same for
+// BOT_MISS_TICKS ticks, from a fixed hash of the tick so every run repeats exactly.
+std::int32_t aim_error(const SimBot& bot) {
+  if (bot.miss_px <= 0) return 0;
+  std::uint64_t h = static_cast<std::uint64_t>(bot.tick / BOT_MISS_TICKS) + 0x9e3779b97f4a7c15ull;
+  h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+  h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+  h ^= h >> 31;
+  const std::int64_t span = 2 * static_cast<std::int64_t>(bot.miss_px) + 1;
+  return static_cast<std::int32_t>(static_cast<std::int64_t>(h % static_cast<std::uint64_t>(span)) -
+                                   bot.miss_px) * 1024;
+}
+
 std::uint32_t play_mask(SimBot* bot, const Stage& s) {
   // A ball can settle into a loop that misses every standing block; when nothing has
   // broken for a while, shift the aim by a changing amount to get out of it.
@@ -287,9 +300,9 @@ std::uint32_t play_mask(SimBot* bot, const Stage& s) {
       }
       target = bot->plan_target;
     }
-    mask |= steer_toward(s, target);
+    mask |= steer_toward(s, target + aim_error(*bot));
   }
-  if (s.balls_in_play < BOT_BALLS_WANTED && s.balls_in_stock > 0) mask |= press(*bot, BOT_LAUNCH);
+  if (s.balls_in_play < bot->balls_wanted && s.balls_in_stock > 0) mask |= press(*bot, BOT_LAUNCH);
   return mask;
 }
 

@@ -13,7 +13,7 @@
 constexpr std::uint32_t BOT_LAUNCH = 0x20;  // BTN_2 (x): launch only
 constexpr std::uint32_t BOT_FAST = 0x40;    // BTN_3 (c): fast paddle only
 constexpr std::uint32_t BOT_START = 0x80;   // BTN_4 (v): start and continue
-// Launch while fewer balls than this are in play.
+// Launch while fewer balls than this are in play (unless --bot-balls says otherwise).
 constexpr int BOT_BALLS_WANTED = 3;
 // Ticks a ball's path is followed ahead when looking for its arrival at the paddle.
 constexpr int BOT_HORIZON = 600;
@@ -29,7 +29,13 @@ struct SimBot {
   std::int64_t quiet_ticks = 0;   // playing ticks since a block last broke
   int runs = 0;                   // runs started; each aims a little differently, so
                                   // a run that failed is not played the same way again
+  std::int32_t miss_px = 0;       // 0: the bot's best play; N: every aim is off by up to
+                                  // N px, drawn anew every BOT_MISS_TICKS, for weaker play
+  int balls_wanted = BOT_BALLS_WANTED;  // launches while fewer balls than this are in play
 };
+
+// How long one disturbance of the aim holds (a player's wobble, not a per-tick jitter).
+constexpr int BOT_MISS_TICKS = 40;
 
 // Where and when a ball will first be at the paddle's face, following the game's own
 // motion rules (walls and blocks, assuming the blocks it meets break as it goes).

@@ -5,7 +5,7 @@
 #include "render/display.h"
 #include "sim_bot.h"
 #include "sim_events.h"
-#include "sim_script.h"
+#include "input/input_script.h"
 #include "sim_trace.h"
 #include "sound/sound.h"
 
@@ -23,17 +23,6 @@
 namespace {
 
 constexpr const char* PROG = "zelq-block-sim";
-
-bool read_whole_file(const std::string& path, std::string* out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-  const bool ok = std::ferror(f) == 0;
-  std::fclose(f);
-  return ok;
-}
 
 // Paths on the command line are the caller's, so they are taken relative to the
 // directory the simulator was started in, not to DIR.
@@ -60,17 +49,10 @@ bool save_frame(Display* display, const std::string& path, bool already_drawn) {
 }  // namespace
 
 int sim_run(const SimArgs& args) {
-  std::string script_text;
-  if (!read_whole_file(args.input_path, &script_text)) {
-    std::fprintf(stderr, "%s: cannot read input script %s: %s\n", PROG, args.input_path.c_str(),
-                 std::strerror(errno));
-    return SIM_EXIT_USAGE;
-  }
-  SimScript script;
-  ScriptError script_error;
-  if (!sim_script_parse(script_text.data(), script_text.size(), &script, &script_error)) {
-    std::fprintf(stderr, "%s: %s:%d: %s\n", PROG, args.input_path.c_str(), script_error.line,
-                 script_error.message.c_str());
+  InputScript script;
+  std::string script_message;
+  if (!input_script_load(args.input_path, &script, &script_message)) {
+    std::fprintf(stderr, "%s: %s\n", PROG, script_message.c_str());
     return SIM_EXIT_USAGE;
   }
   const std::int64_t total = args.ticks >= 0 ? args.ticks : script.total_ticks;
@@ -115,6 +97,15 @@ int sim_run(const SimArgs& args) {
   input_open();
   sound_open();
   Display* display = display_create(480, 272, 32);
+  if (display == nullptr || display->screen == nullptr) {
+    const char* why = SDL_GetError();
+    std::fprintf(stderr, "%s: cannot open the 480x272 screen%s%s\n", PROG, why[0] != '\0' ? ": " : "", why);
+    display_destroy(display);
+    sound_close();
+    input_close();
+    SDL_Quit();
+    return SIM_EXIT_FAILED;
+  }
   display_set_caption(display, "ZELQ - block");
   std::srand(1);
   GameFlow* flow = gameflow_create(display);
@@ -122,13 +113,16 @@ int sim_run(const SimArgs& args) {
   int status = SIM_EXIT_OK;
   ScriptCursor cursor;
   SimBot bot;
+  bot.miss_px = args.bot_miss_px;
+  if (args.bot_balls > 0) bot.balls_wanted = args.bot_balls;
   std::uint32_t held = 0;
   std::size_t next_shot = 0;
   std::string line;
   std::vector<SoundRequest> sounds;
+  bool ending_seen = false;
   for (std::int64_t t = 1; t <= total && status == SIM_EXIT_OK; ++t) {
     std::uint32_t mask = 0;
-    const bool scripted = sim_script_next(script, &cursor, &mask);
+    const bool scripted = input_script_next(script, &cursor, &mask);
     if (args.bot && !scripted) mask = sim_bot_next_mask(&bot, flow);
     if (sim_push_mask_events(held, mask) != 0) {
       std::fprintf(stderr, "%s: tick %lld: SDL's event queue is full\n", PROG,
@@ -162,6 +156,10 @@ int sim_run(const SimArgs& args) {
       drawn = true;
     }
     display_present(display);
+    if (flow != nullptr) {
+      if (args.stop_after_ending && ending_seen && flow->state == FLOW_TITLE) break;
+      ending_seen = ending_seen || flow->state == FLOW_ENDING_START;
+    }
   }
 
   gameflow_destroy(flow);

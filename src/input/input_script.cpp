@@ -1,6 +1,8 @@
-#include "sim_script.h"
+#include "input/input_script.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -61,7 +63,7 @@ bool fail(ScriptError* error, int line, std::string message) {
 
 }  // namespace
 
-bool sim_script_parse(const char* text, std::size_t len, SimScript* out, ScriptError* error) {
+bool input_script_parse(const char* text, std::size_t len, InputScript* out, ScriptError* error) {
   out->steps.clear();
   out->total_ticks = 0;
   int line = 0;
@@ -89,21 +91,21 @@ bool sim_script_parse(const char* text, std::size_t len, SimScript* out, ScriptE
     }
     std::uint64_t count = 0;
     std::uint64_t mask = 0;
-    if (!parse_number(fields[0], false, SIM_MAX_TICKS, &count)) {
+    if (!parse_number(fields[0], false, SCRIPT_MAX_TICKS, &count)) {
       return fail(error, line,
                   "count \"" + shown(fields[0]) + "\" is not a whole number from 0 to " +
-                      std::to_string(SIM_MAX_TICKS));
+                      std::to_string(SCRIPT_MAX_TICKS));
     }
     if (!parse_number(fields[1], true, UINT32_MAX, &mask)) {
       return fail(error, line,
                   "mask \"" + shown(fields[1]) + "\" is not a decimal or 0x hex number");
     }
-    if ((mask & ~std::uint64_t{SIM_MASK_BITS}) != 0) {
+    if ((mask & ~std::uint64_t{SCRIPT_MASK_BITS}) != 0) {
       return fail(error, line, "mask \"" + shown(fields[1]) + "\" has bits outside 0xfff");
     }
-    if (static_cast<std::int64_t>(count) > SIM_MAX_TICKS - out->total_ticks) {
+    if (static_cast<std::int64_t>(count) > SCRIPT_MAX_TICKS - out->total_ticks) {
       return fail(error, line,
-                  "the script runs longer than " + std::to_string(SIM_MAX_TICKS) + " ticks");
+                  "the script runs longer than " + std::to_string(SCRIPT_MAX_TICKS) + " ticks");
     }
     out->total_ticks += static_cast<std::int64_t>(count);
     out->steps.push_back(ScriptStep{static_cast<std::int64_t>(count),
@@ -112,7 +114,32 @@ bool sim_script_parse(const char* text, std::size_t len, SimScript* out, ScriptE
   return true;
 }
 
-bool sim_script_next(const SimScript& script, ScriptCursor* cursor, std::uint32_t* mask) {
+bool input_script_load(const std::string& path, InputScript* out, std::string* message) {
+  std::string text;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  bool ok = f != nullptr;
+  int why = errno;
+  if (ok) {
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    ok = std::ferror(f) == 0;
+    why = errno;
+    std::fclose(f);
+  }
+  if (!ok) {
+    *message = "cannot read input script " + path + ": " + std::strerror(why);
+    return false;
+  }
+  ScriptError error;
+  if (!input_script_parse(text.data(), text.size(), out, &error)) {
+    *message = path + ":" + std::to_string(error.line) + ": " + error.message;
+    return false;
+  }
+  return true;
+}
+
+bool input_script_next(const InputScript& script, ScriptCursor* cursor, std::uint32_t* mask) {
   while (cursor->step < script.steps.size() &&
          cursor->used >= script.steps[cursor->step].count) {
     ++cursor->step;
@@ -125,4 +152,30 @@ bool sim_script_next(const SimScript& script, ScriptCursor* cursor, std::uint32_
   ++cursor->used;
   *mask = script.steps[cursor->step].mask;
   return true;
+}
+
+namespace {
+
+void append_line(const ScriptRun& run, std::string* out) {
+  char buf[48];
+  const int n = std::snprintf(buf, sizeof buf, "%lld 0x%03x\n", static_cast<long long>(run.count),
+                              static_cast<unsigned>(run.mask));
+  out->append(buf, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+void script_run_add(ScriptRun* run, std::uint32_t mask, std::string* out) {
+  // A run never grows past what the reader accepts as one count.
+  if (run->count > 0 && (mask != run->mask || run->count >= SCRIPT_MAX_TICKS)) {
+    append_line(*run, out);
+    run->count = 0;
+  }
+  run->mask = mask;
+  run->count += 1;
+}
+
+void script_run_flush(ScriptRun* run, std::string* out) {
+  if (run->count > 0) append_line(*run, out);
+  run->count = 0;
 }

@@ -1,0 +1,35 @@
+// The player's choice of view on the desktop, kept apart from SDL: what the command line,
+// the settings file and the desktop's size make of it at start-up, and what the view keys
+// change. The session (session.h) acts on it.
+#pragma once
+
+#include <cstdint>
+
+#include "app/options.h"
+#include "app/settings.h"
+#include "render/view.h"
+
+struct DesktopChoice {
+  ViewTurn turn;
+  std::int32_t scale;       // the windowed scale, 1..8
+  std::int32_t fullscreen;  // 0 or 1
+  std::int32_t desktop_w;   // the desktop's size before the game set a video mode; 0 unknown
+  std::int32_t desktop_h;
+};
+
+// Each of view, scale and fullscreen from the command line when given there, else from
+// the settings (none: no usable file), else the design's window. --scale max is the
+// largest scale that fits the desktop (1 when its size is unknown).
+DesktopChoice desktop_choose(const Options& options, const Settings* settings, int desktop_w, int desktop_h);
+
+// The view to open: windowed at the chosen scale, or fullscreen over the desktop.
+View desktop_view(const DesktopChoice& choice);
+
+// The choice after the view keys of one batch of requests (INPUT_REQ_TURN,
+// INPUT_REQ_FULLSCREEN, INPUT_REQ_SCALE_UP, INPUT_REQ_SCALE_DOWN; others are ignored).
+// Scale keys change the windowed scale by one, up only while the larger picture still
+// fits the desktop, and do nothing in fullscreen; a turn lowers the scale to what fits the
+// desktop the new way round.
+DesktopChoice desktop_apply(DesktopChoice choice, std::uint32_t requests);
+
+Settings desktop_settings(const DesktopChoice& choice);

@@ -1,0 +1,79 @@
+#include "app/options.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+const char* const OPTIONS_USAGE =
+    "usage: zelq-block [--upright | --landscape] [--scale N | --scale max]\n"
+    "                  [--fullscreen | --window] [--record FILE] [--replay FILE]\n"
+    "                  [--no-mouse] [--help] [--version]\n"
+    "  --upright      the picture turned upright: paddle at the bottom, blocks on top\n"
+    "  --landscape    the picture lying on its side, as on a turned cabinet monitor\n"
+    "  --scale N      every pixel shown N by N, N from 1 to 8; max: the largest that fits\n"
+    "  --fullscreen   the whole desktop, the picture as large as fits, centred\n"
+    "  --window       a window of the picture's size\n"
+    "  --record FILE  write the buttons of every tick to FILE while you play\n"
+    "  --replay FILE  play a recording back in the window; the game ends with it\n"
+    "  --no-mouse     do not steer or press buttons with the mouse\n"
+    "  --help         this text; --version: the version\n"
+    "The last view, scale and fullscreen choice made with the keys are remembered.\n"
+    "keys: arrows move the paddle and launch, as the picture is turned\n"
+    "      (upright: Left/Right move, Up launches; landscape: Up/Down move, Right launches)\n"
+    "      Z, Space, X launch and start; C, V move fast; P or Pause pauses\n"
+    "      F10 turns the view; - and = change the scale; F11 or Alt+Enter: fullscreen\n"
+    "      Escape or Q quits\n";
+
+namespace {
+
+Options fail(Options options, const char* format, const char* what) {
+  options.action = OPTIONS_ERROR;
+  std::snprintf(options.error.data(), options.error.size(), format, what);
+  return options;
+}
+
+// "1".."8" exactly, or "max"; OPTION_UNSET for anything else.
+std::int32_t parse_scale(const char* text) {
+  if (std::strcmp(text, "max") == 0) return OPTION_SCALE_MAX;
+  if (text[0] >= '1' && text[0] <= '8' && text[1] == '\0') return text[0] - '0';
+  return OPTION_UNSET;
+}
+
+}  // namespace
+
+Options options_parse(int argc, const char* const* argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+      options.action = OPTIONS_HELP;
+      return options;
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+      options.action = OPTIONS_VERSION;
+      return options;
+    }
+    if (std::strcmp(arg, "--upright") == 0) {
+      options.turn = VIEW_UPRIGHT;
+    } else if (std::strcmp(arg, "--landscape") == 0) {
+      options.turn = VIEW_LANDSCAPE;
+    } else if (std::strcmp(arg, "--fullscreen") == 0) {
+      options.fullscreen = 1;
+    } else if (std::strcmp(arg, "--window") == 0) {
+      options.fullscreen = 0;
+    } else if (std::strcmp(arg, "--scale") == 0 || std::strncmp(arg, "--scale=", 8) == 0) {
+      const char* value = arg[7] == '=' ? arg + 8 : (i + 1 < argc ? argv[++i] : nullptr);
+      if (value == nullptr) return fail(options, "%s needs a value: 1 to 8 or max", "--scale");
+      options.scale = parse_scale(value);
+      if (options.scale == OPTION_UNSET) {
+        return fail(options, "bad --scale \"%.60s\": give 1 to 8 or max", value);
+      }
+    } else {
+      std::string error;
+      const OptionTake took = input_option_take(argc, argv, &i, &options.input, &error);
+      if (took == OPTION_BAD) return fail(options, "%s", error.c_str());
+      if (took == OPTION_NOT_MINE) return fail(options, "unknown option \"%.80s\"", arg);
+    }
+  }
+  return options;
+}

@@ -1,0 +1,36 @@
+// --record FILE: pad 0's held mask of every tick written as an input script while the
+// game runs, so the simulator and --replay can play the run again. Written out at least
+// twice a second, so a game that is killed keeps what was played up to then.
+#pragma once
+
+#include "input/input_script.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+constexpr std::uint32_t RECORDING_FLUSH_MS = 500;
+
+struct Recording {
+  std::FILE* file;
+  std::string path;
+  ScriptRun run;
+  std::string text;            // lines not yet handed to the file
+  std::uint32_t last_flush_ms;
+  std::int64_t ticks;          // ticks recorded so far
+  int failed;                  // 1 once a write failed; nothing more is written
+};
+
+// Creates FILE (replacing one that exists) and writes the header comment. None when it
+// cannot be created or written; errno then says why.
+Recording* recording_create(const std::string& path, std::uint32_t now_ms);
+// Adds one tick's mask; writes out and flushes when RECORDING_FLUSH_MS have passed since
+// the last flush. A failed write prints one line on standard error and ends the
+// recording; the game goes on.
+void recording_tick(Recording* rec, std::uint32_t mask, std::uint32_t now_ms);
+// Writes what is pending and the trailer "# end tick N score S", and closes the file.
+// Returns 1 when the whole recording reached the file, 0 (after saying why on standard
+// error) when it did not.
+int recording_finish(Recording* rec, int score);
+// Accepts none. Closes the file if recording_finish has not.
+void recording_destroy(Recording* rec);

@@ -1,0 +1,114 @@
+#include "app/session.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/pacing.h"
+#include "input/input.h"
+#include "sound/sound.h"
+
+namespace {
+
+constexpr std::uint32_t VIEW_KEYS =
+    INPUT_REQ_TURN | INPUT_REQ_FULLSCREEN | INPUT_REQ_SCALE_UP | INPUT_REQ_SCALE_DOWN;
+
+void pause(Session* session) {
+  if (session->paused != 0) return;
+  session->paused = 1;
+  session->repaint = 1;
+  sound_pause();
+}
+
+void resume(Session* session) {
+  session->paused = 0;
+  sound_resume();
+}
+
+void save_choice(const Session& session) {
+  if (session.settings_path.empty()) return;
+  std::string error;
+  if (!settings_save(session.settings_path, desktop_settings(session.choice), &error)) {
+    std::fprintf(stderr, "zelq-block: settings not saved: %s\n", error.c_str());
+  }
+}
+
+void change_view(Session* session, std::uint32_t requests) {
+  const DesktopChoice next = desktop_apply(session->choice, requests);
+  const View view = desktop_view(next);
+  const View& now = session->display->view;
+  if (view.turn == now.turn && view.scale == now.scale && view.fullscreen == now.fullscreen &&
+      next.scale == session->choice.scale) {
+    return;
+  }
+  if (display_set_view(session->display, view) == 0) {
+    std::fprintf(stderr, "zelq-block: cannot show the view asked for: %s\n", SDL_GetError());
+    // Back to the view that worked, so the game has a frame to draw into.
+    if (display_set_view(session->display, desktop_view(session->choice)) == 0) {
+      std::fprintf(stderr, "zelq-block: cannot show the previous view either: %s\n", SDL_GetError());
+    }
+    return;
+  }
+  session->choice = next;
+  input_set_view(next.turn);
+  session->repaint = 1;
+  save_choice(*session);
+}
+
+}  // namespace
+
+Session session_start(const Options& options) {
+  Session session{};
+  session.settings_path = settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  Settings file{};
+  const Settings* from_file = nullptr;
+  if (!session.settings_path.empty()) {
+    std::string error;
+    switch (settings_load(session.settings_path, &file, &error)) {
+      case SETTINGS_LOADED: from_file = &file; break;
+      case SETTINGS_MISSING: break;  // the first start: nothing chosen yet
+      case SETTINGS_BAD:
+        std::fprintf(stderr, "zelq-block: settings ignored, defaults used: %s\n", error.c_str());
+        break;
+    }
+  }
+  // Before any video mode is set this is the desktop's own resolution.
+  const SDL_VideoInfo* info = SDL_GetVideoInfo();
+  const int w = info != nullptr ? info->current_w : 0;
+  const int h = info != nullptr ? info->current_h : 0;
+  session.choice = desktop_choose(options, from_file, w, h);
+  return session;
+}
+
+View session_view(const Session& session) { return desktop_view(session.choice); }
+
+void session_handle(Session* session, std::uint32_t requests) {
+  if ((requests & VIEW_KEYS) != 0) change_view(session, requests & VIEW_KEYS);
+  if ((requests & INPUT_REQ_EXPOSED) != 0) {
+    session->repaint = 1;
+    display_repaint(session->display);
+  }
+  if ((requests & INPUT_REQ_PAUSE) != 0) {
+    if (session->paused != 0) {
+      resume(session);
+    } else {
+      pause(session);
+    }
+  }
+  if ((requests & INPUT_REQ_FOCUS_LOST) != 0) pause(session);  // after P: leaving always pauses
+}
+
+int session_paused_step(Session* session) {
+  input_poll();
+  if (input_quit_requested() != 0) return 0;
+  session_handle(session, input_take_requests());
+  if (session->paused != 0 && (input_pressed(0) & BTN_START_MASK) != 0) resume(session);
+  if (session->paused == 0) return 1;
+  if (session->repaint != 0) {
+    display_present_paused(session->display);
+    session->repaint = 0;
+  }
+  SDL_Delay(FRAME_MS);
+  return 1;
+}

@@ -1,0 +1,39 @@
+// The game on the desktop, around the frame loop: the view the player chose, the keys
+// that change it, the remembered settings and the pause. Nothing here reaches the game
+// logic; while paused no tick runs at all.
+//
+// Call session_start before the first video mode is set (it reads the desktop's size),
+// open the display with session_view, then after every frame_loop_step hand the batch's
+// requests to session_handle; while session.paused, call session_paused_step instead of
+// frame_loop_step.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/desktop.h"
+#include "app/options.h"
+#include "render/display.h"
+
+struct Session {
+  Display* display;           // borrowed
+  DesktopChoice choice;
+  std::string settings_path;  // "" when there is nowhere to keep settings
+  int paused;
+  int repaint;                // the paused picture must be drawn again
+};
+
+// The start-up choice from the options, the settings file (a missing one is normal; an
+// unreadable or malformed one gives one line on standard error and the defaults) and the
+// desktop's current size.
+Session session_start(const Options& options);
+View session_view(const Session& session);
+
+// Acts on one batch of INPUT_REQ_* bits: the view keys (a new video mode, the choice
+// saved), the pause key and focus loss (pause), an uncovered window (repaint).
+void session_handle(Session* session, std::uint32_t requests);
+
+// One wait of a paused game: polls input, acts on its requests, shows the paused picture
+// when it has to be drawn again and sleeps one tick's time. P, Pause or a start button
+// resume. Returns 0 when the player asked to quit.
+int session_paused_step(Session* session);

@@ -1,0 +1,207 @@
+#include "app/settings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* SETTINGS_HEADER = "# zelq-block settings, rewritten by the game when the view changes\n";
+
+// The characters of one line, without its end and without spaces around it.
+struct Line {
+  const char* begin;
+  const char* end;
+};
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+Line trimmed(const char* begin, const char* end) {
+  while (begin < end && is_space(*begin)) ++begin;
+  while (end > begin && is_space(end[-1])) --end;
+  return {begin, end};
+}
+
+bool equals(const char* begin, const char* end, const char* word) {
+  const std::size_t n = std::strlen(word);
+  return static_cast<std::size_t>(end - begin) == n && std::memcmp(begin, word, n) == 0;
+}
+
+// Applies one "key value" line to settings; false when it is not one we know.
+bool apply_line(Line line, Settings* settings) {
+  const char* key_end = line.begin;
+  while (key_end < line.end && !is_space(*key_end)) ++key_end;
+  const Line value = trimmed(key_end, line.end);
+  if (equals(line.begin, key_end, "view")) {
+    if (equals(value.begin, value.end, "upright")) {
+      settings->turn = VIEW_UPRIGHT;
+    } else if (equals(value.begin, value.end, "landscape")) {
+      settings->turn = VIEW_LANDSCAPE;
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (equals(line.begin, key_end, "scale")) {
+    if (value.end - value.begin != 1 || *value.begin < '1' || *value.begin > '8') return false;
+    settings->scale = *value.begin - '0';
+    return true;
+  }
+  if (equals(line.begin, key_end, "fullscreen")) {
+    if (equals(value.begin, value.end, "yes")) {
+      settings->fullscreen = 1;
+    } else if (equals(value.begin, value.end, "no")) {
+      settings->fullscreen = 0;
+    } else {
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool is_absolute(const char* path) { return path != nullptr && path[0] == '/'; }
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// mkdir -p for the settings folder; folders we create are private to the player.
+bool make_folders(const std::string& folder) {
+  for (std::size_t at = 1; at <= folder.size(); ++at) {
+    if (at != folder.size() && folder[at] != '/') continue;
+    const std::string part = folder.substr(0, at);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+bool write_all(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string reason(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+Settings settings_default() { return Settings{VIEW_LANDSCAPE, 1, 0}; }
+
+bool settings_parse(const char* text, std::size_t size, Settings* out, std::string* error) {
+  if (size > SETTINGS_MAX_BYTES) {
+    *error = "longer than " + std::to_string(SETTINGS_MAX_BYTES) + " bytes";
+    return false;
+  }
+  Settings settings = settings_default();
+  const char* end = text + size;
+  int number = 0;
+  for (const char* at = text; at < end;) {
+    const char* line_end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    if (line_end == nullptr) line_end = end;
+    ++number;
+    const Line line = trimmed(at, line_end);
+    at = line_end + 1;
+    if (line.begin == line.end || *line.begin == '#') continue;
+    if (std::memchr(line.begin, '\0', static_cast<std::size_t>(line.end - line.begin)) != nullptr ||
+        !apply_line(line, &settings)) {
+      *error = "line " + std::to_string(number) + " is not \"view upright|landscape\", "
+               "\"scale 1..8\" or \"fullscreen yes|no\"";
+      return false;
+    }
+  }
+  *out = settings;
+  return true;
+}
+
+std::string settings_format(const Settings& settings) {
+  std::string text = SETTINGS_HEADER;
+  text += settings.turn == VIEW_UPRIGHT ? "view upright\n" : "view landscape\n";
+  text += "scale " + std::to_string(settings.scale) + "\n";
+  text += settings.fullscreen != 0 ? "fullscreen yes\n" : "fullscreen no\n";
+  return text;
+}
+
+std::string settings_path(const char* xdg_config_home, const char* home) {
+  std::string base;
+  if (is_absolute(xdg_config_home)) {
+    base = xdg_config_home;
+  } else if (is_absolute(home)) {
+    base = std::string(home) + "/.config";
+  } else {
+    return "";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + "/zelq-block/settings";
+}
+
+SettingsLoad settings_load(const std::string& path, Settings* out, std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    if (errno == ENOENT) return SETTINGS_MISSING;
+    *error = reason("cannot read", path);
+    return SETTINGS_BAD;
+  }
+  std::string text(SETTINGS_MAX_BYTES + 1, '\0');
+  const std::size_t size = std::fread(text.data(), 1, text.size(), file);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    *error = "cannot read " + path;
+    return SETTINGS_BAD;
+  }
+  std::string why;
+  if (!settings_parse(text.data(), size, out, &why)) {
+    *error = path + ": " + why;
+    return SETTINGS_BAD;
+  }
+  return SETTINGS_LOADED;
+}
+
+bool settings_save(const std::string& path, const Settings& settings, std::string* error) {
+  const std::string folder = folder_of(path);
+  if (!make_folders(folder)) {
+    *error = reason("cannot create the folder", folder);
+    return false;
+  }
+  const std::string temp = path + ".new-" + std::to_string(getpid());
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = reason("cannot write", temp);
+    return false;
+  }
+  bool ok = write_all(fd, settings_format(settings)) && fsync(fd) == 0;
+  if (!ok) *error = reason("cannot write", temp);
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    *error = reason("cannot write", temp);
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    *error = reason("cannot replace", path);
+    unlink(temp.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with the folder.
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}

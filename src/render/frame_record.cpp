@@ -1,0 +1,110 @@
+#include "render/frame_record.h"
+
+#include "render/surface_format.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+FrameRecord* frame_record_create() {
+  auto* record = new (std::nothrow) FrameRecord{};
+  if (record == nullptr) return nullptr;
+  record->slots.fill(SlotKey{});
+  record->generation = 0;
+  record->drawn = false;
+  record->repaint = true;
+  return record;
+}
+
+void frame_record_destroy(FrameRecord* record) { delete record; }
+
+namespace {
+
+// The float's bits, so that a scale or angle counts as changed whenever its bits do.
+// Not std::bit_cast: the browser build's standard library does not have it yet.
+std::uint32_t float_bits(float value) {
+  std::uint32_t bits;
+  static_assert(sizeof bits == sizeof value);
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+}  // namespace
+
+SlotKey slot_key(const Sprite& sprite) {
+  if (sprite.visible != 1 || sprite.image == nullptr) return SlotKey{};
+  const SDL_Surface* image = sprite.image;
+  const SDL_PixelFormat* f = image->format;
+  const bool blends = (image->flags & SDL_SRCALPHA) != 0 && (f->Amask != 0 || surface_alpha(image) != 255);
+  return SlotKey{image,
+                 blends,
+                 (image->flags & SDL_SRCCOLORKEY) != 0,
+                 surface_colorkey(image),
+                 surface_alpha(image),
+                 sprite.x,
+                 sprite.y,
+                 sprite.w,
+                 sprite.h,
+                 sprite.src_x,
+                 sprite.src_y,
+                 float_bits(sprite.scale_x),
+                 float_bits(sprite.scale_y),
+                 float_bits(sprite.angle),
+                 sprite.alpha};
+}
+
+bool frame_record_update(FrameRecord* record, const Display& display) {
+  bool changed = record->repaint || !record->drawn;
+  const std::uint32_t generation = display.images != nullptr ? display.images->generation : 0;
+  if (generation != record->generation) changed = true;
+  record->generation = generation;
+  for (int i = 0; i < MAX_SPRITES; ++i) {
+    const SlotKey key = slot_key(*display.sprites[i]);
+    if (key == record->slots[i]) continue;
+    record->slots[i] = key;
+    changed = true;
+  }
+  record->repaint = false;
+  return changed;
+}
+
+bool frame_opaque_cover(const Display& display, SDL_Rect* cover) {
+  const SDL_Surface* screen = display.screen;
+  for (const Sprite* sprite : display.sprites) {
+    if (sprite->visible != 1 || sprite->image == nullptr) continue;
+    // Only the first sprite drawn counts: everything after it is drawn over it.
+    const bool plain = sprite->scale_x == 1.0f && sprite->scale_y == 1.0f && sprite->angle == 0.0f;
+    // At alpha 255 the plain path switches per-surface blending off for the blit.
+    if (!plain || sprite->alpha != 255) return false;
+    // Without alpha channel or colour key, and with per-surface blending off or opaque,
+    // the library (or copy_blit_xrgb) writes every pixel of the rectangle.
+    const SDL_Surface* image = sprite->image;
+    if (image->format->Amask != 0 || (image->flags & SDL_SRCCOLORKEY) != 0) return false;
+    // The rectangles the plain path hands the library, clipped the way it clips them.
+    int x = static_cast<Sint16>(sprite->x), y = static_cast<Sint16>(sprite->y);
+    int sx = static_cast<Sint16>(sprite->src_x), sy = static_cast<Sint16>(sprite->src_y);
+    int w = static_cast<Uint16>(sprite->w), h = static_cast<Uint16>(sprite->h);
+    if (sx < 0) {
+      w += sx;
+      x -= sx;
+      sx = 0;
+    }
+    if (sy < 0) {
+      h += sy;
+      y -= sy;
+      sy = 0;
+    }
+    w = std::min(w, image->w - sx);
+    h = std::min(h, image->h - sy);
+    const SDL_Rect& clip = screen->clip_rect;
+    const int left = std::max(x, static_cast<int>(clip.x));
+    const int top = std::max(y, static_cast<int>(clip.y));
+    const int right = std::min(x + w, clip.x + clip.w);
+    const int bottom = std::min(y + h, clip.y + clip.h);
+    if (right <= left || bottom <= top) return false;
+    *cover = SDL_Rect{static_cast<Sint16>(left), static_cast<Sint16>(top),
+                      static_cast<Uint16>(right - left), static_cast<Uint16>(bottom - top)};
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,278 @@
+#include "render/view.h"
+
+#include "input/input.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+int clamp_scale(int scale) { return std::clamp(scale, VIEW_MIN_SCALE, VIEW_MAX_SCALE); }
+
+// Picture rows written together in the upright turn: each step down the frame reads one
+// 64-byte run of a frame row and writes one square into each of these picture rows, so
+// both sides stay within a few cache lines.
+constexpr int TURN_TILE = VIEW_TILE;
+static_assert(FRAME_WIDTH % TURN_TILE == 0 && FRAME_HEIGHT % TURN_TILE == 0);
+
+std::uint32_t* pixel_row(SDL_Surface* surface, int x, int y) {
+  auto* base = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+  return reinterpret_cast<std::uint32_t*>(base) + x;
+}
+
+// Copies the first of `count` window rows that start at `row` onto the rest.
+void duplicate_rows(SDL_Surface* window, int x, int row, int count, int width) {
+  const std::uint32_t* first = pixel_row(window, x, row);
+  for (int i = 1; i < count; ++i) {
+    std::memcpy(pixel_row(window, x, row + i), first, static_cast<std::size_t>(width) * 4);
+  }
+}
+
+// The frame rectangle fx, fy, fw, fh (a whole number of TURN_TILE squares) into the
+// window.
+struct FrameRect {
+  int x, y, w, h;
+};
+
+template <int S>
+void present_landscape(const View& view, SDL_Surface* frame, SDL_Surface* window, FrameRect r) {
+  const int width = r.w * S;
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    const std::uint32_t* from = pixel_row(frame, r.x, y);
+    const int row = view.picture_y + y * S;
+    const int left = view.picture_x + r.x * S;
+    std::uint32_t* to = pixel_row(window, left, row);
+    if constexpr (S == 1) {
+      std::memcpy(to, from, static_cast<std::size_t>(r.w) * 4);
+    } else {
+      for (int x = 0; x < r.w; ++x) {
+        const std::uint32_t p = from[x];
+        for (int i = 0; i < S; ++i) *to++ = p;
+      }
+    }
+    duplicate_rows(window, left, row, S, width);
+  }
+}
+
+// Picture row v shows frame column FRAME_WIDTH - 1 - v read top to bottom.
+template <int S>
+void present_upright(const View& view, SDL_Surface* frame, SDL_Surface* window, FrameRect r) {
+  const int width = r.h * S;
+  const int left = view.picture_x + r.y * S;
+  for (int v0 = FRAME_WIDTH - r.x - r.w; v0 < FRAME_WIDTH - r.x; v0 += TURN_TILE) {
+    std::array<std::uint32_t*, TURN_TILE> to{};
+    for (int t = 0; t < TURN_TILE; ++t) {
+      to[t] = pixel_row(window, left, view.picture_y + (v0 + t) * S);
+    }
+    const int x_last = FRAME_WIDTH - 1 - v0;  // frame column of picture row v0
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      const std::uint32_t* from = pixel_row(frame, 0, y);
+      for (int t = 0; t < TURN_TILE; ++t) {
+        const std::uint32_t p = from[x_last - t];
+        std::uint32_t* out = to[t];
+        for (int i = 0; i < S; ++i) out[i] = p;
+        to[t] = out + S;
+      }
+    }
+    if constexpr (S > 1) {
+      for (int t = 0; t < TURN_TILE; ++t) {
+        duplicate_rows(window, left, view.picture_y + (v0 + t) * S, S, width);
+      }
+    }
+  }
+}
+
+template <int S>
+void present_at(const View& view, SDL_Surface* frame, SDL_Surface* window, FrameRect r) {
+  if (view.turn == VIEW_UPRIGHT) {
+    present_upright<S>(view, frame, window, r);
+  } else {
+    present_landscape<S>(view, frame, window, r);
+  }
+}
+
+void present_rect(const View& view, SDL_Surface* frame, SDL_Surface* window, FrameRect r) {
+  switch (view.scale) {
+    case 1: present_at<1>(view, frame, window, r); break;
+    case 2: present_at<2>(view, frame, window, r); break;
+    case 3: present_at<3>(view, frame, window, r); break;
+    case 4: present_at<4>(view, frame, window, r); break;
+    case 5: present_at<5>(view, frame, window, r); break;
+    case 6: present_at<6>(view, frame, window, r); break;
+    case 7: present_at<7>(view, frame, window, r); break;
+    case 8: present_at<8>(view, frame, window, r); break;
+    default: break;
+  }
+}
+
+// The window rectangle a frame rectangle covers.
+SDL_Rect window_rect(const View& view, FrameRect r) {
+  const int s = view.scale;
+  if (view.turn == VIEW_UPRIGHT) {
+    return SDL_Rect{static_cast<Sint16>(view.picture_x + r.y * s),
+                    static_cast<Sint16>(view.picture_y + (FRAME_WIDTH - r.x - r.w) * s),
+                    static_cast<Uint16>(r.h * s), static_cast<Uint16>(r.w * s)};
+  }
+  return SDL_Rect{static_cast<Sint16>(view.picture_x + r.x * s), static_cast<Sint16>(view.picture_y + r.y * s),
+                  static_cast<Uint16>(r.w * s), static_cast<Uint16>(r.h * s)};
+}
+
+// Whether tile (tx, ty) of frame differs from shown; copies it into shown when it does.
+bool tile_changed(SDL_Surface* frame, SDL_Surface* shown, int tx, int ty) {
+  const int x = tx * TURN_TILE;
+  const int top = ty * TURN_TILE;
+  for (int y = top; y < top + TURN_TILE; ++y) {
+    if (std::memcmp(pixel_row(frame, x, y), pixel_row(shown, x, y), TURN_TILE * 4) == 0) continue;
+    for (int row = top; row < top + TURN_TILE; ++row) {
+      std::memcpy(pixel_row(shown, x, row), pixel_row(frame, x, row), TURN_TILE * 4);
+    }
+    return true;
+  }
+  return false;
+}
+
+bool lock(SDL_Surface* window) { return !SDL_MUSTLOCK(window) || SDL_LockSurface(window) == 0; }
+void unlock(SDL_Surface* window) {
+  if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
+}
+
+// A 5 by 7 font for the one word the view writes; bit 4 is the leftmost column.
+constexpr int GLYPH_W = 5;
+constexpr int GLYPH_H = 7;
+using Glyph = std::array<std::uint8_t, GLYPH_H>;
+constexpr std::array<Glyph, 5> PAUSE_GLYPHS{{
+    {0x1e, 0x11, 0x11, 0x1e, 0x10, 0x10, 0x10},  // P
+    {0x0e, 0x11, 0x11, 0x1f, 0x11, 0x11, 0x11},  // A
+    {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0e},  // U
+    {0x0f, 0x10, 0x10, 0x0e, 0x01, 0x01, 0x1e},  // S
+    {0x1f, 0x10, 0x10, 0x1e, 0x10, 0x10, 0x1f},  // E
+}};
+
+void fill_box(SDL_Surface* window, int x, int y, int w, int h, std::uint32_t pixel) {
+  for (int row = y; row < y + h; ++row) std::fill_n(pixel_row(window, x, row), w, pixel);
+}
+
+}  // namespace
+
+View view_default() { return view_windowed(VIEW_LANDSCAPE, 1); }
+
+ViewPoint view_picture_size(ViewTurn turn, int scale) {
+  const int s = clamp_scale(scale);
+  if (turn == VIEW_UPRIGHT) return {FRAME_HEIGHT * s, FRAME_WIDTH * s};
+  return {FRAME_WIDTH * s, FRAME_HEIGHT * s};
+}
+
+int view_fit_scale(ViewTurn turn, int width, int height) {
+  for (int s = VIEW_MAX_SCALE; s > VIEW_MIN_SCALE; --s) {
+    const ViewPoint size = view_picture_size(turn, s);
+    if (size.x <= width && size.y <= height) return s;
+  }
+  return VIEW_MIN_SCALE;
+}
+
+View view_windowed(ViewTurn turn, int scale) {
+  const ViewPoint size = view_picture_size(turn, scale);
+  return View{turn, clamp_scale(scale), 0, size.x, size.y, 0, 0};
+}
+
+View view_fullscreen(ViewTurn turn, int desktop_w, int desktop_h) {
+  const int scale = view_fit_scale(turn, desktop_w, desktop_h);
+  const ViewPoint size = view_picture_size(turn, scale);
+  if (desktop_w < size.x || desktop_h < size.y) {
+    return View{turn, scale, 1, size.x, size.y, 0, 0};
+  }
+  // floor: both differences are 0 or more, so the shift rounds down.
+  return View{turn, scale, 1, desktop_w, desktop_h, (desktop_w - size.x) >> 1, (desktop_h - size.y) >> 1};
+}
+
+bool view_is_identity(const View& view) {
+  return view.turn == VIEW_LANDSCAPE && view.scale == 1 && view.fullscreen == 0;
+}
+
+ViewPoint view_frame_to_window(const View& view, ViewPoint frame) {
+  const int s = view.scale;
+  if (view.turn == VIEW_UPRIGHT) {
+    return {view.picture_x + frame.y * s, view.picture_y + (FRAME_WIDTH - 1 - frame.x) * s};
+  }
+  return {view.picture_x + frame.x * s, view.picture_y + frame.y * s};
+}
+
+ViewPoint view_window_to_frame(const View& view, ViewPoint window) {
+  const ViewPoint size = view_picture_size(view.turn, view.scale);
+  const int px = window.x - view.picture_x;
+  const int py = window.y - view.picture_y;
+  if (px < 0 || py < 0 || px >= size.x || py >= size.y) return {-1, -1};
+  // truncating division, exact floor here because both are 0 or more
+  const int u = px / view.scale;
+  const int v = py / view.scale;
+  if (view.turn == VIEW_UPRIGHT) return {FRAME_WIDTH - 1 - v, u};
+  return {u, v};
+}
+
+std::uint32_t view_map_button(ViewTurn turn, std::uint32_t bits) {
+  if (turn != VIEW_UPRIGHT) return bits;
+  constexpr std::uint32_t DIRECTIONS = BTN_UP | BTN_DOWN | BTN_LEFT | BTN_RIGHT;
+  std::uint32_t out = bits & ~DIRECTIONS;
+  if ((bits & BTN_LEFT) != 0) out |= BTN_UP;
+  if ((bits & BTN_RIGHT) != 0) out |= BTN_DOWN;
+  if ((bits & BTN_UP) != 0) out |= BTN_RIGHT;
+  if ((bits & BTN_DOWN) != 0) out |= BTN_LEFT;
+  return out;
+}
+
+void view_present(const View& view, SDL_Surface* frame, SDL_Surface* window) {
+  if (frame == nullptr || window == nullptr || frame == window || !lock(window)) return;
+  present_rect(view, frame, window, FrameRect{0, 0, FRAME_WIDTH, FRAME_HEIGHT});
+  unlock(window);
+}
+
+int view_present_changes(const View& view, SDL_Surface* frame, SDL_Surface* shown, SDL_Surface* window,
+                         SDL_Rect* rects) {
+  if (frame == nullptr || shown == nullptr || window == nullptr || frame == window || !lock(window)) return 0;
+  int count = 0;
+  for (int ty = 0; ty < VIEW_TILES_Y; ++ty) {
+    int run = -1;  // first tile of the run of changed tiles being gathered
+    for (int tx = 0; tx <= VIEW_TILES_X; ++tx) {
+      const bool changed = tx < VIEW_TILES_X && tile_changed(frame, shown, tx, ty);
+      if (changed && run < 0) run = tx;
+      if (changed || run < 0) continue;
+      const FrameRect r{run * TURN_TILE, ty * TURN_TILE, (tx - run) * TURN_TILE, TURN_TILE};
+      present_rect(view, frame, window, r);
+      rects[count++] = window_rect(view, r);
+      run = -1;
+    }
+  }
+  unlock(window);
+  return count;
+}
+
+void view_draw_pause(const View& view, SDL_Surface* window) {
+  if (window == nullptr) return;
+  if (!lock(window)) return;
+  const ViewPoint size = view_picture_size(view.turn, view.scale);
+  for (int y = 0; y < size.y; ++y) {
+    std::uint32_t* row = pixel_row(window, view.picture_x, view.picture_y + y);
+    for (int x = 0; x < size.x; ++x) row[x] = (row[x] >> 1) & 0x7f7f7f7fu;
+  }
+  // The word in window pixels, so it reads left to right whichever way the frame lies.
+  const int unit = 3 * view.scale;
+  const int glyphs = static_cast<int>(PAUSE_GLYPHS.size());
+  const int text_w = (glyphs * (GLYPH_W + 1) - 1) * unit;
+  const int text_h = GLYPH_H * unit;
+  const int left = view.picture_x + ((size.x - text_w) >> 1);  // floor: shift
+  const int top = view.picture_y + ((size.y - text_h) >> 1);
+  const SDL_PixelFormat* f = window->format;
+  fill_box(window, left - 2 * unit, top - 2 * unit, text_w + 4 * unit, text_h + 4 * unit,
+           SDL_MapRGB(const_cast<SDL_PixelFormat*>(f), 0, 0, 0));
+  const std::uint32_t ink = SDL_MapRGB(const_cast<SDL_PixelFormat*>(f), 255, 255, 255);
+  for (int g = 0; g < glyphs; ++g) {
+    for (int gy = 0; gy < GLYPH_H; ++gy) {
+      for (int gx = 0; gx < GLYPH_W; ++gx) {
+        if ((PAUSE_GLYPHS[g][gy] & (0x10 >> gx)) == 0) continue;
+        fill_box(window, left + (g * (GLYPH_W + 1) + gx) * unit, top + gy * unit, unit, unit, ink);
+      }
+    }
+  }
+  unlock(window);
+}
