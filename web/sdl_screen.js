@@ -1,7 +1,9 @@
-// The browser's SDL draws the screen surface straight into its canvas, so the game's
-// clear after each present would be all the page ever shows. Here the screen surface
-// draws into a canvas of its own, off the page, and updating the screen copies it to
-// the canvas on the page, as updating a window does on the desktop.
+// The browser's SDL draws the screen surface straight into its canvas. Here the screen
+// surface draws into a canvas of its own, off the page, and updating the screen copies
+// it to the canvas on the page, as updating a window does on the desktop: the page shows
+// only finished frames, whatever the game writes to the screen between them (it clears
+// the screen before drawing a frame). A frame that did not change is neither drawn nor
+// updated, and the page keeps showing the last one, which is the same picture.
 mergeInto(LibraryManager.library, {
   $zelqShowScreen: function () {
     var shown = Module['shownCanvas'];

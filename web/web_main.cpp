@@ -15,7 +15,6 @@
 #include "input/input.h"
 #include "render/display.h"
 #include "sound/sound.h"
-#include "upright_keys.h"
 #include "web_platform.h"
 
 namespace {
@@ -33,10 +32,7 @@ struct WebGame {
 
 std::uint32_t hook_now(void*) { return SDL_GetTicks(); }
 void hook_sleep(void*, std::uint32_t) {}  // the browser paces the frames
-void hook_poll(void*) {
-  upright_keys_turn_queued();
-  input_poll();
-}
+void hook_poll(void*) { input_poll(); }
 int hook_tick(void* ctx, std::int32_t tick) { return gameflow_tick(static_cast<WebGame*>(ctx)->flow, tick); }
 int hook_quit_requested(void*) { return input_quit_requested(); }
 void hook_present(void* ctx) { display_present(static_cast<WebGame*>(ctx)->display); }
@@ -100,6 +96,14 @@ int main(int, char**) {
     return -1;
   }
   input_open();
+  // The page turns the canvas a quarter turn counterclockwise with CSS, scaled by whole
+  // pixels without smoothing: the same picture as the desktop's upright view. So the
+  // arrows and sticks are read as in that view, by the input module's own mapping.
+  input_set_view(VIEW_UPRIGHT);
+  // The pointer is off: the page's turned, scaled canvas does not give the window
+  // coordinates the mouse steering expects, and a click on the page (such as on the
+  // pause notice) must not press a game button.
+  input_set_mouse(0);
   auto* game = new WebGame{};
   game->display = display_create(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_BPP);
   if (game->display == nullptr) {
