@@ -1,6 +1,6 @@
 'use strict';
 // The browser version, played in headless Chromium: the title matches the simulator's
-// title frame turned back, the ranking comes back from IndexedDB, focus loss pauses,
+// title frame turned back, its prompt blinks, the ranking comes back from IndexedDB, focus loss pauses,
 // sound waits for the first key, Z starts a run and the stage appears, the arrow keys
 // are turned with the picture, a lost run's ranking survives a reload, and the browser
 // reports no error on the way.
@@ -185,6 +185,34 @@ async function run(browser) {
   const title = await shoot('title');
   await matches('title matches the simulator\'s title frame, turned back, outside the prompt',
     title, simFrame('sim-title', FIXTURE_RANKING, '', 10), PROMPT);
+
+  // The prompt blinks on the page too: frames that did not change are not drawn again,
+  // and the screen is cleared before each frame, so a hidden prompt must leave the
+  // picture behind it, not the last frame that showed it. Every shot shows one of the
+  // simulator's two prompt pictures, and a second of shots shows both.
+  const promptOff = (frame, ref) => {
+    let off = 0;
+    for (let gy = PROMPT.y; gy < PROMPT.y + PROMPT.h; ++gy) {
+      for (let gx = PROMPT.x; gx < PROMPT.x + PROMPT.w; ++gx) {
+        const i = (gy * GAME_W + gx) * 3;
+        for (let k = 0; k < 3; ++k) if (Math.abs(frame[i + k] - ref[i + k]) > TOLERANCE) { ++off; break; }
+      }
+    }
+    return off;
+  };
+  const promptShown = await gamePixels(simFrame('sim-prompt-shown', FIXTURE_RANKING, '', 10), 0);
+  const promptHidden = await gamePixels(simFrame('sim-prompt-hidden', FIXTURE_RANKING, '', 40), 0);
+  const seen = new Set();
+  for (let i = 0; i < 10; ++i) {
+    const frame = await shoot('title-blink');
+    const shown = promptOff(frame, promptShown), hidden = promptOff(frame, promptHidden);
+    seen.add(shown <= hidden ? 'shown' : 'hidden');
+    if (Math.min(shown, hidden) > PROMPT.w * PROMPT.h * MAX_OFF_SHARE * 10) seen.add('neither');
+    await sleep(150);
+  }
+  check('the title prompt blinks: shown, then hidden down to the picture behind it',
+    seen.has('shown') && seen.has('hidden') && !seen.has('neither') &&
+    promptOff(promptShown, promptHidden) > PROMPT.w * PROMPT.h / 4, [...seen].join(', '));
 
   // Focus loss pauses the game; focus back goes on without catching up.
   await page.evaluate(() => window.dispatchEvent(new Event('blur')));
