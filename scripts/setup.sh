@@ -33,3 +33,7 @@ PACKAGING_PACKAGES=(desktop-file-utils appstream man-db dpkg-dev fakeroot file l
 # Used only by bench/run and fuzz/run (benchmarks, libFuzzer with the sanitizers, memcheck).
 BENCH_PACKAGES=(libbenchmark-dev valgrind xvfb x11-utils xdotool lbreakout2)
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev valgrind)
+# Used only by web/build (the browser version) and by the web tests (a headless browser
+# driven from node; its npm module is installed into build-web/, no browser download).
+WEB_PACKAGES=(emscripten cmake)
+WEB_TEST_PACKAGES=(chromium nodejs npm)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/frame_loop.h"
+#include "app/game_setup.h"
 #include "app/options.h"
 #include "app/recording.h"
 #include "app/startup.h"
@@ -19,14 +20,6 @@
 #include "sound/sound.h"
 
 namespace {
-
-constexpr Uint32 SDL_SUBSYSTEMS = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK;
-static_assert(SDL_SUBSYSTEMS == 0x231);
-constexpr int SCREEN_WIDTH = 480;
-constexpr int SCREEN_HEIGHT = 272;
-constexpr int SCREEN_BPP = 32;
-constexpr const char* WINDOW_CAPTION = "ZELQ - block";
-constexpr unsigned RANDOM_SEED = 1;  // every run draws the same pseudo-random sequence
 
 constexpr int EXIT_USAGE = 2;  // bad command line, unreadable or malformed recording
 

@@ -1,6 +1,8 @@
 // The hi-score file: five decimal numbers, one per line, entry 0 the highest.
 #include "flow/stage_table.h"
 
+#include "platform/platform.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,7 +146,12 @@ void hiscores_save(GameFlow* flow) {
     return;
   }
   const SaveResult result = save_atomically(flow->hiscores, path, exists ? &st : nullptr);
-  if (result == SAVE_DONE) return;
-  if (result == SAVE_NO_TEMP && exists && save_in_place(flow->hiscores, path)) return;
-  print_cannot_open();
+  const bool saved = result == SAVE_DONE ||
+                     (result == SAVE_NO_TEMP && exists && save_in_place(flow->hiscores, path));
+  if (!saved) {
+    print_cannot_open();
+    return;
+  }
+  // Only a table written in full reaches the platform's lasting copy.
+  platform_hiscore_saved();
 }

@@ -41,7 +41,9 @@ void hiscores_load(GameFlow* flow);
 // new table, never a part. A symbolic link stays a link and its target gets the table.
 // Where the folder takes no new file but the file is writable, the file is rewritten in
 // place. A file without write permission is respected. A failed save prints
-// "File can't open - hiscore.dat" and leaves the old file as it was.
+// "File can't open - hiscore.dat" and leaves the old file as it was; a successful one,
+// by either path, is then reported to the platform (platform_hiscore_saved), which
+// keeps it where it lasts.
 void hiscores_save(GameFlow* flow);
 // The file a save writes: path itself, or the end of its chain of symbolic links (which
 // need not exist yet). Relative links are taken from the link's own folder.

@@ -1,6 +1,7 @@
 #include "render/alpha_blit.h"
 
 #include "render/blend_span.h"
+#include "render/surface_format.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -126,8 +127,7 @@ int alpha_blit_rgba_over_xrgb(SDL_Surface* src, const SDL_Rect* srcrect, SDL_Sur
 
 bool blit_is_copy(const SDL_Surface* src, const SDL_Surface* dst) {
   if (src == nullptr || dst == nullptr || src == dst) return false;
-  const SDL_PixelFormat* f = src->format;
-  const bool blended = (src->flags & SDL_SRCALPHA) != 0 && f->alpha != SDL_ALPHA_OPAQUE;
+  const bool blended = (src->flags & SDL_SRCALPHA) != 0 && surface_alpha(src) != SDL_ALPHA_OPAQUE;
   return is_xrgb(src) && is_xrgb(dst) && (src->flags & SDL_SRCCOLORKEY) == 0 && !blended;
 }
 

@@ -1,7 +1,9 @@
 #include "render/frame_record.h"
 
+#include "render/surface_format.h"
+
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <new>
 
 FrameRecord* frame_record_create() {
@@ -16,25 +18,38 @@ FrameRecord* frame_record_create() {
 
 void frame_record_destroy(FrameRecord* record) { delete record; }
 
+namespace {
+
+// The float's bits, so that a scale or angle counts as changed whenever its bits do.
+// Not std::bit_cast: the browser build's standard library does not have it yet.
+std::uint32_t float_bits(float value) {
+  std::uint32_t bits;
+  static_assert(sizeof bits == sizeof value);
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+}  // namespace
+
 SlotKey slot_key(const Sprite& sprite) {
   if (sprite.visible != 1 || sprite.image == nullptr) return SlotKey{};
   const SDL_Surface* image = sprite.image;
   const SDL_PixelFormat* f = image->format;
-  const bool blends = (image->flags & SDL_SRCALPHA) != 0 && (f->Amask != 0 || f->alpha != 255);
+  const bool blends = (image->flags & SDL_SRCALPHA) != 0 && (f->Amask != 0 || surface_alpha(image) != 255);
   return SlotKey{image,
                  blends,
                  (image->flags & SDL_SRCCOLORKEY) != 0,
-                 f->colorkey,
-                 f->alpha,
+                 surface_colorkey(image),
+                 surface_alpha(image),
                  sprite.x,
                  sprite.y,
                  sprite.w,
                  sprite.h,
                  sprite.src_x,
                  sprite.src_y,
-                 std::bit_cast<std::uint32_t>(sprite.scale_x),
-                 std::bit_cast<std::uint32_t>(sprite.scale_y),
-                 std::bit_cast<std::uint32_t>(sprite.angle),
+                 float_bits(sprite.scale_x),
+                 float_bits(sprite.scale_y),
+                 float_bits(sprite.angle),
                  sprite.alpha};
 }
 

@@ -1,6 +1,7 @@
 #include "render/display.h"
 
 #include "render/alpha_blit.h"
+#include "render/surface_format.h"
 
 #include <new>
 
@@ -30,7 +31,7 @@ void sprite_draw_plain(Display* display, const Sprite* sprite) {
 
   // Alpha 255 means the image's own per-pixel transparency alone, so per-surface
   // blending is switched off for it; the image's setting is put back after the blit.
-  const Uint8 saved = image->format->alpha;
+  const Uint8 saved = surface_alpha(image);
   const bool change = sprite->alpha != saved;
   if (change) {
     if (sprite->alpha == 255) {

@@ -1,0 +1,41 @@
+// How many logic ticks one browser animation frame runs. The browser calls the game once
+// per screen refresh, at whatever rate the screen has, and the game must hand control
+// back without sleeping; so instead of pausing it keeps the time it owes and runs one
+// tick for every whole 16 ms of it. Kept apart from the browser so it can be checked
+// directly.
+#pragma once
+
+#include <cstdint>
+
+#include "app/pacing.h"
+
+// A frame runs at most this many ticks. Time beyond that (a stalled page, a debugger
+// break) is dropped, not caught up, so the game never races to make up a stall.
+constexpr std::int32_t BROWSER_MAX_TICKS = 4;
+
+struct BrowserClock {
+  std::uint32_t last;    // time stamp of the previous frame (SDL_GetTicks)
+  std::int32_t owed_ms;  // time not yet turned into ticks: 0..15 between frames
+};
+
+// The clock at start-up, and again on resuming after a pause: the time the game stood
+// still is not owed.
+constexpr BrowserClock browser_clock_start(std::uint32_t now) { return BrowserClock{now, 0}; }
+
+// Call once per animation frame with the time now. Returns the ticks to run, 0 to
+// BROWSER_MAX_TICKS: the owed time divided by 16 (truncating; both are non-negative),
+// the remainder kept for the next frame. A clock that steps back counts as no time.
+constexpr std::int32_t browser_ticks_due(BrowserClock* clock, std::uint32_t now) {
+  std::int32_t elapsed = elapsed_ms(clock->last, now);
+  clock->last = now;
+  if (elapsed < 0) elapsed = 0;
+  // Widened: owed time below 16 plus any elapsed time cannot overflow.
+  const std::int64_t owed = std::int64_t{clock->owed_ms} + elapsed;
+  const std::int64_t due = owed / FRAME_MS;
+  if (due > BROWSER_MAX_TICKS) {
+    clock->owed_ms = 0;
+    return BROWSER_MAX_TICKS;
+  }
+  clock->owed_ms = static_cast<std::int32_t>(owed - due * FRAME_MS);
+  return static_cast<std::int32_t>(due);
+}

@@ -1,0 +1,28 @@
+// The browser's SDL draws the screen surface straight into its canvas. Here the screen
+// surface draws into a canvas of its own, off the page, and updating the screen copies
+// it to the canvas on the page, as updating a window does on the desktop: the page shows
+// only finished frames, whatever the game writes to the screen between them (it clears
+// the screen before drawing a frame). A frame that did not change is neither drawn nor
+// updated, and the page keeps showing the last one, which is the same picture.
+mergeInto(LibraryManager.library, {
+  $zelqShowScreen: function () {
+    var shown = Module['shownCanvas'];
+    if (!shown) return;
+    var context = shown.getContext('2d');
+    context.globalCompositeOperation = 'copy';
+    context.drawImage(Module['canvas'], 0, 0);
+  },
+  SDL_UpdateRect__deps: ['$zelqShowScreen'],
+  SDL_UpdateRect: function (surf, x, y, w, h) {
+    zelqShowScreen();
+  },
+  SDL_UpdateRects__deps: ['$zelqShowScreen'],
+  SDL_UpdateRects: function (surf, numrects, rects) {
+    zelqShowScreen();
+  },
+  SDL_Flip__deps: ['$zelqShowScreen'],
+  SDL_Flip: function (surf) {
+    zelqShowScreen();
+    return 0;
+  },
+});

@@ -1,0 +1,83 @@
+#include "web_platform.h"
+
+#include <emscripten.h>
+
+#include "platform/platform.h"
+
+// The ranking is kept as "/saved/hiscore.dat" on an IndexedDB-backed folder that
+// pre.js mounts and reads back before main. The game itself keeps reading and writing
+// "data/hiscore.dat", which lives in memory; the two are copied at start-up and after
+// every save.
+
+void web_saved_ranking_restore() {
+  EM_ASM({
+    try {
+      if (FS.analyzePath('/saved/hiscore.dat').exists) {
+        FS.writeFile('/data/hiscore.dat', FS.readFile('/saved/hiscore.dat'));
+      }
+    } catch (e) {
+      console.warn('ZELQ block: the saved ranking could not be read back: ' + e);
+    }
+  });
+}
+
+void platform_hiscore_saved() {
+  EM_ASM({
+    try {
+      FS.writeFile('/saved/hiscore.dat', FS.readFile('/data/hiscore.dat'));
+    } catch (e) {
+      console.warn('ZELQ block: the ranking could not be kept: ' + e);
+      return;
+    }
+    // Only the last save matters; a sync already under way is followed by one more.
+    if (Module.zelqSyncing) {
+      Module.zelqSyncAgain = true;
+      return;
+    }
+    var sync = function() {
+      Module.zelqSyncing = true;
+      FS.syncfs(false, function(error) {
+        Module.zelqSyncing = false;
+        if (error) console.warn('ZELQ block: the ranking could not be stored: ' + error);
+        if (Module.zelqSyncAgain) {
+          Module.zelqSyncAgain = false;
+          sync();
+        } else {
+          Module.zelqSaves = (Module.zelqSaves || 0) + 1;
+        }
+      });
+    };
+    sync();
+  });
+}
+
+int web_player_has_interacted() {
+  return EM_ASM_INT({ return Module.zelqInteracted ? 1 : 0; });
+}
+
+void web_show_paused(int paused) {
+  EM_ASM({ document.body.classList.toggle('paused', $0 != 0); }, paused);
+  // Sound stops with the game and comes back with it, once the player has let it start.
+  EM_ASM({
+    var audio = typeof SDL != 'undefined' ? SDL.audioContext : undefined;
+    if (!audio) return;
+    if ($0) {
+      Module.zelqAudioWasRunning = audio.state == 'running';
+      if (Module.zelqAudioWasRunning) audio.suspend();
+    } else if (Module.zelqAudioWasRunning) {
+      audio.resume();
+    }
+  }, paused);
+}
+
+void web_show_error(const char* message) {
+  EM_ASM({
+    var line = document.getElementById('status');
+    if (line) line.textContent = UTF8ToString($0);
+    console.error('ZELQ block: ' + UTF8ToString($0));
+  }, message);
+}
+
+void web_report_ticks(int tick_count) {
+  EM_ASM({ Module.zelqTicks = $0; }, tick_count);
+}

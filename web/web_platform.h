@@ -1,0 +1,20 @@
+// The page around the game: the saved ranking in the browser's storage and what the
+// page shows beside the canvas. Every function here is safe to call before the page
+// has finished loading and does nothing the game logic could notice.
+#pragma once
+
+// Call once before the game flow is created. Copies the ranking saved by an earlier
+// visit (read from IndexedDB before main ran) over the starting "data/hiscore.dat".
+void web_saved_ranking_restore();
+
+// Nonzero once the player has pressed a key, clicked or touched the page.
+int web_player_has_interacted();
+
+// Shows or hides the page's "paused" notice.
+void web_show_paused(int paused);
+
+// Shows a one-line reason on the page when the game cannot start.
+void web_show_error(const char* message);
+
+// Publishes the ticks run so far as Module.zelqTicks, for the page's tests.
+void web_report_ticks(int tick_count);
