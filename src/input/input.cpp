@@ -179,9 +179,17 @@ void input_open() {
   state.mouse = 1;
   state.pointer = PointerState{};
   state.held_override = HeldOverride{};
+  state.touch = 0;
+  state.touch_prev = 0;
+  input_reopen_joysticks();
+}
+
+void input_reopen_joysticks() {
   const int count = SDL_NumJoysticks();
-  for (int i = 0; i < count && i < PAD_COUNT; ++i) {
-    state.pads[i].joystick = SDL_JoystickOpen(i);
+  for (int i = 0; i < PAD_COUNT; ++i) {
+    PadState& pad = state.pads[i];
+    if (pad.joystick != nullptr) SDL_JoystickClose(pad.joystick);
+    pad.joystick = i < count ? SDL_JoystickOpen(i) : nullptr;
   }
 }
 
@@ -203,6 +211,8 @@ void input_poll() {
   }
   state.pointer.steer_prev = state.pointer.steer;
   state.pointer.steer = 0;
+  state.touch_prev = state.touch;
+  state.touch = 0;
   if (state.held_override.active != 0) state.held_override.prev = state.held_override.mask;
   state.held_override.active = 0;
   SDL_Event event;
@@ -236,7 +246,7 @@ std::uint32_t input_held(int pad) {
   if (p == nullptr) return 0;
   if (pad != 0) return p->buttons | p->stick;
   if (state.held_override.active != 0) return state.held_override.mask;
-  return p->buttons | p->stick | state.pointer.steer;
+  return p->buttons | p->stick | state.pointer.steer | state.touch;
 }
 
 std::uint32_t input_pressed(int pad) {
@@ -246,7 +256,7 @@ std::uint32_t input_pressed(int pad) {
   if (pad != 0) return live;
   const HeldOverride& o = state.held_override;
   if (o.active != 0) return o.mask & ~o.prev;
-  return live | (state.pointer.steer & ~state.pointer.steer_prev);
+  return live | (state.pointer.steer & ~state.pointer.steer_prev) | (state.touch & ~state.touch_prev);
 }
 
 void input_set_mouse(int on) {
@@ -257,6 +267,8 @@ void input_set_mouse(int on) {
 PointerState input_pointer() { return state.pointer; }
 
 void input_steer(std::uint32_t bits) { state.pointer.steer = bits & (BTN_UP | BTN_DOWN); }
+
+void input_touch(std::uint32_t bits) { state.touch = bits; }
 
 void input_hold_pad0(std::uint32_t mask) {
   state.held_override.active = 1;
