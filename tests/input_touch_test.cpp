@@ -46,13 +46,14 @@ struct EventCase {
 };
 
 TEST(TouchRule, EventsToTheNextTicksBits) {
-  const std::uint32_t MS = 4294967000u;  // close to the clock's wrap
+  const std::uint32_t MS = 4294967200u;  // 96 ms before the clock wraps
   const std::int32_t C = at(PADDLE_FRAME_Y);
   const EventCase cases[] = {
       {"a quick tap on the paddle presses BTN_1", {ev(TOUCH_DOWN, FINGER, C, 1000), ev(TOUCH_UP, FINGER, C, 1100)}, BTN_1},
       {"a tap lifted at 250 ms still counts", {ev(TOUCH_DOWN, FINGER, C, 1000), ev(TOUCH_UP, FINGER, C, 1250)}, BTN_1},
       {"251 ms is a hold, not a tap", {ev(TOUCH_DOWN, FINGER, C, 1000), ev(TOUCH_UP, FINGER, C, 1251)}, 0},
-      {"a tap across the clock's wrap", {ev(TOUCH_DOWN, FINGER, C, MS), ev(TOUCH_UP, FINGER, C, MS + 400)}, BTN_1},
+      {"a tap across the clock's wrap", {ev(TOUCH_DOWN, FINGER, C, MS), ev(TOUCH_UP, FINGER, C, MS + 200)}, BTN_1},
+      {"a hold across the clock's wrap", {ev(TOUCH_DOWN, FINGER, C, MS), ev(TOUCH_UP, FINGER, C, MS + 300)}, 0},
       {"moved 29 device px (under 10 CSS px) and back is a tap",
        {ev(TOUCH_DOWN, FINGER, C, 0), ev(TOUCH_MOVE, FINGER, C + 29, 50), ev(TOUCH_UP, FINGER, C, 90)}, BTN_1},
       {"moved 30 device px and back is a drag",
