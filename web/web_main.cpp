@@ -27,6 +27,7 @@ struct WebGame {
   GameFlow* flow;
   FrameLoop loop;
   BrowserClock clock;
+  BrowserIdle idle;  // whether a timer or the screen's refresh calls run_frame
   int hidden;        // the tab is in the background
   int blurred;       // the page lost the keyboard focus
   int asked;         // the player paused with the page's pause button
@@ -112,6 +113,14 @@ void run_frame(void* data) {
   // they do on the desktop, and the game goes on.
   frame_loop_step(&game->loop, hooks);
   game->fresh_resume = 0;
+  const int was_idle = game->idle.idle;
+  if (browser_idle_step(&game->idle, web_take_frame_drawn()) != was_idle) {
+    if (game->idle.idle != 0) {
+      emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, FRAME_MS);
+    } else {
+      emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+    }
+  }
   web_report_ticks(game->loop.tick_count);
   const int playing = game->flow->state >= FLOW_NEW_RUN && game->flow->state <= FLOW_ENDING ? 1 : 0;
   if (playing != game->playing) web_report_playing(playing);

@@ -89,6 +89,14 @@ void web_show_error(const char* message) {
   }, message);
 }
 
+int web_take_frame_drawn() {
+  return EM_ASM_INT({
+    var drew = Module.zelqDrew ? 1 : 0;
+    Module.zelqDrew = false;
+    return drew;
+  });
+}
+
 void web_report_ticks(int tick_count) {
   EM_ASM({ Module.zelqTicks = $0; }, tick_count);
 }

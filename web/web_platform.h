@@ -24,5 +24,8 @@ void web_page_attach(void* game);
 // only then. Call when it changes.
 void web_report_playing(int playing);
 
+// Nonzero when a frame was copied to the page since the previous call.
+int web_take_frame_drawn();
+
 // Publishes the ticks run so far as Module.zelqTicks, for the page's tests.
 void web_report_ticks(int tick_count);
