@@ -81,7 +81,8 @@ namespace {
 
 // The clear that used to follow each shown frame, done just before the next one, so the
 // screen keeps the frame on show meanwhile. Not SDL_MapRGB, which would clear the bits no
-// colour uses: the frames' pixels have always had them set. The part an opaque first sprite is about to cover is left out.
+// colour uses: the frames' pixels have always had them set. The part an opaque first
+// sprite is about to cover is left out.
 void clear_for_next_frame(Display* display) {
   SDL_Surface* screen = display->screen;
   const SDL_PixelFormat& format = *screen->format;

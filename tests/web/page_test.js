@@ -164,10 +164,13 @@ function pageTools(page) {
   // The ranking the page's game reads now.
   const pageRanking = async () => (await page.evaluate(() => FS.readFile('/data/hiscore.dat', { encoding: 'utf8' })))
     .trim().split(/\s+/).map(Number);
-  // The help line and the page's buttons lie beside the picture, never over it.
+  // The help line and the page's buttons lie beside the picture, never over it, and the
+  // help line is shown whole.
   const clearOfPicture = (what) => page.evaluate(() => {
     const c = document.getElementById('canvas').getBoundingClientRect();
     const over = [];
+    const help = document.getElementById('help');
+    if (help.scrollHeight > help.clientHeight + 1) over.push(`the help line is cut (${help.scrollHeight} of ${help.clientHeight} px)`);
     for (const el of document.querySelectorAll('#help, #controls button')) {
       const r = el.getBoundingClientRect();
       if (r.width === 0 || r.height === 0) continue;
