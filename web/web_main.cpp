@@ -40,7 +40,6 @@ struct WebGame {
 
 int paused(const WebGame* game) { return game->hidden || game->blurred || game->asked; }
 
-
 std::uint32_t hook_now(void*) { return SDL_GetTicks(); }
 void hook_sleep(void*, std::uint32_t) {}  // the browser paces the frames
 // The page's fingers and mouse join pad 0 after the poll, by the desktop mouse's rule.
