@@ -55,7 +55,10 @@ TEST_F(SessionTest, PausedGameResumesOnPOrAStartButtonButNotOnAnArrow) {
     SDLKey key;
     int paused_after;
   };
-  const Case cases[] = {{SDLK_UP, 1}, {SDLK_p, 0}, {SDLK_z, 0}, {SDLK_v, 0}};
+  // Every key that starts a run resumes, as the controls table says.
+  const Case cases[] = {{SDLK_UP, 1},     {SDLK_LEFT, 1},  {SDLK_m, 1},        {SDLK_p, 0},
+                        {SDLK_PAUSE, 0},  {SDLK_z, 0},     {SDLK_SPACE, 0},    {SDLK_RETURN, 0},
+                        {SDLK_KP_ENTER, 0}, {SDLK_x, 0},   {SDLK_c, 0},        {SDLK_v, 0}};
   for (const Case& c : cases) {
     session_handle(&session_, INPUT_REQ_PAUSE);
     ASSERT_EQ(session_.paused, 1);
