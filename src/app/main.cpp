@@ -44,8 +44,8 @@ int hook_quit_requested(void* ctx) {
 }
 void hook_present(void* ctx) { display_present(static_cast<Game*>(ctx)->display); }
 
-// --help, --version, --print-paths and a bad command line end the program before SDL starts; returns
-// the exit status then, or -1 to go on.
+// --help, --version, --print-paths and a bad command line end the program before SDL
+// starts; returns the exit status then, or -1 to go on.
 int answer_options(const Options& options) {
   switch (options.action) {
     case OPTIONS_HELP: std::fputs(OPTIONS_USAGE, stdout); return EXIT_SUCCESS;

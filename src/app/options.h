@@ -26,8 +26,8 @@ struct Options {
 };
 
 // Reads argv[1..argc-1]. The last of two contradicting options wins (--upright then
-// --landscape is landscape). --help, --version and --print-paths end the reading; an unknown option or
-// a bad value gives OPTIONS_ERROR with the reason in error.
+// --landscape is landscape). --help, --version and --print-paths end the reading; an
+// unknown option or a bad value gives OPTIONS_ERROR with the reason in error.
 Options options_parse(int argc, const char* const* argv);
 
 // The usage text for --help and after an error: options and keys.

@@ -19,18 +19,6 @@ constexpr Uint32 STARTUP_RETRY_PAUSE_MS = 250;
 // SDL's first look at the display is such a client).
 bool is_try_again(int error) { return error == EAGAIN || error == ECONNRESET; }
 
-}  // namespace
-
-bool startup_is_unasked_text_driver(const char* chosen, const char* requested) {
-  if (chosen == nullptr) return false;
-  bool text_mode = false;
-  for (const char* name : TEXT_MODE_DRIVERS) text_mode = text_mode || strcasecmp(chosen, name) == 0;
-  // SDL matches SDL_VIDEODRIVER without regard to case.
-  return text_mode && (requested == nullptr || strcasecmp(chosen, requested) != 0);
-}
-
-namespace {
-
 // SDL's own order of preference among its video drivers up to the text ones, which come
 // last. Asking for each by name keeps SDL from starting a text driver, which writes its
 // terminal set-up codes as it starts, just to be refused; a name this SDL lacks is
@@ -45,8 +33,8 @@ int init_video(bool* retried) {
   errno = 0;
   int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
   if (started != 0 && !*retried && is_try_again(errno)) {
-    // An X server that is busy accepting other clients (one that just quit, say) can
-    // refuse a connection for a moment; a second try after a pause gets through.
+    // A display server busy with other clients, or resetting itself, can refuse or
+    // drop a connection for a moment; a second try after a pause may get through.
     *retried = true;
     SDL_Delay(STARTUP_RETRY_PAUSE_MS);
     started = SDL_InitSubSystem(SDL_INIT_VIDEO);
@@ -75,6 +63,14 @@ int open_video() {
 }
 
 }  // namespace
+
+bool startup_is_unasked_text_driver(const char* chosen, const char* requested) {
+  if (chosen == nullptr) return false;
+  bool text_mode = false;
+  for (const char* name : TEXT_MODE_DRIVERS) text_mode = text_mode || strcasecmp(chosen, name) == 0;
+  // SDL matches SDL_VIDEODRIVER without regard to case.
+  return text_mode && (requested == nullptr || strcasecmp(chosen, requested) != 0);
+}
 
 int startup_open_sdl(const char* program, Uint32 subsystems) {
   // Video first, as SDL_Init itself starts it.
