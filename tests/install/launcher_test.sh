@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The launcher's own rules, with a stand-in for the game that reports where it was started
-# and with which arguments: the per-user folder (XDG rules, spaces in HOME, links made
-# again, the ranking copied once and kept), the view options it adds, and its one-line
-# failure when the folder cannot be made.
+# and with which arguments (and the real game naming the folders): the per-user folder
+# (XDG rules, spaces in HOME, a relative HOME refused, links made again, the ranking
+# copied once and kept through upgrades, a linked ranking kept), the view options it adds,
+# file names taken from the caller's folder, and its one-line failure when the folder
+# cannot be made.
 # Usage: launcher_test.sh path/to/scripts/zelq-block path/to/source-tree path/to/zelq-block
 set -u
 launcher=$(readlink -f "$1")
