@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "app/session.h"
 #include "app/tick_input.h"
+#include "app/user_folders.h"
 #include "flow/gameflow.h"
 #include "input/input.h"
 #include "render/display.h"
@@ -43,12 +44,23 @@ int hook_quit_requested(void* ctx) {
 }
 void hook_present(void* ctx) { display_present(static_cast<Game*>(ctx)->display); }
 
-// --help, --version and a bad command line end the program before SDL starts; returns
-// the exit status then, or -1 to go on.
+// --help, --version, --print-paths and a bad command line end the program before SDL
+// starts; returns the exit status then, or -1 to go on.
 int answer_options(const Options& options) {
   switch (options.action) {
     case OPTIONS_HELP: std::fputs(OPTIONS_USAGE, stdout); return EXIT_SUCCESS;
     case OPTIONS_VERSION: std::puts("zelq-block " ZELQ_VERSION); return EXIT_SUCCESS;
+    case OPTIONS_PATHS: {
+      std::string text;
+      std::string error;
+      if (!user_folders_text(std::getenv("XDG_DATA_HOME"), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
+                             &text, &error)) {
+        std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
+        return EXIT_FAILURE;
+      }
+      std::fputs(text.c_str(), stdout);
+      return EXIT_SUCCESS;
+    }
     case OPTIONS_ERROR:
       std::fprintf(stderr, "zelq-block: %s\n%s", options.error.data(), OPTIONS_USAGE);
       return EXIT_USAGE;
