@@ -2,7 +2,8 @@
 # The real game under a virtual X server, driven with xdotool: a run recorded with
 # --record replays in the simulator to the same score at the same tick, replays in the
 # window to the same recording while live keys are ignored, a malformed recording is
-# refused as the simulator refuses it, and the mouse pointer steers the paddle.
+# refused as the simulator refuses it, and the mouse pointer steers the paddle, in the
+# upright view too after F10 has turned the window.
 # Exits 77 (reported as skipped) only when no X server can be started.
 # Usage: record_test.sh path/to/zelq-block path/to/zelq-block-sim repo-root
 set -u
@@ -161,6 +162,37 @@ for how in mouse no-mouse; do
     [ "${lo:-0}" -eq 136 ] && [ "${last:-0}" -eq 136 ] || fail no-mouse "the paddle moved ($lo..$last) with --no-mouse"
   fi
 done
+
+# --- After a turn (F10) the pointer steers by the upright picture ---------------------
+# Upright, the paddle's track runs across the window (frame y is window x), so where the
+# pointer goes across the window decides where the paddle goes; a game still reading it
+# by the landscape picture would chase the pointer's height instead (300, then 100). The
+# pointer starts outside the window, so its first move is the one that brings it in,
+# and that alone must steer.
+urec=$work/upright.rec
+xdotool mousemove 600 400
+start_game --record "$urec"
+if [ -n "$wid" ]; then
+  wait_ticks "$urec" 20
+  press F10
+  size=$(xwininfo -id "$wid" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+  [ "$size" = 272x480 ] || fail upright "after F10 the window is $size, not 272x480"
+  press Return
+  wait_ticks "$urec" 150
+  xdotool mousemove --window "$wid" 40 300
+  wait_ticks "$urec" 250
+  xdotool mousemove --window "$wid" 230 100
+  wait_ticks "$urec" 350
+  quit_game upright
+  read -r lo last turns < <(paddle_track "$urec")
+  [ "${lo:-0}" -ge 38 ] && [ "${lo:-0}" -le 42 ] || fail upright "the paddle went up to y $lo, not to the pointer at x 40"
+  [ "${last:-0}" -ge 228 ] && [ "${last:-0}" -le 232 ] || fail upright "the paddle ended at y $last, not at the pointer at x 230"
+  [ "${turns:-0}" -eq 1 ] || fail upright "the paddle turned round $turns times, not once"
+  echo "upright: the paddle followed the pointer across the window to y $lo and to y $last"
+else
+  fail upright "no window"
+fi
+rm -rf "$HOME"  # F10 saved the turn as the player's choice
 
 [ "$failures" -eq 0 ] && echo "record, replay, refusal and mouse steering fine"
 exit $((failures > 0))
