@@ -7,7 +7,7 @@ namespace {
 bool quit_key(SDLKey sym) { return sym == SDLK_ESCAPE || sym == SDLK_q; }
 
 // Alt+Return takes Return before any other meaning of it.
-std::uint32_t request_key(SDLKey sym, SDLMod mod) {
+std::uint32_t request_key(SDLKey sym, std::uint32_t mod) {
   switch (sym) {
     case SDLK_p: return INPUT_REQ_PAUSE;
     case SDLK_PAUSE: return INPUT_REQ_PAUSE;
@@ -41,7 +41,7 @@ std::uint32_t button_key(SDLKey sym) {
 
 }  // namespace
 
-KeyMeaning input_key_meaning(SDLKey sym, SDLMod mod) {
+KeyMeaning input_key_meaning(SDLKey sym, std::uint32_t mod) {
   if (quit_key(sym)) return {1, 0, 0};
   if (const std::uint32_t request = request_key(sym, mod); request != 0) return {0, request, 0};
   return {0, 0, button_key(sym)};

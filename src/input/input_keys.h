@@ -13,7 +13,7 @@ struct KeyMeaning {
   std::uint32_t bits;     // pad 0's BTN_* as the player means them, before the view's turn
 };
 
-// The meaning of a key with the modifiers held with it; all zero for a key the game does
-// not use. A key means one thing: Alt+Return is only the fullscreen request. Keys are
-// told apart by symbol, so every keyboard layout plays alike.
-KeyMeaning input_key_meaning(SDLKey sym, SDLMod mod);
+// The meaning of a key with the modifiers (KMOD_* bits) held with it; all zero for a key
+// the game does not use. A key means one thing: Alt+Return is only the fullscreen
+// request. Keys are told apart by symbol, so every keyboard layout plays alike.
+KeyMeaning input_key_meaning(SDLKey sym, std::uint32_t mod);
