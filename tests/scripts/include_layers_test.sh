@@ -25,8 +25,8 @@ for dir in */; do
     continue
   fi
   while IFS=: read -r file line text; do
-    target=$(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/p' <<<"$text")
-    [ -n "$target" ] || continue
+    [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]*)\" ]] || continue
+    target=${BASH_REMATCH[1]}
     case "$target" in
       */*) to=${target%%/*} ;;
       *) to="" ;;
