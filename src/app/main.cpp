@@ -69,13 +69,6 @@ int answer_options(const Options& options) {
   return -1;
 }
 
-// Where the mouse finds the frame in the window as it is shown now.
-PointerTrack pointer_track(const Display* display) {
-  const View& view = display->view;
-  return PointerTrack{view.turn == VIEW_UPRIGHT ? POINTER_UPRIGHT : POINTER_LANDSCAPE, view.scale,
-                      view.picture_x, view.picture_y};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,7 +125,7 @@ int main(int argc, char** argv) {
   FrameLoop loop = frame_loop_start(SDL_GetTicks());
   std::srand(RANDOM_SEED);
   game.flow = gameflow_create(game.display);  // none is survivable: every tick returns 0
-  game.input.track = pointer_track(game.display);
+  game.input.view = &game.display->view;  // follows every view change
   game.input.mouse = options.input.no_mouse ? 0 : 1;
   game.input.recording = recording;
   if (!options.input.replay_path.empty()) {
@@ -153,7 +146,6 @@ int main(int argc, char** argv) {
     }
     if (frame_loop_step(&loop, hooks) == 0) break;
     session_handle(&session, input_take_requests());
-    game.input.track = pointer_track(game.display);
   }
   // For the benchmarks: how many ticks the loop reached in how much time.
   if (const char* report = std::getenv("ZELQ_TICK_REPORT"); report != nullptr && report[0] == '1') {
