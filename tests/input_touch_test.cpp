@@ -14,11 +14,11 @@ namespace {
 
 // The phone the page is tested on: scale 4 in device pixels, picture from x 51, y 300;
 // 10 CSS pixels are 30 device pixels.
-constexpr PointerTrack PHONE{POINTER_UPRIGHT, 4, 51, 300};
+const View PHONE = view_placed(VIEW_UPRIGHT, 4, 51, 300);
 constexpr std::int32_t SLOP = 30;
 constexpr std::int32_t PADDLE_FRAME_Y = 136;  // the paddle's centre, frame px
 // The device x of a frame y along the track.
-constexpr std::int32_t at(std::int32_t frame_y) { return PHONE.origin_x + frame_y * PHONE.scale + 2; }
+std::int32_t at(std::int32_t frame_y) { return PHONE.picture_x + frame_y * PHONE.scale + 2; }
 
 constexpr std::int32_t FINGER = 7;
 constexpr std::int32_t OTHER = 8;

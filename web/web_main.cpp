@@ -147,7 +147,7 @@ EMSCRIPTEN_KEEPALIVE void zelq_pointer(WebGame* game, int kind, int device, int 
 // top-left corner in device pixels; tap_slop is 10 page pixels in device pixels.
 EMSCRIPTEN_KEEPALIVE void zelq_layout(WebGame* game, int scale, int left, int top, int tap_slop) {
   if (game == nullptr) return;
-  touch_set_layout(&game->touch, PointerTrack{POINTER_UPRIGHT, scale > 0 ? scale : 1, left, top}, tap_slop);
+  touch_set_layout(&game->touch, view_placed(VIEW_UPRIGHT, scale > 0 ? scale : 1, left, top), tap_slop);
 }
 
 // The page's pause button (1) and the tap on the "Paused" notice (0).

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/user_folders.h"
+
 namespace {
 
 constexpr const char* SETTINGS_HEADER = "# zelq-block settings, rewritten by the game when the view changes\n";
@@ -63,8 +65,6 @@ bool apply_line(Line line, Settings* settings) {
   }
   return false;
 }
-
-bool is_absolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
 std::string folder_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -135,16 +135,8 @@ std::string settings_format(const Settings& settings) {
 }
 
 std::string settings_path(const char* xdg_config_home, const char* home) {
-  std::string base;
-  if (is_absolute(xdg_config_home)) {
-    base = xdg_config_home;
-  } else if (is_absolute(home)) {
-    base = std::string(home) + "/.config";
-  } else {
-    return "";
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/zelq-block/settings";
+  const std::string base = xdg_folder(xdg_config_home, home, ".config");
+  return base.empty() ? base : base + "/zelq-block/settings";
 }
 
 SettingsLoad settings_load(const std::string& path, Settings* out, std::string* error) {

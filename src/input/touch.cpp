@@ -73,12 +73,12 @@ const TouchPoint* steering_point(const TouchState& touch) {
 
 TouchState touch_start() {
   TouchState touch{};
-  touch.track = PointerTrack{POINTER_UPRIGHT, 1, 0, 0};
+  touch.track = view_windowed(VIEW_UPRIGHT, 1);
   touch.tap_slop = TAP_SLOP_CSS;
   return touch;
 }
 
-void touch_set_layout(TouchState* touch, const PointerTrack& track, std::int32_t tap_slop) {
+void touch_set_layout(TouchState* touch, const View& track, std::int32_t tap_slop) {
   touch->track = track;
   touch->tap_slop = tap_slop > 0 ? tap_slop : 1;
 }

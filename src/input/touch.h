@@ -56,7 +56,7 @@ struct TouchPoint {
 struct TouchState {
   std::array<TouchPoint, TOUCH_POINTS> points;
   std::uint32_t downs;      // touch-downs so far, to tell which finger came first
-  PointerTrack track;       // where the upright picture lies, device pixels
+  View track;             // where the upright picture lies, device pixels
   std::int32_t tap_slop;    // TAP_SLOP_CSS in device pixels
   int hover;                // 1 once the mouse moved over the page, until it leaves or a key steers
   std::int32_t hover_x, hover_y;
@@ -67,7 +67,7 @@ struct TouchState {
 TouchState touch_start();
 // Where the page shows the picture: its turn, whole device pixels per frame pixel and its
 // top-left corner; and how many device pixels TAP_SLOP_CSS is. Call on every layout.
-void touch_set_layout(TouchState* touch, const PointerTrack& track, std::int32_t tap_slop);
+void touch_set_layout(TouchState* touch, const View& track, std::int32_t tap_slop);
 // Applies one pointer event in the order the page saw them. A tap lifted, or a second
 // finger touching down while another is down, latches BTN_1 for the next tick, however
 // soon the next tick comes. Ups and moves of a pointer not down are ignored.
