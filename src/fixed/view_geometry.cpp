@@ -88,3 +88,10 @@ std::uint32_t view_map_button(ViewTurn turn, std::uint32_t bits) {
   if ((bits & BTN_DOWN) != 0) out |= BTN_LEFT;
   return out;
 }
+
+View view_placed(ViewTurn turn, int scale, int picture_x, int picture_y) {
+  View view = view_windowed(turn, scale);
+  view.picture_x = picture_x;
+  view.picture_y = picture_y;
+  return view;
+}

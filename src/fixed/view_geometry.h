@@ -50,6 +50,10 @@ View view_windowed(ViewTurn turn, int scale);
 // picture's size.
 View view_fullscreen(ViewTurn turn, int desktop_w, int desktop_h);
 
+// A picture of this turn and scale whose top-left corner lies at picture_x, picture_y
+// of a larger surface (the page's canvas): the mapping of view_windowed, moved.
+View view_placed(ViewTurn turn, int scale, int picture_x, int picture_y);
+
 // True when the window surface itself can serve as the frame (landscape, scale 1,
 // windowed): the design's path, drawn and shown with no extra copy.
 bool view_is_identity(const View& view);

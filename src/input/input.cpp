@@ -162,8 +162,15 @@ void input_open() {
   state.pointer = PointerState{};
   state.pointer_placing = 1;
   state.held_override = HeldOverride{};
+  input_reopen_joysticks();
+}
+
+void input_reopen_joysticks() {
   const int count = SDL_NumJoysticks();
-  for (int i = 0; i < count && i < PAD_COUNT; ++i) state.joysticks[i] = SDL_JoystickOpen(i);
+  for (int i = 0; i < PAD_COUNT; ++i) {
+    if (state.joysticks[i] != nullptr) SDL_JoystickClose(state.joysticks[i]);
+    state.joysticks[i] = i < count ? SDL_JoystickOpen(i) : nullptr;
+  }
 }
 
 void input_close() {
@@ -182,6 +189,7 @@ void input_poll() {
     source.held_prev = source.held;
   }
   state.sources[SOURCE_STEER].held = 0;  // handed in anew by input_steer every tick
+  state.sources[SOURCE_TOUCH].held = 0;  // handed in anew by input_touch every tick
   if (state.held_override.active != 0) state.held_override.prev = state.held_override.mask;
   state.held_override.active = 0;
   SDL_Event event;
@@ -230,6 +238,8 @@ void input_set_mouse(int on) {
 PointerState input_pointer() { return state.pointer; }
 
 void input_steer(std::uint32_t bits) { state.sources[SOURCE_STEER].held = bits & (BTN_UP | BTN_DOWN); }
+
+void input_touch(std::uint32_t bits) { state.sources[SOURCE_TOUCH].held = bits; }
 
 void input_hold_pad0(std::uint32_t mask) {
   state.held_override.active = 1;

@@ -32,10 +32,11 @@ enum InputSourceId : int {
   SOURCE_STEER = 2,  // the pointer's steering, handed in anew every tick
   SOURCE_JOY0 = 3,   // joystick 0: buttons and stick
   SOURCE_JOY1 = 4,   // joystick 1: buttons and stick
-  INPUT_SOURCE_COUNT = 5,
+  SOURCE_TOUCH = 5,  // a page's fingers and mouse (input/touch.h), handed in anew every tick
+  INPUT_SOURCE_COUNT = 6,
 };
 // The pad each source feeds.
-constexpr std::array<int, INPUT_SOURCE_COUNT> INPUT_SOURCE_PADS{0, 0, 0, 0, 1};
+constexpr std::array<int, INPUT_SOURCE_COUNT> INPUT_SOURCE_PADS{0, 0, 0, 0, 1, 0};
 
 struct InputSource {
   std::uint32_t held;       // bits held now, a tap of the latest poll included
@@ -85,6 +86,10 @@ struct InputState {
 // Clears every source and the pointer, turns the mouse on and opens joysticks 0 and 1 when
 // present. A failed open leaves that pad without a joystick; nothing is reported.
 void input_open();
+// Closes the joysticks and opens joysticks 0 and 1 again as they are now: a pad plugged
+// in after input_open (a browser shows one only once it is used) starts to count. The
+// masks are left as they are.
+void input_reopen_joysticks();
 // Closes every joystick input_open opened. The masks are left as they are.
 void input_close();
 // Clears the quit request, lets go of the buttons tapped in the previous poll, saves each
@@ -118,6 +123,9 @@ PointerState input_pointer();
 // Adds steering bits (BTN_UP or BTN_DOWN) to pad 0 from now until the next input_poll;
 // they count as held, and as pressed when the previous tick had not steered that way.
 void input_steer(std::uint32_t bits);
+// Adds a page's touch and mouse bits (input/touch.h) to pad 0 from now until the next
+// input_poll; they count as held, and as pressed where the previous tick lacked them.
+void input_touch(std::uint32_t bits);
 // From now until the next input_poll pad 0 reads as mask alone: input_held(0) is mask
 // and input_pressed(0) the bits of mask missing from the mask given for the tick before.
 // The live masks keep following their events underneath. A replay feeds the recorded
