@@ -151,8 +151,9 @@ TEST(StartupFailure, ScriptsTooLargeOrNotRegularFilesAreRefusedWithOneLine) {
         {{ZELQ_SIM_BINARY, "--data", ".", "--input", c.path}, "zelq-block-sim"},
     };
     for (const Program& p : programs) {
-      // A bound on memory as well: reading /dev/zero whole would run into it.
-      std::vector<std::string> argv = {"/usr/bin/prlimit", "--as=400000000", "--"};
+      // Bounds on time and memory, so a program that waits on the pipe or reads /dev/zero
+      // whole fails here instead of holding up the suite.
+      std::vector<std::string> argv = {"/usr/bin/timeout", "30", "/usr/bin/prlimit", "--as=400000000", "--"};
       argv.insert(argv.end(), p.argv.begin(), p.argv.end());
       const ProgramResult r = run_program(argv, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
       EXPECT_EQ(r.status, 2) << p.name << " " << c.path << "\n" << r.err;

@@ -110,13 +110,16 @@ TEST_F(RecordingTest, AnExistingFileIsReplacedOnlyAtTheFirstTick) {
     int ticks;       // ticks recorded before the end; -1: never finished
     bool replaced;   // FILE holds the new recording afterwards
     bool folder_ro;  // FILE's folder takes no new file (as nobody): FILE is rewritten in place
+    bool link;       // FILE is a link to rec/kept.txt: the link stays, its end is replaced
   };
   const Case cases[] = {
-      {"never started", -1, false, false},
-      {"started and finished", 3, true, false},
-      {"finished at once", 0, true, false},
-      {"never started, folder not writable", -1, false, true},
-      {"started, folder not writable", 3, true, true},
+      {"never started", -1, false, false, false},
+      {"started and finished", 3, true, false, false},
+      {"finished at once", 0, true, false, false},
+      {"never started, folder not writable", -1, false, true, false},
+      {"started, folder not writable", 3, true, true, false},
+      {"never started, a link", -1, false, false, true},
+      {"started, a link", 3, true, false, true},
   };
   const std::string old = "# an earlier run, which is longer than the new one will be at first\n40 0x010\n";
   chmod(dir_.path().c_str(), 0755);
@@ -124,8 +127,12 @@ TEST_F(RecordingTest, AnExistingFileIsReplacedOnlyAtTheFirstTick) {
     SCOPED_TRACE(c.name);
     std::filesystem::create_directories(file("rec"));
     const std::string path = file("rec/run.txt");
-    write_file(path, old);
-    chmod(path.c_str(), 0666);
+    const std::string written = c.link ? file("rec/kept.txt") : path;
+    write_file(written, old);
+    chmod(written.c_str(), 0666);
+    if (c.link) {
+      ASSERT_EQ(symlink("kept.txt", path.c_str()), 0);
+    }
     if (c.folder_ro) chmod(file("rec").c_str(), 0555);
     std::fflush(stdout);
     const pid_t pid = fork();
@@ -143,7 +150,8 @@ TEST_F(RecordingTest, AnExistingFileIsReplacedOnlyAtTheFirstTick) {
     waitpid(pid, &status, 0);
     chmod(file("rec").c_str(), 0755);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    const std::string now = read_file(path);
+    const std::string now = read_file(written);
+    EXPECT_EQ(std::filesystem::is_symlink(path), c.link);
     if (c.replaced) {
       EXPECT_EQ(now.rfind("# zelq-block recording", 0), 0u) << now;
       EXPECT_EQ(replayed(now).size(), static_cast<std::size_t>(c.ticks));
@@ -152,7 +160,9 @@ TEST_F(RecordingTest, AnExistingFileIsReplacedOnlyAtTheFirstTick) {
       EXPECT_EQ(now, old);
     }
     int entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(file("rec"))) entries += e.path() != path;
+    for (const auto& e : std::filesystem::directory_iterator(file("rec"))) {
+      entries += e.path() != path && e.path() != written;
+    }
     EXPECT_EQ(entries, 0) << "a temporary file was left beside FILE";
     std::filesystem::remove_all(file("rec"));
   }
