@@ -31,6 +31,7 @@ TEST(BrowserPacing, TicksFollowElapsedTimeAtAnyRefreshRate) {
       {"a whole tick exactly", 1000, {1016, 1032}, {1, 1}},
       {"stall capped at four ticks, the rest dropped", 0, {16, 500, 516, 520}, {1, 4, 1, 0}},
       {"four ticks exactly are not cut", 0, {64, 79, 80}, {4, 0, 1}},
+      {"four ticks keep their remainder", 0, {70, 80}, {4, 1}},
       {"clock stepping back counts as no time", 100, {90, 106}, {0, 1}},
       {"millisecond counter wrapping", 0xfffffff8u, {0x8u, 0x18u}, {1, 1}},
   };

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -220,6 +224,48 @@ TEST(Settings, SaveReplacesTheFileWholeAndLoadReadsIt) {
   EXPECT_NE(error.find("plain"), std::string::npos) << error;
 }
 
+// Saves in a child process under a condition set up there; returns what settings_save
+// said (1 saved, 0 refused).
+template <typename Setup>
+int save_in_child(const std::string& path, Setup setup) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setup();
+    std::string error;
+    _exit(settings_save(path, Settings{VIEW_UPRIGHT, 8, 1}, &error) ? 1 : 0);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Settings, ASaveThatCannotFinishLeavesTheOldFileAndNoTemporaryFile) {
+  TempWorkDir dir;
+  const std::string path = (dir.path() / "settings").string();
+  std::string error;
+  ASSERT_TRUE(settings_save(path, Settings{VIEW_LANDSCAPE, 2, 0}, &error)) << error;
+  const std::string old = read_file(path);
+  // A full disk: the new text cannot be written at all.
+  EXPECT_EQ(save_in_child(path, fill_the_disk), 0);
+  EXPECT_EQ(read_file(path), old);
+  // A link planted where the temporary file was once named is neither followed nor in
+  // the way.
+  write_file("victim", "someone else's file\n");
+  const std::string victim = (dir.path() / "victim").string();
+  EXPECT_EQ(save_in_child(path, [&path, &victim] {
+              const std::string old_temp = path + ".new-" + std::to_string(getpid());
+              if (symlink(victim.c_str(), old_temp.c_str()) != 0) _exit(9);
+            }), 1);
+  EXPECT_EQ(read_file("victim"), "someone else's file\n");
+  EXPECT_NE(read_file(path).find("scale 8\n"), std::string::npos);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    entries += name != "data" && name != "victim" && name.rfind("settings.new-", 0) != 0;
+  }
+  EXPECT_EQ(entries, 1) << "only the settings file beside what the test made";
+}
+
 Options run_options() { return Options{}; }
 
 TEST(Desktop, CommandLineBeatsTheFileWhichBeatsTheDefaults) {
@@ -321,9 +367,44 @@ TEST(Options, InputOptionsTravelInTheSameRecord) {
   EXPECT_EQ(o.scale, 2);
   EXPECT_EQ(o.input.record_path, "run.txt");
   EXPECT_TRUE(o.input.no_mouse);
-  const Options bad = parse({"--replay"});
-  EXPECT_EQ(bad.action, OPTIONS_ERROR);
-  EXPECT_NE(std::string(bad.error.data()).find("--replay needs a file name"), std::string::npos);
+}
+
+TEST(Options, InputSourceOptions) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* record;
+    const char* replay;
+    bool no_mouse;
+    const char* error;  // "" for a good command line
+  };
+  const Case cases[] = {
+      {{}, "", "", false, ""},
+      {{"--record", "a.txt"}, "a.txt", "", false, ""},
+      {{"--no-mouse", "--replay", "b"}, "", "b", true, ""},
+      {{"--replay", "b", "--record", "c"}, "c", "b", false, ""},
+      {{"--record", "--replay"}, "--replay", "", false, ""},  // a file may have any name
+      {{"--record"}, "", "", false, "--record needs a file name"},
+      {{"--replay", ""}, "", "", false, "--replay needs a file name"},
+      {{"--record", "a", "--record", "b"}, "", "", false, "--record is given twice"},
+      {{"--replay", "a", "--replay", "a"}, "", "", false, "--replay is given twice"},
+      {{"--mouse"}, "", "", false, "unknown option \"--mouse\""},
+      {{"replay.txt"}, "", "", false, "unknown option \"replay.txt\""},
+  };
+  for (const Case& c : cases) {
+    const Options o = parse(c.args);
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    if (c.error[0] != '\0') {
+      EXPECT_EQ(o.action, OPTIONS_ERROR);
+      EXPECT_STREQ(o.error.data(), c.error);
+      continue;
+    }
+    EXPECT_EQ(o.action, OPTIONS_RUN);
+    EXPECT_EQ(o.input.record_path, c.record);
+    EXPECT_EQ(o.input.replay_path, c.replay);
+    EXPECT_EQ(o.input.no_mouse, c.no_mouse);
+  }
+  // --help ends the reading, whatever input options came before it.
+  EXPECT_EQ(parse({"--record", "a", "--help"}).action, OPTIONS_HELP);
 }
 
 }  // namespace

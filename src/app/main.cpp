@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
   session.display = game.display;
   input_set_view(session.choice.turn);
   FrameLoop loop = frame_loop_start(SDL_GetTicks());
+  session.loop = &loop;
   std::srand(RANDOM_SEED);
   game.flow = gameflow_create(game.display);  // none is survivable: every tick returns 0
   game.input.view = &game.display->view;  // follows every view change
@@ -141,11 +142,11 @@ int main(int argc, char** argv) {
   for (;;) {
     if (session.paused != 0) {
       if (session_paused_step(&session) == 0) break;
-      if (session.paused == 0) frame_loop_resume(&loop, SDL_GetTicks());
       continue;
     }
     if (frame_loop_step(&loop, hooks) == 0) break;
     session_handle(&session, input_take_requests());
+    if (session.lost != 0) break;
   }
   // For the benchmarks: how many ticks the loop reached in how much time.
   if (const char* report = std::getenv("ZELQ_TICK_REPORT"); report != nullptr && report[0] == '1') {
@@ -160,5 +161,5 @@ int main(int argc, char** argv) {
   sound_close();
   input_close();
   SDL_Quit();
-  return recorded != 0 ? 0 : EXIT_FAILURE;
+  return recorded != 0 && session.lost == 0 ? 0 : EXIT_FAILURE;
 }

@@ -46,6 +46,16 @@ std::int32_t parse_scale(const char* text) {
   return OPTION_UNSET;
 }
 
+// --record FILE and --replay FILE: one file each, named in the next word. Returns the
+// fault's message (with %s for the option), or none when the path was taken.
+const char* take_path(int argc, const char* const* argv, int* i, std::string* path) {
+  if (!path->empty()) return "%s is given twice";
+  if (*i + 1 >= argc || argv[*i + 1][0] == '\0') return "%s needs a file name";
+  *i += 1;
+  *path = argv[*i];
+  return nullptr;
+}
+
 }  // namespace
 
 Options options_parse(int argc, const char* const* argv) {
@@ -79,11 +89,16 @@ Options options_parse(int argc, const char* const* argv) {
       if (options.scale == OPTION_UNSET) {
         return fail(options, "bad --scale \"%.60s\": give 1 to 8 or max", value);
       }
+    } else if (std::strcmp(arg, "--record") == 0 || std::strcmp(arg, "--replay") == 0) {
+      const bool record = std::strcmp(arg, "--record") == 0;
+      std::string& path = record ? options.input.record_path : options.input.replay_path;
+      if (const char* fault = take_path(argc, argv, &i, &path); fault != nullptr) {
+        return fail(options, fault, arg);
+      }
+    } else if (std::strcmp(arg, "--no-mouse") == 0) {
+      options.input.no_mouse = true;
     } else {
-      std::string error;
-      const OptionTake took = input_option_take(argc, argv, &i, &options.input, &error);
-      if (took == OPTION_BAD) return fail(options, "%s", error.c_str());
-      if (took == OPTION_NOT_MINE) return fail(options, "unknown option \"%.80s\"", arg);
+      return fail(options, "unknown option \"%.80s\"", arg);
     }
   }
   return options;

@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
-#include "app/input_options.h"
 #include "render/view.h"
 
 // OPTIONS_PATHS: --print-paths, the player's folders as user_folders_text gives them.
@@ -15,6 +15,13 @@ enum OptionsAction { OPTIONS_RUN, OPTIONS_HELP, OPTIONS_VERSION, OPTIONS_PATHS, 
 constexpr std::int32_t OPTION_UNSET = -1;
 constexpr std::int32_t OPTION_SCALE_MAX = 0;  // --scale max: the largest that fits the desktop
 constexpr int OPTIONS_ERROR_SIZE = 160;
+
+// Where pad 0's input comes from and goes to.
+struct InputOptions {
+  std::string record_path;  // --record FILE; empty: no recording
+  std::string replay_path;  // --replay FILE; empty: live play
+  bool no_mouse = false;    // --no-mouse: the mouse neither steers nor presses buttons
+};
 
 struct Options {
   OptionsAction action = OPTIONS_RUN;
@@ -27,7 +34,8 @@ struct Options {
 
 // Reads argv[1..argc-1]. The last of two contradicting options wins (--upright then
 // --landscape is landscape). --help, --version and --print-paths end the reading; an
-// unknown option or a bad value gives OPTIONS_ERROR with the reason in error.
+// unknown option or a bad value, a missing or empty file name, or --record or --replay
+// given twice gives OPTIONS_ERROR with the reason in error.
 Options options_parse(int argc, const char* const* argv);
 
 // The usage text for --help and after an error: options and keys.

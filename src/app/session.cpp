@@ -21,9 +21,16 @@ void pause(Session* session) {
   sound_pause();
 }
 
+// The time spent paused, or on a new video mode and the settings' two flushes, is not
+// play time: without this the loop would run it as catch-up ticks.
+void restart_pacing(Session* session) {
+  if (session->loop != nullptr) frame_loop_resume(session->loop, SDL_GetTicks());
+}
+
 void resume(Session* session) {
   session->paused = 0;
   sound_resume();
+  restart_pacing(session);
 }
 
 void save_choice(const Session& session) {
@@ -48,12 +55,16 @@ void change_view(Session* session, std::uint32_t requests) {
     if (display_set_view(session->display, desktop_view(session->choice)) == 0) {
       std::fprintf(stderr, "zelq-block: cannot show the previous view either: %s\n", SDL_GetError());
     }
+    // The old surface went with the failed calls: without a frame there is no way on.
+    if (session->display->screen == nullptr) session->lost = 1;
+    restart_pacing(session);
     return;
   }
   session->choice = next;
   input_set_view(next.turn);
   session->repaint = 1;
   save_choice(*session);
+  restart_pacing(session);
 }
 
 }  // namespace
@@ -109,6 +120,7 @@ int session_paused_step(Session* session) {
   input_poll();
   if (input_quit_requested() != 0) return 0;
   session_handle(session, input_take_requests());
+  if (session->lost != 0) return 0;
   if (session->paused != 0 && (input_pressed(0) & BTN_START_MASK) != 0) resume(session);
   if (session->paused == 0) return 1;
   if (session->repaint != 0) {

@@ -1,12 +1,12 @@
 #include "app/settings.h"
 
+#include "platform/atomic_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/user_folders.h"
 
@@ -77,17 +77,6 @@ bool make_folders(const std::string& folder) {
     if (at != folder.size() && folder[at] != '/') continue;
     const std::string part = folder.substr(0, at);
     if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
   }
   return true;
 }
@@ -168,32 +157,12 @@ bool settings_save(const std::string& path, const Settings& settings, std::strin
     *error = reason("cannot create the folder", folder);
     return false;
   }
-  const std::string temp = path + ".new-" + std::to_string(getpid());
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = reason("cannot write", temp);
+  const std::string text = settings_format(settings);
+  // 0644 less the umask, as a plain create of the file would give.
+  const mode_t mode = 0644 & atomic_file_new_mode();
+  if (atomic_file_write(path, text.data(), text.size(), mode) != ATOMIC_DONE) {
+    *error = reason("cannot write", path);
     return false;
-  }
-  bool ok = write_all(fd, settings_format(settings)) && fsync(fd) == 0;
-  if (!ok) *error = reason("cannot write", temp);
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    *error = reason("cannot write", temp);
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    *error = reason("cannot replace", path);
-    unlink(temp.c_str());
-    return false;
-  }
-  // The rename itself reaches the disk with the folder.
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
   }
   return true;
 }

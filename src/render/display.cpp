@@ -58,6 +58,7 @@ Sprite* sprite_at(Display* display, int index) {
 }
 
 void display_present(Display* display) {
+  if (display == nullptr || display->screen == nullptr) return;  // no video mode could be set
   if (display_draw_frame(display) == 0) return;  // the window already shows this frame
   display_show(display);
 }

@@ -119,7 +119,8 @@ struct SpriteRect {
 Sprite* sprite_put(Display* display, int slot, int image_slot, const SpriteRect& r, int visible = 1);
 
 // Draws the frame (display_draw_frame) and, when it drew, shows the screen. Afterwards
-// the screen holds the frame on show.
+// the screen holds the frame on show. Does nothing while there is no screen (a failed
+// display_set_view can leave none), as display_present_paused.
 void display_present(Display* display);
 // The output step of display_present: the finished frame into the window and onto the
 // desktop (display_view.cpp).
