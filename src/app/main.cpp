@@ -11,6 +11,7 @@
 #include "app/game_setup.h"
 #include "app/options.h"
 #include "app/recording.h"
+#include "app/stage_source.h"
 #include "app/startup.h"
 #include "app/session.h"
 #include "app/tick_input.h"
@@ -70,6 +71,13 @@ int main(int argc, char** argv) {
   const Options options = options_parse(argc, argv);
   if (const int status = answer_options(options); status >= 0) return status;
   std::string error;
+  StageSet set{};
+  const StageSource source = stage_source_prepare(options.stages_dir, options.play_code,
+                                                  stage_source_data_folder(), &set, &error);
+  if (source == STAGE_SOURCE_BAD) {
+    std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
+    return EXIT_USAGE;
+  }
   InputScript replay;
   if (!options.input.replay_path.empty() && !input_script_load(options.input.replay_path, &replay, &error)) {
     std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
@@ -120,6 +128,7 @@ int main(int argc, char** argv) {
   FrameLoop loop = frame_loop_start(SDL_GetTicks());
   std::srand(RANDOM_SEED);
   game.flow = gameflow_create(game.display);  // none is survivable: every tick returns 0
+  if (source == STAGE_SOURCE_SET) gameflow_use_set(game.flow, &set);
   game.input.track = pointer_track(game.display);
   game.input.mouse = options.input.no_mouse ? 0 : 1;
   game.input.recording = recording;

@@ -7,7 +7,8 @@
 const char* const OPTIONS_USAGE =
     "usage: zelq-block [--upright | --landscape] [--scale N | --scale max]\n"
     "                  [--fullscreen | --window] [--record FILE] [--replay FILE]\n"
-    "                  [--no-mouse] [--help] [--version]\n"
+    "                  [--no-mouse] [--stages DIR | --play-code CODE | --edit FILE]\n"
+    "                  [--help] [--version]\n"
     "  --upright      the picture turned upright: paddle at the bottom, blocks on top\n"
     "  --landscape    the picture lying on its side, as on a turned cabinet monitor\n"
     "  --scale N      every pixel shown N by N, N from 1 to 8; max: the largest that fits\n"
@@ -16,13 +17,19 @@ const char* const OPTIONS_USAGE =
     "  --record FILE  write the buttons of every tick to FILE while you play\n"
     "  --replay FILE  play a recording back in the window; the game ends with it\n"
     "  --no-mouse     do not steer or press buttons with the mouse\n"
+    "  --stages DIR   play the stage set in DIR (block_01.dat .. block_10.dat) with its own ranking\n"
+    "  --play-code CODE  play the one stage of a stage code, such as 1.11.111\n"
+    "  --edit FILE    make or change the stage layout FILE in the stage editor\n"
     "  --help         this text; --version: the version\n"
     "The last view, scale and fullscreen choice made with the keys are remembered.\n"
     "keys: arrows move the paddle and launch, as the picture is turned\n"
     "      (upright: Left/Right move, Up launches; landscape: Up/Down move, Right launches)\n"
     "      Z, Space, X launch and start; C, V move fast; P or Pause pauses\n"
     "      F10 turns the view; - and = change the scale; F11 or Alt+Enter: fullscreen\n"
-    "      Escape or Q quits\n";
+    "      Escape or Q quits\n"
+    "editor: arrows move the cursor; 1-9 place that kind; 0, Delete, Backspace clear;\n"
+    "      Ctrl+Z undo, Ctrl+Y redo, Ctrl+S save, F5 play the stage, C show the code;\n"
+    "      the mouse places (left), clears (right) and paints by dragging; Escape quits\n";
 
 namespace {
 
@@ -37,6 +44,14 @@ std::int32_t parse_scale(const char* text) {
   if (std::strcmp(text, "max") == 0) return OPTION_SCALE_MAX;
   if (text[0] >= '1' && text[0] <= '8' && text[1] == '\0') return text[0] - '0';
   return OPTION_UNSET;
+}
+
+// Where the value of a stage option goes; none for any other option.
+std::string* stage_option(Options* options, const char* arg) {
+  if (std::strcmp(arg, "--stages") == 0) return &options->stages_dir;
+  if (std::strcmp(arg, "--play-code") == 0) return &options->play_code;
+  if (std::strcmp(arg, "--edit") == 0) return &options->edit_path;
+  return nullptr;
 }
 
 }  // namespace
@@ -68,6 +83,11 @@ Options options_parse(int argc, const char* const* argv) {
       if (options.scale == OPTION_UNSET) {
         return fail(options, "bad --scale \"%.60s\": give 1 to 8 or max", value);
       }
+    } else if (std::string* value = stage_option(&options, arg)) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return fail(options, "%s needs a value", arg);
+      *value = argv[++i];
+      const int chosen = !options.stages_dir.empty() + !options.play_code.empty() + !options.edit_path.empty();
+      if (chosen > 1) return fail(options, "%s", "--stages, --play-code and --edit go one at a time");
     } else {
       std::string error;
       const OptionTake took = input_option_take(argc, argv, &i, &options.input, &error);

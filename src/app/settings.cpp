@@ -134,18 +134,25 @@ std::string settings_format(const Settings& settings) {
   return text;
 }
 
-std::string settings_path(const char* xdg_config_home, const char* home) {
+std::string xdg_game_folder(const char* xdg_value, const char* home, const char* home_default) {
   std::string base;
-  if (is_absolute(xdg_config_home)) {
-    base = xdg_config_home;
+  if (is_absolute(xdg_value)) {
+    base = xdg_value;
   } else if (is_absolute(home)) {
-    base = std::string(home) + "/.config";
+    base = std::string(home) + "/" + home_default;
   } else {
     return "";
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/zelq-block/settings";
+  return base + "/zelq-block";
 }
+
+std::string settings_path(const char* xdg_config_home, const char* home) {
+  const std::string folder = xdg_game_folder(xdg_config_home, home, ".config");
+  return folder.empty() ? folder : folder + "/settings";
+}
+
+bool make_private_folders(const std::string& folder) { return make_folders(folder); }
 
 SettingsLoad settings_load(const std::string& path, Settings* out, std::string* error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");

@@ -54,8 +54,14 @@ std::uint32_t request_bit(const SDL_keysym& key) {
   }
 }
 
+void queue_typed(const TypedEvent& event) {
+  if (state.typed.on == 0 || state.typed.count >= TYPED_MAX) return;
+  state.typed.events[state.typed.count++] = event;
+}
+
 void apply_key(const SDL_KeyboardEvent& key, bool down) {
-  if (down && (key.keysym.sym == SDLK_ESCAPE || key.keysym.sym == SDLK_q)) {
+  if (down) queue_typed(TypedEvent{TYPED_KEY, key.keysym.sym, key.keysym.mod, 0, 0, 0});
+  if (down && state.typed.on == 0 && (key.keysym.sym == SDLK_ESCAPE || key.keysym.sym == SDLK_q)) {
     state.quit_request = 1;
     return;
   }
@@ -110,6 +116,7 @@ void apply_button(const SDL_JoyButtonEvent& button, bool down) {
 
 void apply_mouse_button(const SDL_MouseButtonEvent& button, bool down) {
   if (state.mouse == 0) return;
+  queue_typed(TypedEvent{down ? TYPED_MOUSE_DOWN : TYPED_MOUSE_UP, 0, 0, button.button, button.x, button.y});
   std::uint32_t bit = 0;
   if (button.button == SDL_BUTTON_LEFT) bit = BTN_1;
   if (button.button == SDL_BUTTON_RIGHT) bit = BTN_3;
@@ -179,6 +186,7 @@ void input_open() {
   state.mouse = 1;
   state.pointer = PointerState{};
   state.held_override = HeldOverride{};
+  state.typed = TypedQueue{};
   const int count = SDL_NumJoysticks();
   for (int i = 0; i < count && i < PAD_COUNT; ++i) {
     state.pads[i].joystick = SDL_JoystickOpen(i);
@@ -205,6 +213,7 @@ void input_poll() {
   state.pointer.steer = 0;
   if (state.held_override.active != 0) state.held_override.prev = state.held_override.mask;
   state.held_override.active = 0;
+  state.typed.count = 0;
   SDL_Event event;
   while (SDL_PollEvent(&event)) apply_event(event);
   // A tap is seen as a press this tick; one pressed again since stays held.
@@ -261,4 +270,16 @@ void input_steer(std::uint32_t bits) { state.pointer.steer = bits & (BTN_UP | BT
 void input_hold_pad0(std::uint32_t mask) {
   state.held_override.active = 1;
   state.held_override.mask = mask;
+}
+
+void input_set_typing(int on) {
+  state.typed.on = on != 0 ? 1 : 0;
+  state.typed.count = 0;
+}
+
+int input_typed_count() { return state.typed.count; }
+
+const TypedEvent* input_typed_at(int i) {
+  if (i < 0 || i >= state.typed.count) return nullptr;
+  return &state.typed.events[i];
 }
