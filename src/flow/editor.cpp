@@ -39,7 +39,7 @@ constexpr std::uint8_t CURSOR_DIM = 110;
 
 // Text: lines run down the frame from the top edge, the first line by the right border.
 constexpr int TEXT_FIRST_X = 463;
-constexpr int TEXT_TOP_Y = 4;
+constexpr int TEXT_TOP_Y = 10;  // clear of the top border
 constexpr int TEXT_LINE_CHARS = (272 - 2 * TEXT_TOP_Y) / EDITOR_GLYPH_H;
 
 constexpr std::uint32_t DIRECTIONS = BTN_UP | BTN_DOWN | BTN_LEFT | BTN_RIGHT;
@@ -167,13 +167,21 @@ void apply_key(Editor* editor, const TypedEvent& key) {
 void apply_click(Editor* editor, const TypedEvent& click) {
   edit_disarm(&editor->model);
   const int paint = click.button == SDL_BUTTON_LEFT ? 1 : (click.button == SDL_BUTTON_RIGHT ? 2 : 0);
-  if (click.kind == TYPED_MOUSE_UP) {
-    if (paint == editor->painting) editor->painting = 0;
-    return;
-  }
   int column = 0;
   int cell = 0;
-  if (paint == 0 || !pointer_cell(editor, click.x, click.y, &column, &cell)) return;
+  const bool on_field = pointer_cell(editor, click.x, click.y, &column, &cell);
+  if (click.kind == TYPED_MOUSE_UP) {
+    if (paint == 0 || paint != editor->painting) return;
+    // The drag reached the cell it was let go over, even within the last tick.
+    if (on_field) {
+      editor->model.column = column;
+      editor->model.cell = cell;
+      edit_set(&editor->model, column, cell, paint == 1 ? editor->model.kind : 0, 0);
+    }
+    editor->painting = 0;
+    return;
+  }
+  if (paint == 0 || !on_field) return;
   editor->painting = paint;
   editor->model.column = column;
   editor->model.cell = cell;
