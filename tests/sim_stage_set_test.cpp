@@ -103,3 +103,24 @@ TEST_F(SimStageSet, BadSetsAndCodesStopWithOneLineAndStatusTwo) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
 }
+
+TEST_F(SimStageSet, TheGameRefusesBadSetsAndCodesBeforeItOpensAWindow) {
+  fs::create_directories("empty set");
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{"--stages", "empty set"}, "empty set holds no stage layout"},
+      {{"--play-code", "1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1"}, "more than 24 lines"},
+      {{"--stages", "empty set", "--play-code", "1"}, "one at a time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> argv = {ZELQ_GAME_BINARY};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const ProgramResult r = run_program(argv, {"XDG_DATA_HOME=" + (dir_.path() / "xdg").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}

@@ -5,6 +5,7 @@
 #include "flow/stage_table.h"
 #include "input/input.h"
 #include "platform/atomic_file.h"
+#include "platform/platform.h"
 #include "sound/sound.h"
 #include "stage/stage_draw.h"
 
@@ -293,6 +294,7 @@ int editor_save(Editor* editor) {
   }
   edit_mark_saved(&editor->model);
   set_notice(editor, "SAVED");
+  platform_stage_saved(target.c_str());
   return 1;
 }
 

@@ -112,5 +112,13 @@ run "$home" "$work/a file" ""
   fail "a folder that cannot be made: standard error was: $(cat "$work/err")"
 [ -s "$work/out" ] && fail "the game was started although the folder could not be made"
 
+# A stage folder or layout named relative to where the player is still means that place
+# once the game runs in its own folder; absolute ones and other arguments pass as given.
+run "$home" "" "" --window --stages "my set" --edit stage.dat --play-code 1.1
+expected=$(printf '%s\n' "$folder" --window --stages "$work/elsewhere/my set" --edit "$work/elsewhere/stage.dat" --play-code 1.1)
+[ "$(cat "$work/out")" = "$expected" ] || fail "relative stage paths were not made absolute: $(cat "$work/out")"
+run "$home" "" "" --window --edit /tmp/abs.dat
+[ "$(sed -n 4p "$work/out")" = /tmp/abs.dat ] || fail "an absolute layout path was changed: $(cat "$work/out")"
+
 [ "$failures" -eq 0 ] && echo "launcher: folders, links, ranking, view options and failure all as expected"
 exit $((failures > 0))

@@ -44,13 +44,13 @@ function simDataDir(name, ranking) {
 }
 
 // The simulator's screen after the given tick of a script, as a data URL.
-function simFrame(name, ranking, script, tick) {
+function simFrame(name, ranking, script, tick, extra = []) {
   const dir = simDataDir(name, ranking);
   const input = path.join(dir, 'input.txt');
   fs.writeFileSync(input, script);
   const shot = path.join(dir, 'frame.bmp');
-  execFileSync(args.sim, ['--data', dir, '--input', input, '--ticks', `${tick}`, '--shot', `${tick}:${shot}`],
-    { stdio: 'ignore' });
+  execFileSync(args.sim, ['--data', dir, '--input', input, '--ticks', `${tick}`, '--shot', `${tick}:${shot}`]
+    .concat(extra), { stdio: 'ignore' });
   return 'data:image/bmp;base64,' + fs.readFileSync(shot).toString('base64');
 }
 
@@ -279,6 +279,40 @@ async function run(browser) {
     ranking.length === 5 && score > 0 && JSON.stringify(ranking) === JSON.stringify(expected), kept.trim().replace(/\n/g, ' '));
   await matches('the reloaded title shows that ranking', await shoot('title-after-run'),
     simFrame('sim-title-after', ranking, '', 10), PROMPT);
+
+  // A stage link opens straight into its stage, as the simulator plays the same code.
+  // Before the first launch the stage stands still once its start banner has gone.
+  const opens = async (link, code, name) => {
+    await page.goto('about:blank');
+    await page.goto(link);
+    await page.waitForFunction(() => window.Module && Module.zelqTicks >= 200, { timeout: 30000 });
+    await matches(`${name}: the link opens stage ${code} as the simulator plays it`, await shoot(name),
+      simFrame('sim-' + name, FIXTURE_RANKING, '', 200, ['--play-code', code]));
+  };
+  const CODE = '1.22.333.4444';
+  await opens(args.url + '#stage=' + CODE, CODE, 'stage-link');
+  check('the link\'s stage is played without its own ranking being saved',
+    await page.evaluate(() => !(Module.zelqSaves >= 1)));
+
+  // The editor on that stage: 5 puts kind 5 under the cursor (the top right cell), and
+  // Share gives the link of the stage as it is now, which opens it.
+  await page.goto('about:blank');
+  await page.goto(args.url + '#edit=' + CODE);
+  await page.waitForFunction(() => window.Module && Module.zelqTicks >= 10, { timeout: 30000 });
+  await tap('5');
+  await waitTicks(3);
+  await page.click('#zelq-share');
+  const shared = await page.$eval('#zelq-stage-share', (e) => e.value);
+  const edited = '5.22.333.4444';
+  check('Share gives the link of the edited stage', shared === args.url + '#stage=' + edited, shared);
+  if (shared.includes('#stage=')) await opens(shared, edited, 'shared-link');
+
+  // A broken link says why on the page, and the game's own title comes up.
+  await page.goto('about:blank');
+  await page.goto(args.url + '#stage=1x');
+  await page.waitForFunction(() => window.Module && Module.zelqTicks >= 10, { timeout: 30000 });
+  const said = await page.$eval('#status', (e) => e.textContent);
+  check('a broken stage link says why', said.includes('does not work') && said.includes("'x'"), said);
 
   check('no error in the browser console', problems.length === 0, problems.join(' | '));
 }

@@ -1,0 +1,116 @@
+// Stages in the page. Reads the address before the game starts: "#stage=CODE" plays
+// that stage at once, "#edit" opens the stage editor on the stage saved in this
+// browser, "#edit=CODE" on a linked stage. Adds the page's few controls around it: Edit,
+// and in the editor Play, Share (a link to copy), Download (.dat), Open (a picked .dat)
+// and Close. The game keeps every rule; this file only moves text between the page and
+// Module.
+'use strict';
+(function () {
+  var hash = decodeURIComponent(location.hash.replace(/^#/, ''));
+  var match = /^(stage|edit)(?:=(.*))?$/.exec(hash);
+  var mode = match ? (match[1] == 'stage' ? 'play' : 'edit') : '';
+  var code = match && match[2] ? match[2] : '';
+  Module.zelqLink = {mode: mode, code: code};
+
+  var page = location.href.split('#')[0];
+  function go(newHash) {
+    location.hash = newHash;
+    location.reload();
+  }
+  // Another link pasted into the address bar starts over with it.
+  window.addEventListener('hashchange', function () { location.reload(); });
+
+  var style = document.createElement('style');
+  style.textContent =
+    // A column at the left edge, beside the turned picture rather than over it.
+    '#zelq-stage-bar { position: absolute; top: 4px; left: 4px; z-index: 2; display: flex;' +
+    '  flex-direction: column; }' +
+    '#zelq-stage-bar button { font: 13px sans-serif; margin-bottom: 4px; }' +
+    '#zelq-stage-share { position: absolute; bottom: 4px; left: 4px; width: 24em; z-index: 2; display: none; }' +
+    '#zelq-stage-ended { position: absolute; left: 0; right: 0; top: 40%; text-align: center; z-index: 2;' +
+    '  display: none; color: #fff; background: rgba(0, 0, 0, 0.7); padding: 1em 0; }' +
+    '#zelq-stage-ended button { font: 16px sans-serif; margin: 0 0.5em; }';
+  document.head.appendChild(style);
+
+  function button(parent, id, label, action) {
+    var b = document.createElement('button');
+    b.id = id;
+    b.textContent = label;
+    b.addEventListener('click', function (event) {
+      event.preventDefault();
+      b.blur();  // the keys go back to the game
+      action();
+    });
+    parent.appendChild(b);
+    return b;
+  }
+
+  function build() {
+    var bar = document.createElement('div');
+    bar.id = 'zelq-stage-bar';
+    document.body.appendChild(bar);
+    if (mode != 'edit') {
+      button(bar, 'zelq-edit', 'Edit', function () { go(mode == 'play' ? 'edit=' + code : 'edit'); });
+    } else {
+      var current = function () { return Module.zelqEditorCode || '0'; };
+      button(bar, 'zelq-play', 'Play', function () { go('stage=' + current()); });
+      var share = document.createElement('input');
+      share.id = 'zelq-stage-share';
+      share.readOnly = true;
+      document.body.appendChild(share);
+      button(bar, 'zelq-share', 'Share', function () {
+        share.value = page + '#stage=' + current();
+        share.style.display = 'block';
+        share.select();
+        if (navigator.clipboard) navigator.clipboard.writeText(share.value).catch(function () {});
+      });
+      button(bar, 'zelq-download', 'Download', function () {
+        var link = document.createElement('a');
+        link.href = URL.createObjectURL(new Blob([Module.zelqEditorText || ''], {type: 'text/plain'}));
+        link.download = 'stage.dat';
+        link.click();
+        setTimeout(function () { URL.revokeObjectURL(link.href); }, 1000);
+      });
+      var picker = document.createElement('input');
+      picker.type = 'file';
+      picker.accept = '.dat,text/plain';
+      picker.style.display = 'none';
+      picker.addEventListener('change', function () {
+        var file = picker.files[0];
+        if (!file) return;
+        file.text().then(function (text) { Module.zelqOpenText = text; });
+        picker.value = '';
+      });
+      bar.appendChild(picker);
+      button(bar, 'zelq-open', 'Open', function () { picker.click(); });
+      button(bar, 'zelq-close', 'Close', function () { go(''); });
+      // Keys the editor uses that the browser would take for itself.
+      document.addEventListener('keydown', function (event) {
+        var key = event.key.toLowerCase();
+        if (event.key == 'F5' || event.key == 'Backspace' ||
+            ((event.ctrlKey || event.metaKey) && (key == 's' || key == 'z' || key == 'y'))) {
+          event.preventDefault();
+        }
+      }, true);
+    }
+
+    var ended = document.createElement('div');
+    ended.id = 'zelq-stage-ended';
+    ended.appendChild(document.createTextNode('Stage over. '));
+    button(ended, 'zelq-again', 'Play again', function () { location.reload(); });
+    button(ended, 'zelq-edit-this', 'Edit it', function () { go('edit=' + code); });
+    document.body.appendChild(ended);
+  }
+
+  Module.zelqLinkRunEnded = function () {
+    document.getElementById('zelq-stage-ended').style.display = 'block';
+  };
+  Module.zelqLinkBroken = function (reason) {
+    var line = document.getElementById('status');
+    if (line) line.textContent = 'This stage link does not work: ' + reason;
+    Module.zelqLinkError = reason;
+  };
+  Module.zelqEditorClosed = function () { go(''); };
+
+  if (document.body) build(); else document.addEventListener('DOMContentLoaded', build);
+})();
