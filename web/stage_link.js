@@ -105,10 +105,15 @@
   Module.zelqLinkRunEnded = function () {
     document.getElementById('zelq-stage-ended').style.display = 'block';
   };
+  // The reason stays on the status line, which the loader empties once the game runs.
+  var brokenText = '';
+  var setStatus = Module.setStatus;
+  Module.setStatus = function (text) {
+    if (setStatus) setStatus(text || brokenText);
+  };
   Module.zelqLinkBroken = function (reason) {
-    var line = document.getElementById('status');
-    if (line) line.textContent = 'This stage link does not work: ' + reason;
-    Module.zelqLinkError = reason;
+    brokenText = 'This stage link does not work: ' + reason;
+    Module.setStatus(brokenText);
   };
   Module.zelqEditorClosed = function () { go(''); };
 

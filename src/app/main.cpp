@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
     return EXIT_FAILURE;
   }
   display_set_caption(game.display, WINDOW_CAPTION);
-  SDL_ShowCursor(SDL_DISABLE);
+  // The editor is pointed at with the mouse; play hides the pointer over the picture.
+  SDL_ShowCursor(options.edit_path.empty() ? SDL_DISABLE : SDL_ENABLE);
   session.display = game.display;
   input_set_view(session.choice.turn);
   FrameLoop loop = frame_loop_start(SDL_GetTicks());
