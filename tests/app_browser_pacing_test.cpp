@@ -55,4 +55,25 @@ TEST(BrowserPacing, ResumingAfterAPauseOwesNothing) {
   EXPECT_EQ(browser_ticks_due(&clock, 60016), 1);
 }
 
+TEST(BrowserPacing, AStillPictureIsDrivenByATimerUntilItDrawsAgain) {
+  struct Case {
+    const char* what;
+    std::vector<int> drew;       // per frame that ran ticks
+    std::vector<int> timer;      // what browser_idle_step returns after each
+  };
+  const Case cases[] = {
+      {"a moving picture stays on the refresh", {1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}},
+      {"three still frames are not yet idle", {0, 0, 0, 1}, {0, 0, 0, 0}},
+      {"the fourth still frame hands over to the timer", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 1, 1}},
+      {"a blink goes back to the refresh, then idles again",
+       {0, 0, 0, 0, 1, 0, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    BrowserIdle idle{};
+    std::vector<int> timer;
+    for (int drew : c.drew) timer.push_back(browser_idle_step(&idle, drew));
+    EXPECT_EQ(timer, c.timer) << c.what;
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/desktop.h"
 #include "app/options.h"
 #include "app/settings.h"
+#include "app/user_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ TEST(Options, GoodCommandLines) {
       {{"--scale", "8", "--scale", "1"}, OPTIONS_RUN, U, 1, U},
       {{"--upright", "--help", "--bogus"}, OPTIONS_HELP, VIEW_UPRIGHT, U, U},
       {{"--version"}, OPTIONS_VERSION, U, U, U},
+      {{"--landscape", "--print-paths", "--bogus"}, OPTIONS_PATHS, VIEW_LANDSCAPE, U, U},
   };
   for (const Case& c : cases) {
     const Options o = parse(c.args);
@@ -138,10 +140,46 @@ TEST(Settings, PathFollowsTheXdgRules) {
       {nullptr, "/home/p", "/home/p/.config/zelq-block/settings"},
       {"", "/home/p", "/home/p/.config/zelq-block/settings"},
       {"relative/cfg", "/home/p", "/home/p/.config/zelq-block/settings"},
+      {nullptr, "/home/p/", "/home/p/.config/zelq-block/settings"},
+      {nullptr, "/", "/.config/zelq-block/settings"},
       {nullptr, nullptr, ""},
       {"", "relative", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(settings_path(c.xdg, c.home), c.path);
+}
+
+// What the launcher is told (--print-paths): the same rules for the data folder, and
+// nothing at all when either folder is missing or could not be read back line by line.
+TEST(Settings, PrintedFoldersFollowTheSameRules) {
+  struct Case {
+    const char* data;
+    const char* config;
+    const char* home;
+    const char* text;   // "" when refused
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "/home/p",
+       "data=/home/p/.local/share/zelq-block\nsettings=/home/p/.config/zelq-block/settings\n"},
+      {"/x/data/", "/x/cfg", "/home/p", "data=/x/data/zelq-block\nsettings=/x/cfg/zelq-block/settings\n"},
+      {"relative", "", "/home/with space/",
+       "data=/home/with space/.local/share/zelq-block\nsettings=/home/with space/.config/zelq-block/settings\n"},
+      {"/x/data", "/x/cfg", nullptr, "data=/x/data/zelq-block\nsettings=/x/cfg/zelq-block/settings\n"},
+      {nullptr, nullptr, "relative", ""},
+      {"/x/data", nullptr, "", ""},
+      {nullptr, nullptr, "/home/line\nbreak", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.home != nullptr ? c.home : "(no HOME)");
+    std::string text;
+    std::string error;
+    const bool told = user_folders_text(c.data, c.config, c.home, &text, &error);
+    EXPECT_EQ(told, c.text[0] != '\0') << error;
+    if (told) {
+      EXPECT_EQ(text, c.text);
+    } else {
+      EXPECT_NE(error, "");
+    }
+  }
 }
 
 TEST(Settings, SaveReplacesTheFileWholeAndLoadReadsIt) {
@@ -209,6 +247,38 @@ TEST(Desktop, CommandLineBeatsTheFileWhichBeatsTheDefaults) {
   EXPECT_EQ(v.window_h, 1920);
 }
 
+// One rule for every windowed scale: never larger than the desktop, as the scale keys.
+TEST(Desktop, AScaleLargerThanTheDesktopIsLoweredToTheLargestThatFits) {
+  struct Case {
+    const char* name;
+    std::int32_t turn, scale, fullscreen;
+    const Settings* file;
+    int desktop_w, desktop_h;
+    int expected;
+  };
+  const Settings up4{VIEW_UPRIGHT, 4, 0};
+  const Case cases[] = {
+      {"--scale 8, landscape on 1920x1080", VIEW_LANDSCAPE, 8, OPTION_UNSET, nullptr, 1920, 1080, 3},
+      {"--scale 3, upright on 1920x1080", VIEW_UPRIGHT, 3, OPTION_UNSET, nullptr, 1920, 1080, 2},
+      {"--scale 2 fits", VIEW_UPRIGHT, 2, OPTION_UNSET, nullptr, 1920, 1080, 2},
+      {"exactly the desktop's size fits", VIEW_LANDSCAPE, 4, OPTION_UNSET, nullptr, 1920, 1088, 4},
+      {"a remembered scale too", OPTION_UNSET, OPTION_UNSET, OPTION_UNSET, &up4, 1920, 1080, 2},
+      {"the windowed scale of a fullscreen start", VIEW_LANDSCAPE, 5, 1, nullptr, 1920, 1080, 3},
+      {"desktop unknown: as asked", VIEW_LANDSCAPE, 8, OPTION_UNSET, nullptr, 0, 0, 8},
+      {"a desktop smaller than the picture keeps 1", VIEW_LANDSCAPE, 2, OPTION_UNSET, nullptr, 320, 240, 1},
+      {"nothing given on a small desktop: the design's window", OPTION_UNSET, OPTION_UNSET, OPTION_UNSET, nullptr,
+       320, 240, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options o = run_options();
+    o.turn = c.turn;
+    o.scale = c.scale;
+    o.fullscreen = c.fullscreen;
+    EXPECT_EQ(desktop_choose(o, c.file, c.desktop_w, c.desktop_h).scale, c.expected);
+  }
+}
+
 TEST(Desktop, ViewKeysChangeTheChoice) {
   struct Case {
     const char* name;
@@ -223,7 +293,7 @@ TEST(Desktop, ViewKeysChangeTheChoice) {
       {"turn to landscape keeps the scale", up2, INPUT_REQ_TURN, VIEW_LANDSCAPE, 2, 0},
       {"turn to upright lowers it to what fits", land3, INPUT_REQ_TURN, VIEW_UPRIGHT, 2, 0},
       {"up stops at the largest that fits", up2, INPUT_REQ_SCALE_UP, VIEW_UPRIGHT, 2, 0},
-      {"up", land3 /* 3 fits 1920x1080 */, INPUT_REQ_SCALE_UP, VIEW_LANDSCAPE, 3, 0},
+      {"up steps to the next that fits", {VIEW_LANDSCAPE, 2, 0, 1920, 1080}, INPUT_REQ_SCALE_UP, VIEW_LANDSCAPE, 3, 0},
       {"down", up2, INPUT_REQ_SCALE_DOWN, VIEW_UPRIGHT, 1, 0},
       {"down stops at 1", {VIEW_UPRIGHT, 1, 0, 1920, 1080}, INPUT_REQ_SCALE_DOWN, VIEW_UPRIGHT, 1, 0},
       {"up with the desktop unknown", {VIEW_UPRIGHT, 7, 0, 0, 0}, INPUT_REQ_SCALE_UP, VIEW_UPRIGHT, 8, 0},

@@ -55,7 +55,10 @@ TEST_F(SessionTest, PausedGameResumesOnPOrAStartButtonButNotOnAnArrow) {
     SDLKey key;
     int paused_after;
   };
-  const Case cases[] = {{SDLK_UP, 1}, {SDLK_p, 0}, {SDLK_z, 0}, {SDLK_v, 0}};
+  // Every key that starts a run resumes, as the controls table says.
+  const Case cases[] = {{SDLK_UP, 1},     {SDLK_LEFT, 1},  {SDLK_m, 1},        {SDLK_p, 0},
+                        {SDLK_PAUSE, 0},  {SDLK_z, 0},     {SDLK_SPACE, 0},    {SDLK_RETURN, 0},
+                        {SDLK_KP_ENTER, 0}, {SDLK_x, 0},   {SDLK_c, 0},        {SDLK_v, 0}};
   for (const Case& c : cases) {
     session_handle(&session_, INPUT_REQ_PAUSE);
     ASSERT_EQ(session_.paused, 1);
@@ -66,6 +69,36 @@ TEST_F(SessionTest, PausedGameResumesOnPOrAStartButtonButNotOnAnArrow) {
     input_poll();
     session_.paused = 0;
   }
+}
+
+TEST_F(SessionTest, PausedGameResumesOnAMouseButtonUnlessTheMouseIsOff) {
+  struct Case {
+    Uint8 button;
+    int mouse;
+    int paused_after;
+  };
+  const Case cases[] = {{SDL_BUTTON_LEFT, 1, 0}, {SDL_BUTTON_RIGHT, 1, 0}, {SDL_BUTTON_MIDDLE, 1, 1},
+                        {SDL_BUTTON_LEFT, 0, 1}};
+  for (const Case& c : cases) {
+    input_set_mouse(c.mouse);
+    session_handle(&session_, INPUT_REQ_PAUSE);
+    ASSERT_EQ(session_.paused, 1);
+    for (const bool down : {true, false}) {
+      SDL_Event event{};
+      event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      event.button.type = event.type;
+      event.button.button = c.button;
+      event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+      SDL_PushEvent(&event);
+      if (down) {
+        ASSERT_EQ(session_paused_step(&session_), 1);
+        EXPECT_EQ(session_.paused, c.paused_after) << int{c.button} << " mouse " << c.mouse;
+      }
+    }
+    input_poll();
+    session_.paused = 0;
+  }
+  input_set_mouse(1);
 }
 
 TEST_F(SessionTest, ViewKeysChangeTheWindowAndAreRemembered) {

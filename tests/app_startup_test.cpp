@@ -6,7 +6,9 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,12 +23,14 @@ int line_count(const std::string& text) {
 
 // Preloading the stand-in driver puts it before the sanitizer's runtime in a sanitizer
 // build, which the runtime refuses unless told otherwise.
-std::vector<std::string> without_video_mode() {
+std::vector<std::string> preloading(const char* stand_in) {
   const char* asan = std::getenv("ASAN_OPTIONS");
-  return {std::string("LD_PRELOAD=") + ZELQ_NO_VIDEO_MODE_LIB,
+  return {std::string("LD_PRELOAD=") + stand_in,
           std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0",
           "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
 }
+
+std::vector<std::string> without_video_mode() { return preloading(ZELQ_NO_VIDEO_MODE_LIB); }
 
 TEST(StartupDriver, RefusesOnlyATextModeDriverNobodyAskedFor) {
   struct Case {
@@ -72,6 +76,51 @@ TEST(StartupFailure, WindowThatCannotOpenEndsGameAndSimulatorWithOneAndOneLine) 
     EXPECT_EQ(r.status, 1) << c.argv[0] << "\n" << r.err;
     EXPECT_EQ(r.err, c.says);
   }
+}
+
+// A display that refuses the first connection with "try again" (EAGAIN) or drops it
+// (ECONNRESET) is tried once more, quietly; two refusals, or one for another reason, end
+// the game as before.
+TEST(StartupFailure, DisplayThatSaysTryAgainIsTriedOnceMore) {
+  TempWorkDir dir;
+  write_file("run.txt", "5 0\n");
+  struct Case {
+    const char* name;
+    int refusals;
+    int error;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"no refusal", 0, EAGAIN, 0, ""},
+      {"one try-again refusal: started quietly", 1, EAGAIN, 0, ""},
+      {"one dropped connection: started quietly", 1, ECONNRESET, 0, ""},
+      {"two try-again refusals: one retry only", 2, EAGAIN, 255, "zelq-block: cannot start SDL: Couldn't open X11 display\n"},
+      {"refused for good: no retry", 1, ECONNREFUSED, 255,
+       "zelq-block: cannot start SDL: Couldn't open X11 display\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> env = preloading(ZELQ_DISPLAY_REFUSED_LIB);
+    env.push_back("ZELQ_TEST_REFUSALS=" + std::to_string(c.refusals));
+    env.push_back("ZELQ_TEST_REFUSAL_ERRNO=" + std::to_string(c.error));
+    const ProgramResult r = run_program({ZELQ_GAME_BINARY, "--replay", "run.txt"}, env);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.says);
+  }
+}
+
+// With no display at all, one line and status 1, and nothing else: SDL's text drivers
+// write terminal codes as they start, so they must not be started to be refused.
+TEST(StartupFailure, NoDisplayGivesOneLineAndNoTerminalCodes) {
+  if (access("/dev/fb0", F_OK) == 0) GTEST_SKIP() << "a framebuffer console is a graphical display";
+  TempWorkDir dir;
+  const ProgramResult r = run_program({ZELQ_GAME_BINARY}, {"SDL_VIDEODRIVER=", "DISPLAY=", "SDL_AUDIODRIVER=dummy"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "zelq-block: no graphical display (is DISPLAY set?); to draw the game as text in the terminal, "
+            "set SDL_VIDEODRIVER=caca or aalib\n");
 }
 
 // No sound device at all: the game plays on, silently, tick for tick as with sound.

@@ -1,9 +1,9 @@
 // Stages in the page. Reads the address before the game starts: "#stage=CODE" plays
 // that stage at once, "#edit" opens the stage editor on the stage saved in this
-// browser, "#edit=CODE" on a linked stage. Adds the page's few controls around it: Edit,
-// and in the editor Play, Share (a link to copy), Download (.dat), Open (a picked .dat)
-// and Close. The game keeps every rule; this file only moves text between the page and
-// Module.
+// browser, "#edit=CODE" on a linked stage. Adds its controls to the page's bar below the
+// picture: Edit, and in the editor Play, Share (a link to copy), Download (.dat), Open (a
+// picked .dat) and Close. The game keeps every rule; this file only moves text between
+// the page and Module.
 'use strict';
 (function () {
   var hash = decodeURIComponent(location.hash.replace(/^#/, ''));
@@ -22,33 +22,38 @@
 
   var style = document.createElement('style');
   style.textContent =
-    // A column at the left edge, beside the turned picture rather than over it.
-    '#zelq-stage-bar { position: absolute; top: 4px; left: 4px; z-index: 2; display: flex;' +
-    '  flex-direction: column; }' +
-    '#zelq-stage-bar button { font: 13px sans-serif; margin-bottom: 4px; }' +
-    '#zelq-stage-share { position: absolute; bottom: 4px; left: 4px; width: 24em; z-index: 2; display: none; }' +
+    // Just above the bar, clear of its buttons.
+    '#zelq-stage-share { position: fixed; bottom: calc(40px + env(safe-area-inset-bottom, 0px));' +
+    '  left: 4px; width: 24em; max-width: calc(100% - 8px); z-index: 2; display: none; }' +
     '#zelq-stage-ended { position: absolute; left: 0; right: 0; top: 40%; text-align: center; z-index: 2;' +
     '  display: none; color: #fff; background: rgba(0, 0, 0, 0.7); padding: 1em 0; }' +
-    '#zelq-stage-ended button { font: 16px sans-serif; margin: 0 0.5em; }';
+    '#zelq-stage-ended button { font: 16px sans-serif; margin: 0 0.5em; }' +
+    // The editor's five controls take the bar's width from the help line.
+    'body.editing #help { display: none; }' +
+    'body.editing #controls { margin-left: 0; flex-wrap: nowrap; overflow-x: auto; }' +
+    'body.editing #controls button { padding: 0 6px; }';
   document.head.appendChild(style);
 
+  var firstPageButton = null;
   function button(parent, id, label, action) {
     var b = document.createElement('button');
     b.id = id;
+    b.type = 'button';
     b.textContent = label;
     b.addEventListener('click', function (event) {
       event.preventDefault();
       b.blur();  // the keys go back to the game
       action();
     });
-    parent.appendChild(b);
+    // In the bar the page's own buttons (Pause, Full screen) stay last.
+    if (parent.id == 'controls') parent.insertBefore(b, firstPageButton); else parent.appendChild(b);
     return b;
   }
 
   function build() {
-    var bar = document.createElement('div');
-    bar.id = 'zelq-stage-bar';
-    document.body.appendChild(bar);
+    var bar = document.getElementById('controls');
+    firstPageButton = bar.firstElementChild;
+    if (mode == 'edit') document.body.classList.add('editing');
     if (mode != 'edit') {
       button(bar, 'zelq-edit', 'Edit', function () { go(mode == 'play' ? 'edit=' + code : 'edit'); });
     } else {
@@ -81,7 +86,7 @@
         file.text().then(function (text) { Module.zelqOpenText = text; });
         picker.value = '';
       });
-      bar.appendChild(picker);
+      document.body.appendChild(picker);
       button(bar, 'zelq-open', 'Open', function () { picker.click(); });
       button(bar, 'zelq-close', 'Close', function () { go(''); });
       // Keys the editor uses that the browser would take for itself.

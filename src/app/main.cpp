@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "app/session.h"
 #include "app/tick_input.h"
+#include "app/user_folders.h"
 #include "flow/editor.h"
 #include "flow/gameflow.h"
 #include "input/input.h"
@@ -49,25 +50,29 @@ int hook_quit_requested(void* ctx) {
 }
 void hook_present(void* ctx) { display_present(static_cast<Game*>(ctx)->display); }
 
-// --help, --version and a bad command line end the program before SDL starts; returns
-// the exit status then, or -1 to go on.
+// --help, --version, --print-paths and a bad command line end the program before SDL
+// starts; returns the exit status then, or -1 to go on.
 int answer_options(const Options& options) {
   switch (options.action) {
     case OPTIONS_HELP: std::fputs(OPTIONS_USAGE, stdout); return EXIT_SUCCESS;
     case OPTIONS_VERSION: std::puts("zelq-block " ZELQ_VERSION); return EXIT_SUCCESS;
+    case OPTIONS_PATHS: {
+      std::string text;
+      std::string error;
+      if (!user_folders_text(std::getenv("XDG_DATA_HOME"), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
+                             &text, &error)) {
+        std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
+        return EXIT_FAILURE;
+      }
+      std::fputs(text.c_str(), stdout);
+      return EXIT_SUCCESS;
+    }
     case OPTIONS_ERROR:
       std::fprintf(stderr, "zelq-block: %s\n%s", options.error.data(), OPTIONS_USAGE);
       return EXIT_USAGE;
     case OPTIONS_RUN: break;
   }
   return -1;
-}
-
-// Where the mouse finds the frame in the window as it is shown now.
-PointerTrack pointer_track(const Display* display) {
-  const View& view = display->view;
-  return PointerTrack{view.turn == VIEW_UPRIGHT ? POINTER_UPRIGHT : POINTER_LANDSCAPE, view.scale,
-                      view.picture_x, view.picture_y};
 }
 
 }  // namespace
@@ -150,7 +155,7 @@ int main(int argc, char** argv) {
     game.flow = gameflow_create(game.display);  // none is survivable: every tick returns 0
   }
   if (source == STAGE_SOURCE_SET) gameflow_use_set(game.flow, &set);
-  game.input.track = pointer_track(game.display);
+  game.input.view = &game.display->view;  // follows every view change
   game.input.mouse = options.input.no_mouse ? 0 : 1;
   game.input.recording = recording;
   if (!options.input.replay_path.empty()) {
@@ -171,7 +176,6 @@ int main(int argc, char** argv) {
     }
     if (frame_loop_step(&loop, hooks) == 0) break;
     session_handle(&session, input_take_requests());
-    game.input.track = pointer_track(game.display);
   }
   // For the benchmarks: how many ticks the loop reached in how much time.
   if (const char* report = std::getenv("ZELQ_TICK_REPORT"); report != nullptr && report[0] == '1') {

@@ -8,28 +8,35 @@ const char* const OPTIONS_USAGE =
     "usage: zelq-block [--upright | --landscape] [--scale N | --scale max]\n"
     "                  [--fullscreen | --window] [--record FILE] [--replay FILE]\n"
     "                  [--no-mouse] [--stages DIR | --play-code CODE | --edit FILE]\n"
-    "                  [--help] [--version]\n"
+    "                  [--print-paths] [--help] [--version]\n"
     "  --upright      the picture turned upright: paddle at the bottom, blocks on top\n"
     "  --landscape    the picture lying on its side, as on a turned cabinet monitor\n"
-    "  --scale N      every pixel shown N by N, N from 1 to 8; max: the largest that fits\n"
+    "  --scale N      every pixel shown N by N, N from 1 to 8, lowered to what fits the\n"
+    "                 desktop; max: the largest that fits\n"
     "  --fullscreen   the whole desktop, the picture as large as fits, centred\n"
     "  --window       a window of the picture's size\n"
     "  --record FILE  write the buttons of every tick to FILE while you play\n"
     "  --replay FILE  play a recording back in the window; the game ends with it\n"
+    "                 (with --record as well: write the replayed run to FILE again)\n"
     "  --no-mouse     do not steer or press buttons with the mouse\n"
     "  --stages DIR   play the stage set in DIR (block_01.dat .. block_10.dat) with its own ranking\n"
     "  --play-code CODE  play the one stage of a stage code, such as 1.11.111\n"
     "  --edit FILE    make or change the stage layout FILE in the stage editor\n"
+    "  --print-paths  the folders for your ranking and settings, for the launcher\n"
     "  --help         this text; --version: the version\n"
     "The last view, scale and fullscreen choice made with the keys are remembered.\n"
     "keys: arrows move the paddle and launch, as the picture is turned\n"
     "      (upright: Left/Right move, Up launches; landscape: Up/Down move, Right launches)\n"
-    "      Z, Space, X launch and start; C, V move fast; P or Pause pauses\n"
+    "      Z, Space, Return, keypad Enter, X launch and start; C, V move fast and start\n"
+    "      P or Pause pauses; P, Pause or any start key resumes\n"
     "      F10 turns the view; - and = change the scale; F11 or Alt+Enter: fullscreen\n"
     "      Escape or Q quits\n"
+    "mouse: the pointer steers, the left button launches and starts, the right one\n"
+    "      moves fast; either resumes\n"
     "editor: arrows move the cursor; 1-9 place that kind; 0, Delete, Backspace clear;\n"
     "      Ctrl+Z undo, Ctrl+Y redo, Ctrl+S save, F5 play the stage, C show the code;\n"
-    "      the mouse places (left), clears (right) and paints by dragging; Escape quits\n";
+    "      the mouse places (left), clears (right) and paints by dragging; Escape quits\n"
+    "A replay takes the game's buttons from FILE; quit, pause and the view keys work.\n";
 
 namespace {
 
@@ -66,6 +73,10 @@ Options options_parse(int argc, const char* const* argv) {
     }
     if (std::strcmp(arg, "--version") == 0) {
       options.action = OPTIONS_VERSION;
+      return options;
+    }
+    if (std::strcmp(arg, "--print-paths") == 0) {
+      options.action = OPTIONS_PATHS;
       return options;
     }
     if (std::strcmp(arg, "--upright") == 0) {

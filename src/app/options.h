@@ -10,7 +10,8 @@
 #include "app/input_options.h"
 #include "render/view.h"
 
-enum OptionsAction { OPTIONS_RUN, OPTIONS_HELP, OPTIONS_VERSION, OPTIONS_ERROR };
+// OPTIONS_PATHS: --print-paths, the player's folders as user_folders_text gives them.
+enum OptionsAction { OPTIONS_RUN, OPTIONS_HELP, OPTIONS_VERSION, OPTIONS_PATHS, OPTIONS_ERROR };
 
 constexpr std::int32_t OPTION_UNSET = -1;
 constexpr std::int32_t OPTION_SCALE_MAX = 0;  // --scale max: the largest that fits the desktop
@@ -29,9 +30,9 @@ struct Options {
 };
 
 // Reads argv[1..argc-1]. The last of two contradicting options wins (--upright then
-// --landscape is landscape). --help and --version end the reading; an unknown option or
-// a bad value gives OPTIONS_ERROR with the reason in error. --stages, --play-code and
-// --edit choose what is played: at most one of them.
+// --landscape is landscape). --help, --version and --print-paths end the reading; an
+// unknown option or a bad value gives OPTIONS_ERROR with the reason in error. --stages,
+// --play-code and --edit choose what is played: at most one of them.
 Options options_parse(int argc, const char* const* argv);
 
 // The usage text for --help and after an error: options and keys.

@@ -78,6 +78,12 @@ Session session_start(const Options& options) {
   const int w = info != nullptr ? info->current_w : 0;
   const int h = info != nullptr ? info->current_h : 0;
   session.choice = desktop_choose(options, from_file, w, h);
+  // The same choice with no desktop to fit is the scale that was asked for.
+  const int asked = desktop_choose(options, from_file, 0, 0).scale;
+  if (session.choice.fullscreen == 0 && session.choice.scale < asked) {
+    std::fprintf(stderr, "zelq-block: scale %d does not fit the %dx%d desktop; using %d, the largest that does\n",
+                 asked, w, h, static_cast<int>(session.choice.scale));
+  }
   return session;
 }
 

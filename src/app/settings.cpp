@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/user_folders.h"
+
 namespace {
 
 constexpr const char* SETTINGS_HEADER = "# zelq-block settings, rewritten by the game when the view changes\n";
@@ -64,21 +66,9 @@ bool apply_line(Line line, Settings* settings) {
   return false;
 }
 
-bool is_absolute(const char* path) { return path != nullptr && path[0] == '/'; }
-
 std::string folder_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-// mkdir -p for the settings folder; folders we create are private to the player.
-bool make_folders(const std::string& folder) {
-  for (std::size_t at = 1; at <= folder.size(); ++at) {
-    if (at != folder.size() && folder[at] != '/') continue;
-    const std::string part = folder.substr(0, at);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return true;
 }
 
 bool write_all(int fd, const std::string& text) {
@@ -134,25 +124,11 @@ std::string settings_format(const Settings& settings) {
   return text;
 }
 
-std::string xdg_game_folder(const char* xdg_value, const char* home, const char* home_default) {
-  std::string base;
-  if (is_absolute(xdg_value)) {
-    base = xdg_value;
-  } else if (is_absolute(home)) {
-    base = std::string(home) + "/" + home_default;
-  } else {
-    return "";
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/zelq-block";
-}
-
 std::string settings_path(const char* xdg_config_home, const char* home) {
-  const std::string folder = xdg_game_folder(xdg_config_home, home, ".config");
-  return folder.empty() ? folder : folder + "/settings";
+  const std::string base = xdg_folder(xdg_config_home, home, ".config");
+  return base.empty() ? base : base + "/zelq-block/settings";
 }
 
-bool make_private_folders(const std::string& folder) { return make_folders(folder); }
 
 SettingsLoad settings_load(const std::string& path, Settings* out, std::string* error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -179,7 +155,7 @@ SettingsLoad settings_load(const std::string& path, Settings* out, std::string* 
 
 bool settings_save(const std::string& path, const Settings& settings, std::string* error) {
   const std::string folder = folder_of(path);
-  if (!make_folders(folder)) {
+  if (!make_user_folders(folder)) {
     *error = reason("cannot create the folder", folder);
     return false;
   }

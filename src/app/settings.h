@@ -34,12 +34,6 @@ std::string settings_format(const Settings& settings);
 // settings file).
 std::string settings_path(const char* xdg_config_home, const char* home);
 
-// The game's folder under an XDG base folder: xdg_value when it is an absolute path,
-// else HOME/home_default when HOME is absolute, each followed by "/zelq-block"; "" when
-// neither is. settings_path is this with XDG_CONFIG_HOME and ".config".
-std::string xdg_game_folder(const char* xdg_value, const char* home, const char* home_default);
-// mkdir -p; folders made here are private to the player. Returns false with errno set.
-[[nodiscard]] bool make_private_folders(const std::string& folder);
 
 enum SettingsLoad { SETTINGS_LOADED, SETTINGS_MISSING, SETTINGS_BAD };
 // Reads the file at path into out. SETTINGS_MISSING when there is no such file;

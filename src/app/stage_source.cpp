@@ -1,6 +1,6 @@
 #include "app/stage_source.h"
 
-#include "app/settings.h"
+#include "app/user_folders.h"
 
 #include <cerrno>
 #include <climits>
@@ -20,7 +20,7 @@ std::string folder_name(const std::string& dir) {
 }  // namespace
 
 std::string stage_source_data_folder() {
-  return xdg_game_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), ".local/share");
+  return user_data_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
 }
 
 StageSource stage_source_prepare(const std::string& stages_dir, const std::string& play_code,
@@ -34,7 +34,7 @@ StageSource stage_source_prepare(const std::string& stages_dir, const std::strin
   set->ranking_path = stage_set_ranking_path(data_folder, folder_name(stages_dir));
   if (!set->ranking_path.empty()) {
     const std::string folder = set->ranking_path.substr(0, set->ranking_path.rfind('/'));
-    if (!make_private_folders(folder)) {
+    if (!make_user_folders(folder)) {
       // The set still plays; its ranking cannot be kept this time.
       std::fprintf(stderr, "zelq-block: cannot create %s: %s\n", folder.c_str(), std::strerror(errno));
     }

@@ -12,7 +12,7 @@ bool write_layouts(const std::string& root);     // data/block_01.dat .. block_1
 bool write_effects(const std::string& root);     // data/se01.wav .. se06.wav
 bool write_music(const std::string& root);       // data/bgm01.ogg .. bgm11.ogg
 bool write_sound_list(const std::string& root);  // data/sounddat.lst
-bool write_icons(const std::string& root);       // packaging/icons/zelq-block-SIZE.png
+bool write_icons(const std::string& root);       // packaging/icons/zelq-block-SIZE.png, web/icon-*.png
 
 // Writes text files byte for byte (no line-end translation); false on any failure.
 bool write_text(const std::string& path, const std::string& text);
