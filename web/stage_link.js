@@ -34,6 +34,9 @@
     'body.editing #controls button { padding: 0 6px; }';
   document.head.appendChild(style);
 
+  // The editor takes keys alone in the page, so a device whose main pointer is a finger
+  // is not offered it (its bar has no room to spare either); "#edit" still opens it.
+  var keyboardLikely = !(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
   var firstPageButton = null;
   function button(parent, id, label, action) {
     var b = document.createElement('button');
@@ -55,7 +58,7 @@
     firstPageButton = bar.firstElementChild;
     if (mode == 'edit') document.body.classList.add('editing');
     if (mode != 'edit') {
-      button(bar, 'zelq-edit', 'Edit', function () { go(mode == 'play' ? 'edit=' + code : 'edit'); });
+      if (keyboardLikely) button(bar, 'zelq-edit', 'Edit', function () { go(mode == 'play' ? 'edit=' + code : 'edit'); });
     } else {
       var current = function () { return Module.zelqEditorCode || '0'; };
       button(bar, 'zelq-play', 'Play', function () { go('stage=' + current()); });
@@ -103,7 +106,7 @@
     ended.id = 'zelq-stage-ended';
     ended.appendChild(document.createTextNode('Stage over. '));
     button(ended, 'zelq-again', 'Play again', function () { location.reload(); });
-    button(ended, 'zelq-edit-this', 'Edit it', function () { go('edit=' + code); });
+    if (keyboardLikely) button(ended, 'zelq-edit-this', 'Edit it', function () { go('edit=' + code); });
     document.body.appendChild(ended);
   }
 

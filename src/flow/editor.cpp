@@ -120,6 +120,8 @@ void start_play(Editor* editor) {
   }
   editor->play->hiscore_saving = 0;
   gameflow_use_set(editor->play, &editor->play_set);
+  // The run loads its own pictures over the editor's: no sprite may still show them.
+  hide_all_sprites_of(editor->display);
   editor->painting = 0;
 }
 

@@ -409,6 +409,7 @@ async function phone(browser) {
     Math.abs(box.width * 3 - 272 * 4) < 1 && Math.abs(box.height * 3 - 480 * 4) < 1,
     `${box.width.toFixed(1)} x ${box.height.toFixed(1)} page pixels`);
   await t.clearOfPicture('on a phone the help line and buttons do not cover the picture');
+  check('a phone is not offered the editor, which takes keys alone', (await page.$('#zelq-edit')) === null);
   check('a phone\'s help line names touch', (await page.$eval('#help', (e) => e.textContent)).includes('finger'));
   const ranking = await t.pageRanking();
   await t.matches('on a phone the title matches the simulator\'s', await t.shoot('phone-title'),
