@@ -5,7 +5,7 @@
 'use strict';
 var VERSION = '@ZELQ_SITE_VERSION@';
 var CACHE = 'zelq-block-' + VERSION;
-var FILES = ['./', 'index.html', 'page.js', 'zelq-block.js', 'zelq-block.wasm', 'zelq-block.data',
+var FILES = ['./', 'index.html', 'page.js', 'stage_link.js', 'zelq-block.js', 'zelq-block.wasm', 'zelq-block.data',
   'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'];
 
 self.addEventListener('install', function (event) {

@@ -11,13 +11,19 @@
 #include "app/browser_pacing.h"
 #include "app/frame_loop.h"
 #include "app/game_setup.h"
+#include "flow/editor.h"
 #include "flow/gameflow.h"
+#include "flow/stage_set.h"
 #include "input/input.h"
 #include "input/touch.h"
 #include "render/display.h"
 #include "sound/sound.h"
 #include "stage/stage_play.h"
 #include "web_platform.h"
+#include "web_stage_link.h"
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -36,6 +42,10 @@ struct WebGame {
                      // is not a game button
   int playing;       // a run is under way, as last told to the page
   TouchState touch;  // fingers and the mouse over the page
+  StageSet link_set;     // the stage a "#stage=" link plays
+  int link_run_ended;    // 1 once the page was told the linked stage's run is over
+  Editor* editor;        // "#edit": the editor runs in place of the game flow
+  std::string shown_code;  // the editor's stage code as last handed to the page
 };
 
 int paused(const WebGame* game) { return game->hidden || game->blurred || game->asked; }
@@ -53,7 +63,11 @@ void hook_poll(void* ctx) {
   in.fast_step = paddle_step_size(in.held | TOUCH_FAST_BIT);
   input_touch(touch_tick(&game->touch, in));
 }
-int hook_tick(void* ctx, std::int32_t tick) { return gameflow_tick(static_cast<WebGame*>(ctx)->flow, tick); }
+int hook_tick(void* ctx, std::int32_t tick) {
+  auto* game = static_cast<WebGame*>(ctx);
+  if (game->editor != nullptr) return editor_tick(game->editor);
+  return gameflow_tick(game->flow, tick);
+}
 int hook_quit_requested(void*) { return input_quit_requested(); }
 void hook_present(void* ctx) { display_present(static_cast<WebGame*>(ctx)->display); }
 
@@ -92,6 +106,56 @@ EM_BOOL on_focus(int, const EmscriptenFocusEvent*, void* data) {
   return EM_FALSE;
 }
 
+// The page's Share, Download and Open controls work from the editor's stage as the page
+// last heard of it; it hears again whenever the stage changes.
+void tell_page_the_stage(WebGame* game) {
+  const std::string code = layout_format_code(game->editor->model.layout);
+  if (code == game->shown_code) return;
+  game->shown_code = code;
+  const std::string text = layout_format_text(game->editor->model.layout);
+  EM_ASM({ Module.zelqEditorCode = UTF8ToString($0); Module.zelqEditorText = UTF8ToString($1); },
+         code.c_str(), text.c_str());
+}
+
+// A .dat file the player picked in the page: written to its own file and opened there,
+// so neither the saved stage nor a linked one is overwritten before Ctrl+S.
+void open_picked_file(WebGame* game) {
+  if (EM_ASM_INT({ return typeof Module.zelqOpenText == 'string' ? 1 : 0; }) == 0) return;
+  const std::string text = emscripten_run_script_string("Module.zelqOpenText");
+  EM_ASM({ Module.zelqOpenText = undefined; });
+  constexpr const char* PICKED_PATH = "/saved/picked.dat";
+  if (std::FILE* file = std::fopen(PICKED_PATH, "wb")) {
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+  std::string error;
+  Editor* editor = editor_create(game->display, PICKED_PATH, &error);
+  if (editor == nullptr) {
+    web_show_error(error.c_str());
+    return;
+  }
+  editor_destroy(game->editor);
+  game->editor = editor;
+}
+
+void after_frame(WebGame* game) {
+  if (game->editor != nullptr) {
+    if (game->editor->quit != 0) {
+      web_link_editor_closed();
+      return;
+    }
+    open_picked_file(game);
+    tell_page_the_stage(game);
+    return;
+  }
+  // A linked stage's run is over once its flow is back on the title.
+  if (game->flow != nullptr && game->flow->set != nullptr && game->flow->set_entered != 0 &&
+      game->flow->state == FLOW_TITLE && game->link_run_ended == 0) {
+    game->link_run_ended = 1;
+    web_link_run_ended();
+  }
+}
+
 void run_frame(void* data) {
   auto* game = static_cast<WebGame*>(data);
   if (paused(game)) return;
@@ -124,6 +188,7 @@ void run_frame(void* data) {
   const int playing = game->flow->state >= FLOW_NEW_RUN && game->flow->state <= FLOW_ENDING ? 1 : 0;
   if (playing != game->playing) web_report_playing(playing);
   game->playing = playing;
+  after_frame(game);
 }
 
 }  // namespace
@@ -192,6 +257,38 @@ int main(int, char**) {
   std::srand(RANDOM_SEED);
   web_saved_ranking_restore();  // before the flow reads the ranking
   game->flow = gameflow_create(game->display);
+  std::string code;
+  const WebLinkMode link = web_link_read(&code);
+  std::string error;
+  if (link == WEB_LINK_PLAY) {
+    if (stage_set_from_code(code, &game->link_set, &error)) {
+      gameflow_use_set(game->flow, &game->link_set);
+    } else {
+      web_link_broken(error.c_str());
+    }
+  } else if (link == WEB_LINK_EDIT) {
+    const char* path = WEB_STAGE_PATH;
+    if (!code.empty()) {
+      // A linked stage opens in its own file: the player's saved stage stays as it is.
+      StageLayout layout;
+      if (layout_parse_code(code.data(), code.size(), &layout, &error)) {
+        path = WEB_LINKED_STAGE_PATH;
+        const std::string text = layout_format_text(layout);
+        if (std::FILE* file = std::fopen(path, "wb")) {
+          std::fwrite(text.data(), 1, text.size(), file);
+          std::fclose(file);
+        }
+      } else {
+        web_link_broken(error.c_str());
+      }
+    }
+    game->editor = editor_create(game->display, path, &error);
+    if (game->editor != nullptr) {
+      input_set_typing(1);
+    } else {
+      web_show_error(error.c_str());
+    }
+  }
   game->clock = browser_clock_start(SDL_GetTicks());
   game->touch = touch_start();
   web_page_attach(game);

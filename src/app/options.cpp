@@ -7,7 +7,8 @@
 const char* const OPTIONS_USAGE =
     "usage: zelq-block [--upright | --landscape] [--scale N | --scale max]\n"
     "                  [--fullscreen | --window] [--record FILE] [--replay FILE]\n"
-    "                  [--no-mouse] [--print-paths] [--help] [--version]\n"
+    "                  [--no-mouse] [--stages DIR | --play-code CODE | --edit FILE]\n"
+    "                  [--print-paths] [--help] [--version]\n"
     "  --upright      the picture turned upright: paddle at the bottom, blocks on top\n"
     "  --landscape    the picture lying on its side, as on a turned cabinet monitor\n"
     "  --scale N      every pixel shown N by N, N from 1 to 8, lowered to what fits the\n"
@@ -18,6 +19,9 @@ const char* const OPTIONS_USAGE =
     "  --replay FILE  play a recording back in the window; the game ends with it\n"
     "                 (with --record as well: write the replayed run to FILE again)\n"
     "  --no-mouse     do not steer or press buttons with the mouse\n"
+    "  --stages DIR   play the stage set in DIR (block_01.dat .. block_10.dat) with its own ranking\n"
+    "  --play-code CODE  play the one stage of a stage code, such as 1.11.111\n"
+    "  --edit FILE    make or change the stage layout FILE in the stage editor\n"
     "  --print-paths  the folders for your ranking and settings, for the launcher\n"
     "  --help         this text; --version: the version\n"
     "The last view, scale and fullscreen choice made with the keys are remembered.\n"
@@ -29,6 +33,9 @@ const char* const OPTIONS_USAGE =
     "      Escape or Q quits\n"
     "mouse: the pointer steers, the left button launches and starts, the right one\n"
     "      moves fast; either resumes\n"
+    "editor: arrows move the cursor; 1-9 place that kind; 0, Delete, Backspace clear;\n"
+    "      Ctrl+Z undo, Ctrl+Y redo, Ctrl+S save, F5 play the stage, C show the code;\n"
+    "      the mouse places (left), clears (right) and paints by dragging; Escape quits\n"
     "A replay takes the game's buttons from FILE; quit, pause and the view keys work.\n";
 
 namespace {
@@ -53,6 +60,14 @@ const char* take_path(int argc, const char* const* argv, int* i, std::string* pa
   if (*i + 1 >= argc || argv[*i + 1][0] == '\0') return "%s needs a file name";
   *i += 1;
   *path = argv[*i];
+  return nullptr;
+}
+
+// Where the value of a stage option goes; none for any other option.
+std::string* stage_option(Options* options, const char* arg) {
+  if (std::strcmp(arg, "--stages") == 0) return &options->stages_dir;
+  if (std::strcmp(arg, "--play-code") == 0) return &options->play_code;
+  if (std::strcmp(arg, "--edit") == 0) return &options->edit_path;
   return nullptr;
 }
 
@@ -97,6 +112,11 @@ Options options_parse(int argc, const char* const* argv) {
       }
     } else if (std::strcmp(arg, "--no-mouse") == 0) {
       options.input.no_mouse = true;
+    } else if (std::string* value = stage_option(&options, arg)) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return fail(options, "%s needs a value", arg);
+      *value = argv[++i];
+      const int chosen = !options.stages_dir.empty() + !options.play_code.empty() + !options.edit_path.empty();
+      if (chosen > 1) return fail(options, "%s", "--stages, --play-code and --edit go one at a time");
     } else {
       return fail(options, "unknown option \"%.80s\"", arg);
     }

@@ -29,6 +29,9 @@ struct Options {
   std::int32_t scale = OPTION_UNSET;       // 1..8, OPTION_SCALE_MAX or OPTION_UNSET
   std::int32_t fullscreen = OPTION_UNSET;  // 1 (--fullscreen), 0 (--window) or OPTION_UNSET
   InputOptions input;                      // --record, --replay, --no-mouse
+  std::string stages_dir;                  // --stages DIR: play the set in DIR; "" the game's own
+  std::string play_code;                   // --play-code CODE: play that one stage; "" none
+  std::string edit_path;                   // --edit FILE: the stage editor on FILE; "" none
   std::array<char, OPTIONS_ERROR_SIZE> error{};  // one line naming the fault, with OPTIONS_ERROR
 };
 
@@ -36,6 +39,7 @@ struct Options {
 // --landscape is landscape). --help, --version and --print-paths end the reading; an
 // unknown option or a bad value, a missing or empty file name, or --record or --replay
 // given twice gives OPTIONS_ERROR with the reason in error.
+// --stages, --play-code and --edit choose what is played: at most one of them.
 Options options_parse(int argc, const char* const* argv);
 
 // The usage text for --help and after an error: options and keys.

@@ -71,16 +71,6 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// mkdir -p for the settings folder; folders we create are private to the player.
-bool make_folders(const std::string& folder) {
-  for (std::size_t at = 1; at <= folder.size(); ++at) {
-    if (at != folder.size() && folder[at] != '/') continue;
-    const std::string part = folder.substr(0, at);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
 std::string reason(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
@@ -128,6 +118,7 @@ std::string settings_path(const char* xdg_config_home, const char* home) {
   return base.empty() ? base : base + "/zelq-block/settings";
 }
 
+
 SettingsLoad settings_load(const std::string& path, Settings* out, std::string* error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -153,7 +144,7 @@ SettingsLoad settings_load(const std::string& path, Settings* out, std::string* 
 
 bool settings_save(const std::string& path, const Settings& settings, std::string* error) {
   const std::string folder = folder_of(path);
-  if (!make_folders(folder)) {
+  if (!make_user_folders(folder)) {
     *error = reason("cannot create the folder", folder);
     return false;
   }

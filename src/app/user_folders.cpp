@@ -2,6 +2,10 @@
 
 #include "app/settings.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 namespace {
 
 bool is_absolute(const char* path) { return path != nullptr && path[0] == '/'; }
@@ -41,5 +45,14 @@ bool user_folders_text(const char* xdg_data_home, const char* xdg_config_home, c
     return false;
   }
   *text = "data=" + data + "\nsettings=" + settings + "\n";
+  return true;
+}
+
+bool make_user_folders(const std::string& folder) {
+  for (std::size_t at = 1; at <= folder.size(); ++at) {
+    if (at != folder.size() && folder[at] != '/') continue;
+    const std::string part = folder.substr(0, at);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
   return true;
 }

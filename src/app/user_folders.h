@@ -1,6 +1,6 @@
 // Where the player's own files live, by the XDG base directory rules: one rule for the
 // game's settings and for the launcher's folder (which asks the game, --print-paths).
-// Pure functions of the environment's values.
+// Pure functions of the environment's values, and the one way their folders are made.
 #pragma once
 
 #include <string>
@@ -19,3 +19,7 @@ std::string user_data_folder(const char* xdg_data_home, const char* home);
 // absolute HOME nor XDG variable) or holds a line break the launcher could not read.
 [[nodiscard]] bool user_folders_text(const char* xdg_data_home, const char* xdg_config_home,
                                      const char* home, std::string* text, std::string* error);
+
+// mkdir -p; every folder made here is private to the player (0700), existing ones are
+// left as they are. Returns false with errno set.
+[[nodiscard]] bool make_user_folders(const std::string& folder);

@@ -28,10 +28,17 @@ void steering_taken_by(std::uint32_t bits) {
   if ((bits & (BTN_UP | BTN_DOWN)) != 0) state.pointer.active = 0;
 }
 
+void queue_typed(const TypedEvent& event) {
+  if (state.typed.on == 0 || state.typed.count >= TYPED_MAX) return;
+  state.typed.events[state.typed.count++] = event;
+}
+
 void apply_key(const SDL_KeyboardEvent& key, bool down) {
+  if (down) queue_typed(TypedEvent{TYPED_KEY, key.keysym.sym, key.keysym.mod, 0, 0, 0});
   const KeyMeaning meaning = input_key_meaning(key.keysym.sym, key.keysym.mod);
   if (meaning.quit != 0 || meaning.request != 0) {
-    if (down && meaning.quit != 0) state.quit_request = 1;
+    // While typing, Escape and Q are the typist's to judge.
+    if (down && meaning.quit != 0 && state.typed.on == 0) state.quit_request = 1;
     if (down) state.requests |= meaning.request;
     return;
   }
@@ -70,6 +77,7 @@ void apply_button(const SDL_JoyButtonEvent& button, bool down) {
 
 void apply_mouse_button(const SDL_MouseButtonEvent& button, bool down) {
   if (state.mouse == 0) return;
+  queue_typed(TypedEvent{down ? TYPED_MOUSE_DOWN : TYPED_MOUSE_UP, 0, 0, button.button, button.x, button.y});
   std::uint32_t bit = 0;
   if (button.button == SDL_BUTTON_LEFT) bit = BTN_1;
   if (button.button == SDL_BUTTON_RIGHT) bit = BTN_3;
@@ -162,6 +170,7 @@ void input_open() {
   state.pointer = PointerState{};
   state.pointer_placing = 1;
   state.held_override = HeldOverride{};
+  state.typed = TypedQueue{};
   input_reopen_joysticks();
 }
 
@@ -192,6 +201,7 @@ void input_poll() {
   state.sources[SOURCE_TOUCH].held = 0;  // handed in anew by input_touch every tick
   if (state.held_override.active != 0) state.held_override.prev = state.held_override.mask;
   state.held_override.active = 0;
+  state.typed.count = 0;
   SDL_Event event;
   while (SDL_PollEvent(&event)) apply_event(event);
   state.pointer_placing = 0;
@@ -244,4 +254,16 @@ void input_touch(std::uint32_t bits) { state.sources[SOURCE_TOUCH].held = bits; 
 void input_hold_pad0(std::uint32_t mask) {
   state.held_override.active = 1;
   state.held_override.mask = mask;
+}
+
+void input_set_typing(int on) {
+  state.typed.on = on != 0 ? 1 : 0;
+  state.typed.count = 0;
+}
+
+int input_typed_count() { return state.typed.count; }
+
+const TypedEvent* input_typed_at(int i) {
+  if (i < 0 || i >= state.typed.count) return nullptr;
+  return &state.typed.events[i];
 }

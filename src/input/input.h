@@ -70,6 +70,24 @@ struct HeldOverride {
   std::uint32_t prev;  // the mask of the tick before, 0 before the first
 };
 
+// Keys and mouse clicks in the order they came, for a screen that needs more than the
+// button masks (the stage editor: digits, Delete, Ctrl+S, where a click landed). Only
+// kept while typing is on; the masks and requests are fed as ever besides.
+constexpr int TYPED_MAX = 32;  // events of one poll beyond this are dropped
+enum TypedKind : std::int32_t { TYPED_KEY = 0, TYPED_MOUSE_DOWN = 1, TYPED_MOUSE_UP = 2 };
+struct TypedEvent {
+  std::int32_t kind;
+  std::int32_t sym;     // SDLKey of TYPED_KEY
+  std::int32_t mod;     // SDLMod of TYPED_KEY
+  std::int32_t button;  // SDL_BUTTON_* of a mouse event
+  std::int32_t x, y;    // window pixels of a mouse event
+};
+struct TypedQueue {
+  int on;     // 1: keys and clicks are queued, and Escape and Q no longer ask to quit
+  int count;  // events of the latest poll
+  std::array<TypedEvent, TYPED_MAX> events;
+};
+
 struct InputState {
   std::array<InputSource, INPUT_SOURCE_COUNT> sources;
   std::array<SDL_Joystick*, PAD_COUNT> joysticks;  // owned; none when not opened
@@ -81,6 +99,7 @@ struct InputState {
   int pointer_placing;  // 1 from input_open or input_set_view to the end of the next
                         // poll: its first motion only places the pointer
   HeldOverride held_override;
+  TypedQueue typed;
 };
 
 // Clears every source and the pointer, turns the mouse on and opens joysticks 0 and 1 when
@@ -132,3 +151,11 @@ void input_touch(std::uint32_t bits);
 // masks this way, and a recording feeds back what it writes, so both see exactly what
 // the simulator sees when it plays the file.
 void input_hold_pad0(std::uint32_t mask);
+
+// Turns the typed-event queue on (nonzero) or off. On, every key pressed and every
+// mouse button pressed or let go is queued by input_poll, and Escape and Q reach the
+// queue instead of asking to quit (the window's close button still quits).
+void input_set_typing(int on);
+// The events the latest input_poll queued, oldest first; i outside 0..count-1 gives none.
+int input_typed_count();
+const TypedEvent* input_typed_at(int i);

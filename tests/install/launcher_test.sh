@@ -151,12 +151,17 @@ a relative recording|yes|--record run.txt|--record $here/run.txt
 a relative replay in a subfolder|yes|--replay sub/run.txt|--replay $here/sub/run.txt 
 an absolute path stays|yes|--replay /tmp/run.txt --record run2.txt|--replay /tmp/run.txt --record $here/run2.txt 
 a scale value is not a path|no|--scale 2 --record r.txt|--upright --scale 2 --record $here/r.txt 
+a relative stage folder and layout, a code as given|yes|--stages sets/mine --edit stage.dat --play-code 1.1|--stages $here/sets/mine --edit $here/stage.dat --play-code 1.1 
+an absolute layout stays|yes|--edit /tmp/abs.dat|--edit /tmp/abs.dat 
 CASES
-# A name with a space stays one argument.
+# A name with a space stays one argument, a file's or a folder's.
 mkdir -p "$config/zelq-block" && : >"$config/zelq-block/settings"
 run "$home" "" "$config" --record "my run.txt"
 [ "$(tail -n +2 "$work/out")" = "$(printf '%s\n' --record "$here/my run.txt")" ] ||
   fail "a recording name with a space: the game got $(tail -n +2 "$work/out" | tr '\n' ' ')"
+run "$home" "" "$config" --stages "my set"
+[ "$(tail -n +2 "$work/out")" = "$(printf '%s\n' --stages "$here/my set")" ] ||
+  fail "a stage folder name with a space: the game got $(tail -n +2 "$work/out" | tr '\n' ' ')"
 # A relative XDG_CONFIG_HOME is ignored: the settings under ~/.config count.
 mkdir -p "$home/.config/zelq-block" && : >"$home/.config/zelq-block/settings"
 run "$home" "" "relative"

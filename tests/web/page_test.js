@@ -49,13 +49,13 @@ function simDataDir(name, ranking) {
 }
 
 // The simulator's screen after the given tick of a script, as a data URL.
-function simFrame(name, ranking, script, tick) {
+function simFrame(name, ranking, script, tick, extra = []) {
   const dir = simDataDir(name, ranking);
   const input = path.join(dir, 'input.txt');
   fs.writeFileSync(input, script);
   const shot = path.join(dir, 'frame.bmp');
-  execFileSync(args.sim, ['--data', dir, '--input', input, '--ticks', `${tick}`, '--shot', `${tick}:${shot}`],
-    { stdio: 'ignore' });
+  execFileSync(args.sim, ['--data', dir, '--input', input, '--ticks', `${tick}`, '--shot', `${tick}:${shot}`]
+    .concat(extra), { stdio: 'ignore' });
   return 'data:image/bmp;base64,' + fs.readFileSync(shot).toString('base64');
 }
 
@@ -382,6 +382,7 @@ async function run(browser) {
 
   await phone(browser);
   await gamepad(browser);
+  await stageLinks(browser);
 }
 
 // A phone held upright: 390 x 844 page pixels at 3 device pixels each, touch only.
@@ -408,6 +409,7 @@ async function phone(browser) {
     Math.abs(box.width * 3 - 272 * 4) < 1 && Math.abs(box.height * 3 - 480 * 4) < 1,
     `${box.width.toFixed(1)} x ${box.height.toFixed(1)} page pixels`);
   await t.clearOfPicture('on a phone the help line and buttons do not cover the picture');
+  check('a phone is not offered the editor, which takes keys alone', (await page.$('#zelq-edit')) === null);
   check('a phone\'s help line names touch', (await page.$eval('#help', (e) => e.textContent)).includes('finger'));
   const ranking = await t.pageRanking();
   await t.matches('on a phone the title matches the simulator\'s', await t.shoot('phone-title'),
@@ -531,6 +533,68 @@ async function gamepad(browser) {
     start > 0 && left > 0 && right > 0 && left < start - 5 && right > left + 10,
     `paddle centre ${start.toFixed(1)} -> ${left.toFixed(1)} -> ${right.toFixed(1)}`);
   check('no error in the gamepad page\'s console', t.problems.length === 0, t.problems.join(' | '));
+  await page.close();
+}
+
+// Stage links and the editor: a link plays its stage, the editor's controls sit in the
+// bar, Share gives the edited stage's link, a broken link says why.
+async function stageLinks(browser) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 800, height: 1000, deviceScaleFactor: 1 });
+  const t = pageTools(page);
+  const { tap, waitTicks, shoot, matches } = t;
+  // A stage link opens straight into its stage, as the simulator plays the same code.
+  // Before the first launch the stage stands still once its start banner has gone.
+  const opens = async (link, code, name) => {
+    await page.goto('about:blank');
+    await page.goto(link);
+    await t.waitTitle(200);
+    await matches(`${name}: the link opens stage ${code} as the simulator plays it`, await shoot(name),
+      simFrame('sim-' + name, FIXTURE_RANKING, '', 200, ['--play-code', code]));
+  };
+  const CODE = '1.22.333.4444';
+  await opens(args.url + '#stage=' + CODE, CODE, 'stage-link');
+  check('the link\'s stage is played without its own ranking being saved',
+    await page.evaluate(() => !(Module.zelqSaves >= 1)));
+  check('a linked stage offers Edit in the bar, before the page\'s own buttons', await page.evaluate(() =>
+    document.querySelector('#controls > button').id === 'zelq-edit'));
+
+  // The editor on that stage: 5 puts kind 5 under the cursor (the top right cell), and
+  // Share gives the link of the stage as it is now, which opens it.
+  await page.goto('about:blank');
+  await page.goto(args.url + '#edit=' + CODE);
+  await t.waitTitle(10);
+  const controls = await page.$$eval('#controls button:not([hidden])', (all) => all.map((b) => b.textContent));
+  check('the editor\'s controls are in the bar, the page\'s own last',
+    JSON.stringify(controls.slice(0, 6)) === JSON.stringify(['Play', 'Share', 'Download', 'Open', 'Close', 'Pause']),
+    controls.join(', '));
+  await t.clearOfPicture('at 800 x 1000 the editor\'s controls do not cover the picture');
+  await tap('5');
+  await waitTicks(3);
+  await page.click('#zelq-share');
+  const shared = await page.$eval('#zelq-stage-share', (e) => e.value);
+  const edited = '5.22.333.4444';
+  check('Share gives the link of the edited stage', shared === args.url + '#stage=' + edited, shared);
+  if (shared.includes('#stage=')) await opens(shared, edited, 'shared-link');
+
+  // On a phone the editor's controls still fit the bar, off the picture.
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await page.goto('about:blank');
+  await page.goto(args.url + '#edit');
+  await t.waitTitle(10);
+  await t.clearOfPicture('on a phone the editor\'s controls do not cover the picture');
+  const fits = await page.evaluate(() => [...document.querySelectorAll('#controls button')]
+    .filter((b) => !b.hidden).every((b) => b.getBoundingClientRect().right <= window.innerWidth + 0.5));
+  check('on a phone every one of the editor\'s controls is on the screen', fits);
+  await page.setViewport({ width: 800, height: 1000, deviceScaleFactor: 1 });
+
+  // A broken link says why on the page, and the game's own title comes up.
+  await page.goto('about:blank');
+  await page.goto(args.url + '#stage=1x');
+  await t.waitTitle(10);
+  const said = await page.$eval('#status', (e) => e.textContent);
+  check('a broken stage link says why', said.includes('does not work') && said.includes("'x'"), said);
+  check('no error in the stage pages\' console', t.problems.length === 0, t.problems.join(' | '));
   await page.close();
 }
 

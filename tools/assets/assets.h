@@ -6,6 +6,7 @@
 #include <string>
 
 bool write_sheet(const std::string& root);       // data/parts00.png
+bool write_editor_font(const std::string& root); // data/editor00.png
 bool write_pictures(const std::string& root);    // title, ending, stage pictures, stagepic.dat
 bool write_layouts(const std::string& root);     // data/block_01.dat .. block_10.dat, hiscore.dat
 bool write_effects(const std::string& root);     // data/se01.wav .. se06.wav

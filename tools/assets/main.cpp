@@ -18,7 +18,8 @@ struct Step {
 };
 
 constexpr Step STEPS[] = {
-    {"images", "sprite sheet", write_sheet},    {"images", "pictures", write_pictures},
+    {"images", "sprite sheet", write_sheet},    {"images", "editor letters", write_editor_font},
+    {"images", "pictures", write_pictures},
     {"images", "icons", write_icons},
     {"layouts", "layouts", write_layouts},      {"sounds", "effects", write_effects},
     {"sounds", "music", write_music},           {"sounds", "sound list", write_sound_list},
