@@ -62,7 +62,8 @@ press F5
 sleep 0.6
 shot "$work/play.png"
 as_frame "$work/play.png" "$work/play_frame.png"
-(cd "$work/run" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$sim" --data . --input /dev/null \
+: >"$work/no_input.txt"  # no buttons: scripts must be regular files
+(cd "$work/run" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$sim" --data . --input "$work/no_input.txt" \
   --play-code 1 --ticks 40 --shot 40:"$work/sim.bmp") >"$work/sim.log" 2>&1 ||
   fail play "the simulator did not run: $(cat "$work/sim.log")"
 banner="278,74 313,197"
