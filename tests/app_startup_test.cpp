@@ -18,6 +18,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UNDER_ADDRESS_SANITIZER = true;
+#else
+constexpr bool UNDER_ADDRESS_SANITIZER = false;
+#endif
+
 int line_count(const std::string& text) {
   int lines = 0;
   for (char c : text) lines += c == '\n';
@@ -237,8 +243,10 @@ TEST(StartupFailure, ScriptsTooLargeOrNotRegularFilesAreRefusedWithOneLine) {
     };
     for (const Program& p : programs) {
       // Bounds on time and memory, so a program that waits on the pipe or reads /dev/zero
-      // whole fails here instead of holding up the suite.
-      std::vector<std::string> argv = {"/usr/bin/timeout", "30", "/usr/bin/prlimit", "--as=400000000", "--"};
+      // whole fails here instead of holding up the suite. AddressSanitizer reserves terabytes
+      // of address space for its shadow at start, so under it only the time is bounded.
+      std::vector<std::string> argv = {"/usr/bin/timeout", "30"};
+      if (!UNDER_ADDRESS_SANITIZER) argv.insert(argv.end(), {"/usr/bin/prlimit", "--as=400000000", "--"});
       argv.insert(argv.end(), p.argv.begin(), p.argv.end());
       const ProgramResult r = run_program(argv, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
       EXPECT_EQ(r.status, 2) << p.name << " " << c.path << "\n" << r.err;
