@@ -19,51 +19,18 @@ void button_up(PadState& pad, std::uint32_t bit) {
   pad.buttons &= ~bit;
 }
 
-// The keyboard drives pad 0 only; keys are told apart by symbol alone.
-std::uint32_t key_bit(SDLKey sym) {
-  switch (sym) {
-    case SDLK_UP: return BTN_UP;
-    case SDLK_DOWN: return BTN_DOWN;
-    case SDLK_LEFT: return BTN_LEFT;
-    case SDLK_RIGHT: return BTN_RIGHT;
-    case SDLK_z: return BTN_1;
-    case SDLK_SPACE: return BTN_1;
-    case SDLK_RETURN: return BTN_1;  // the first key most players try on the title
-    case SDLK_KP_ENTER: return BTN_1;
-    case SDLK_x: return BTN_2;
-    case SDLK_c: return BTN_3;
-    case SDLK_v: return BTN_4;
-    default: return 0;
-  }
-}
-
-// Keys of the desktop view; 0 for every other key. Alt+Enter takes Return before any
-// other meaning of it.
-std::uint32_t request_bit(const SDL_keysym& key) {
-  switch (key.sym) {
-    case SDLK_p: return INPUT_REQ_PAUSE;
-    case SDLK_PAUSE: return INPUT_REQ_PAUSE;
-    case SDLK_F11: return INPUT_REQ_FULLSCREEN;
-    case SDLK_RETURN: return (key.mod & KMOD_ALT) != 0 ? INPUT_REQ_FULLSCREEN : 0;
-    case SDLK_F10: return INPUT_REQ_TURN;
-    case SDLK_EQUALS: return INPUT_REQ_SCALE_UP;
-    case SDLK_KP_PLUS: return INPUT_REQ_SCALE_UP;
-    case SDLK_MINUS: return INPUT_REQ_SCALE_DOWN;
-    case SDLK_KP_MINUS: return INPUT_REQ_SCALE_DOWN;
-    default: return 0;
-  }
-}
-
+// The keyboard drives pad 0 only; keys are told apart by symbol and modifiers alone.
 void apply_key(const SDL_KeyboardEvent& key, bool down) {
-  if (down && (key.keysym.sym == SDLK_ESCAPE || key.keysym.sym == SDLK_q)) {
+  const KeyMeaning meaning = keymap_key(state.keymap, key.keysym.sym, key.keysym.mod, state.turn);
+  if (down && meaning.quit != 0) {
     state.quit_request = 1;
     return;
   }
-  if (const std::uint32_t request = request_bit(key.keysym); request != 0) {
-    if (down) state.requests |= request;
+  if (meaning.requests != 0) {
+    if (down) state.requests |= meaning.requests;
     return;
   }
-  const std::uint32_t bit = view_map_button(state.turn, key_bit(key.keysym.sym));
+  const std::uint32_t bit = meaning.buttons;
   if (down && (bit & (BTN_UP | BTN_DOWN)) != 0) state.pointer.active = 0;
   if (down) {
     button_down(state.pads[0], bit);
@@ -102,8 +69,10 @@ void apply_axis(const SDL_JoyAxisEvent& axis) {
 
 void apply_button(const SDL_JoyButtonEvent& button, bool down) {
   PadState* pad = pad_for_device(button.which);
-  if (pad == nullptr || button.button >= JOY_BUTTON_COUNT) return;
-  const std::uint32_t bit = BTN_1 << button.button;
+  if (pad == nullptr) return;
+  const KeyMeaning meaning = keymap_pad_button(state.keymap, button.button, state.turn);
+  if (meaning.requests != 0 && down && button.state == SDL_PRESSED) state.requests |= meaning.requests;
+  const std::uint32_t bit = meaning.buttons;
   if (down && button.state == SDL_PRESSED) button_down(*pad, bit);
   if (!down && button.state == SDL_RELEASED) button_up(*pad, bit);
 }
@@ -179,6 +148,7 @@ void input_open() {
   state.mouse = 1;
   state.pointer = PointerState{};
   state.held_override = HeldOverride{};
+  state.keymap = keymap_default();
   const int count = SDL_NumJoysticks();
   for (int i = 0; i < count && i < PAD_COUNT; ++i) {
     state.pads[i].joystick = SDL_JoystickOpen(i);
@@ -248,6 +218,13 @@ std::uint32_t input_pressed(int pad) {
   if (o.active != 0) return o.mask & ~o.prev;
   return live | (state.pointer.steer & ~state.pointer.steer_prev);
 }
+
+void input_set_keymap(const Keymap& map) {
+  state.keymap = map;
+  for (PadState& pad : state.pads) pad.buttons = 0;
+}
+
+void input_request(std::uint32_t requests) { state.requests |= requests; }
 
 void input_set_mouse(int on) {
   state.mouse = on != 0 ? 1 : 0;
