@@ -8,7 +8,7 @@
 // volume keys (F10, F11, Alt+Enter, - and =, [ and ]) stay what they are.
 #pragma once
 
-#include <SDL_keysym.h>
+#include <SDL.h>
 
 #include <array>
 #include <cstdint>
