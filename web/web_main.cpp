@@ -7,8 +7,11 @@
 #include <emscripten/html5.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "app/browser_pacing.h"
+#include "app/settings.h"
+#include "app/sound_keys.h"
 #include "app/frame_loop.h"
 #include "app/game_setup.h"
 #include "flow/gameflow.h"
@@ -66,6 +69,22 @@ EM_BOOL on_focus(int, const EmscriptenFocusEvent*, void* data) {
   return EM_FALSE;
 }
 
+std::string sound_lines(const SoundLevels& levels) {
+  return "music " + std::to_string(levels.music) + "\neffects " + std::to_string(levels.effects) +
+         "\nmute " + (levels.mute != 0 ? "yes" : "no") + "\n";
+}
+
+// The volume and mute keys and the page's mute button act as on the desktop, and the
+// levels are kept in the browser for the next visit.
+void handle_sound_keys(WebGame* game) {
+  const std::uint32_t requests = input_take_requests() & SOUND_KEYS;
+  if (requests == 0) return;
+  const SoundLevels levels = sound_keys_apply(sound_levels(), requests);
+  sound_set_levels(levels);
+  display_set_notice(game->display, sound_keys_notice(levels, requests).c_str());
+  web_sound_keep(sound_lines(levels), levels.mute);
+}
+
 void run_frame(void* data) {
   auto* game = static_cast<WebGame*>(data);
   if (game->hidden || game->blurred) return;
@@ -85,10 +104,14 @@ void run_frame(void* data) {
   // A page cannot close its own tab, so Escape and Q only cut the batch short, as
   // they do on the desktop, and the game goes on.
   frame_loop_step(&game->loop, hooks);
+  handle_sound_keys(game);
   web_report_ticks(game->loop.tick_count);
 }
 
 }  // namespace
+
+// The page's mute button: the same request as the M key.
+extern "C" EMSCRIPTEN_KEEPALIVE void zelq_web_mute() { input_request(INPUT_REQ_MUTE); }
 
 int main(int, char**) {
   if (SDL_Init(SDL_SUBSYSTEMS) != 0) {
@@ -104,6 +127,14 @@ int main(int, char**) {
   // coordinates the mouse steering expects, and a click on the page (such as on the
   // pause notice) must not press a game button.
   input_set_mouse(0);
+  // The levels of an earlier visit; the mixer takes them when sound opens.
+  const std::string saved = web_sound_saved();
+  Settings kept{};
+  std::string messages;
+  if (settings_parse(saved.data(), saved.size(), &kept, &messages)) {
+    sound_set_levels(kept.sound);
+    web_sound_keep(sound_lines(kept.sound), kept.sound.mute);
+  }
   auto* game = new WebGame{};
   game->display = display_create(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_BPP);
   if (game->display == nullptr) {

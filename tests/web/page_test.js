@@ -280,6 +280,23 @@ async function run(browser) {
   await matches('the reloaded title shows that ranking', await shoot('title-after-run'),
     simFrame('sim-title-after', ranking, '', 10), PROMPT);
 
+  // M and the mute button mute and unmute, and the choice is there at the next visit.
+  const soundKept = () => page.evaluate(() => window.localStorage.getItem('zelq-block-sound') || '');
+  await tap('m');
+  await waitTicks(3);
+  check('M mutes and the page keeps it', await page.evaluate(() => Module.zelqMuted === true) &&
+    (await soundKept()).includes('mute yes'), await soundKept());
+  await page.click('#mute');
+  await waitTicks(3);
+  check('the mute button unmutes', await page.evaluate(() => Module.zelqMuted === false) &&
+    (await soundKept()).includes('mute no'), await soundKept());
+  await page.click('#mute');
+  await waitTicks(3);
+  await page.reload();
+  await page.waitForFunction(() => window.Module && Module.zelqTicks >= 10, { timeout: 30000 });
+  check('the next visit starts muted', await page.evaluate(() => Module.zelqMuted === true &&
+    document.getElementById('mute').textContent === 'Sound on'));
+
   check('no error in the browser console', problems.length === 0, problems.join(' | '));
 }
 
