@@ -12,8 +12,9 @@ struct KeyName {
   const char* name;
 };
 
-// SDL 1.2's key names (SDL_GetKeyName) with "_" for a space, in key order. The world keys
-// (160..255) are named "world_N" by rule instead of by row.
+// SDL 1.2's key names (SDL_GetKeyName) with "_" for a space, by SDL 1.2's key numbers. The
+// world keys (160..255) are named "world_N" by rule instead of by row. (The page's SDL
+// numbers its keys otherwise, but the page reads no key lines.)
 constexpr KeyName KEY_NAMES[] = {
     {8, "backspace"}, {9, "tab"}, {12, "clear"}, {13, "return"}, {19, "pause"}, {27, "escape"},
     {32, "space"}, {33, "!"}, {34, "\""}, {35, "#"}, {36, "$"}, {38, "&"}, {39, "'"}, {40, "("},
@@ -37,8 +38,8 @@ constexpr KeyName KEY_NAMES[] = {
     {313, "alt_gr"}, {314, "compose"}, {315, "help"}, {316, "print_screen"}, {317, "sys_req"},
     {318, "break"}, {319, "menu"}, {320, "power"}, {321, "euro"}, {322, "undo"},
 };
-constexpr std::int32_t WORLD_FIRST = SDLK_WORLD_0;
-constexpr std::int32_t WORLD_LAST = SDLK_WORLD_95;
+constexpr std::int32_t WORLD_FIRST = 160;  // SDLK_WORLD_0
+constexpr std::int32_t WORLD_LAST = 255;   // SDLK_WORLD_95
 constexpr int WORLD_NAME_SIZE = 9;  // "world_95" and its end
 
 constexpr auto WORLD_NAMES = [] {
@@ -197,7 +198,7 @@ std::string code_name(bool pad, std::int32_t code) {
 
 Keymap keymap_default() { return Keymap{table_of(DEFAULT_KEYS), table_of(DEFAULT_PAD)}; }
 
-KeyMeaning keymap_key(const Keymap& map, SDLKey sym, SDLMod mod, ViewTurn turn) {
+KeyMeaning keymap_key(const Keymap& map, std::int32_t sym, std::uint32_t mod, ViewTurn turn) {
   for (const FixedKey& f : FIXED_KEYS) {
     if (f.sym != sym) continue;
     if (f.need_mod == 0 || (mod & f.need_mod) != 0) return f.meaning;

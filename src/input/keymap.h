@@ -68,9 +68,10 @@ struct KeyMeaning {
 // joystick button n presses BTN_1 << n for n in 0..7.
 Keymap keymap_default();
 
-// The meaning of key sym with modifiers mod, as the player sees the picture in turn.
+// The meaning of key sym (an SDLKey) with modifiers mod (KMOD_* bits), as the player sees
+// the picture in turn.
 // Escape quits whatever the table says; Alt+Return is fullscreen before anything else.
-KeyMeaning keymap_key(const Keymap& map, SDLKey sym, SDLMod mod, ViewTurn turn);
+KeyMeaning keymap_key(const Keymap& map, std::int32_t sym, std::uint32_t mod, ViewTurn turn);
 // The meaning of joystick button number button (any pad) in turn.
 KeyMeaning keymap_pad_button(const Keymap& map, int button, ViewTurn turn);
 
