@@ -31,6 +31,7 @@ TEST(BrowserPacing, TicksFollowElapsedTimeAtAnyRefreshRate) {
       {"a whole tick exactly", 1000, {1016, 1032}, {1, 1}},
       {"stall capped at four ticks, the rest dropped", 0, {16, 500, 516, 520}, {1, 4, 1, 0}},
       {"four ticks exactly are not cut", 0, {64, 79, 80}, {4, 0, 1}},
+      {"four ticks keep their remainder", 0, {70, 80}, {4, 1}},
       {"clock stepping back counts as no time", 100, {90, 106}, {0, 1}},
       {"millisecond counter wrapping", 0xfffffff8u, {0x8u, 0x18u}, {1, 1}},
   };
@@ -53,6 +54,27 @@ TEST(BrowserPacing, ResumingAfterAPauseOwesNothing) {
   clock = browser_clock_start(60000);           // shown again a minute later
   EXPECT_EQ(browser_ticks_due(&clock, 60010), 0);
   EXPECT_EQ(browser_ticks_due(&clock, 60016), 1);
+}
+
+TEST(BrowserPacing, AStillPictureIsDrivenByATimerUntilItDrawsAgain) {
+  struct Case {
+    const char* what;
+    std::vector<int> drew;       // per frame that ran ticks
+    std::vector<int> timer;      // what browser_idle_step returns after each
+  };
+  const Case cases[] = {
+      {"a moving picture stays on the refresh", {1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}},
+      {"three still frames are not yet idle", {0, 0, 0, 1}, {0, 0, 0, 0}},
+      {"the fourth still frame hands over to the timer", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 1, 1}},
+      {"a blink goes back to the refresh, then idles again",
+       {0, 0, 0, 0, 1, 0, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    BrowserIdle idle{};
+    std::vector<int> timer;
+    for (int drew : c.drew) timer.push_back(browser_idle_step(&idle, drew));
+    EXPECT_EQ(timer, c.timer) << c.what;
+  }
 }
 
 }  // namespace

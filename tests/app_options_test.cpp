@@ -3,10 +3,15 @@
 #include "app/desktop.h"
 #include "app/options.h"
 #include "app/settings.h"
+#include "app/user_folders.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -38,6 +43,7 @@ TEST(Options, GoodCommandLines) {
       {{"--upright", "--help", "--bogus"}, OPTIONS_HELP, VIEW_UPRIGHT, U, U},
       {{"--version"}, OPTIONS_VERSION, U, U, U},
       {{"--keys"}, OPTIONS_KEYS, U, U, U},
+      {{"--landscape", "--print-paths", "--bogus"}, OPTIONS_PATHS, VIEW_LANDSCAPE, U, U},
   };
   for (const Case& c : cases) {
     const Options o = parse(c.args);
@@ -220,10 +226,46 @@ TEST(Settings, PathFollowsTheXdgRules) {
       {nullptr, "/home/p", "/home/p/.config/zelq-block/settings"},
       {"", "/home/p", "/home/p/.config/zelq-block/settings"},
       {"relative/cfg", "/home/p", "/home/p/.config/zelq-block/settings"},
+      {nullptr, "/home/p/", "/home/p/.config/zelq-block/settings"},
+      {nullptr, "/", "/.config/zelq-block/settings"},
       {nullptr, nullptr, ""},
       {"", "relative", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(settings_path(c.xdg, c.home), c.path);
+}
+
+// What the launcher is told (--print-paths): the same rules for the data folder, and
+// nothing at all when either folder is missing or could not be read back line by line.
+TEST(Settings, PrintedFoldersFollowTheSameRules) {
+  struct Case {
+    const char* data;
+    const char* config;
+    const char* home;
+    const char* text;   // "" when refused
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "/home/p",
+       "data=/home/p/.local/share/zelq-block\nsettings=/home/p/.config/zelq-block/settings\n"},
+      {"/x/data/", "/x/cfg", "/home/p", "data=/x/data/zelq-block\nsettings=/x/cfg/zelq-block/settings\n"},
+      {"relative", "", "/home/with space/",
+       "data=/home/with space/.local/share/zelq-block\nsettings=/home/with space/.config/zelq-block/settings\n"},
+      {"/x/data", "/x/cfg", nullptr, "data=/x/data/zelq-block\nsettings=/x/cfg/zelq-block/settings\n"},
+      {nullptr, nullptr, "relative", ""},
+      {"/x/data", nullptr, "", ""},
+      {nullptr, nullptr, "/home/line\nbreak", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.home != nullptr ? c.home : "(no HOME)");
+    std::string text;
+    std::string error;
+    const bool told = user_folders_text(c.data, c.config, c.home, &text, &error);
+    EXPECT_EQ(told, c.text[0] != '\0') << error;
+    if (told) {
+      EXPECT_EQ(text, c.text);
+    } else {
+      EXPECT_NE(error, "");
+    }
+  }
 }
 
 TEST(Settings, SaveReplacesTheFileWholeAndLoadReadsIt) {
@@ -268,6 +310,48 @@ TEST(Settings, SaveReplacesTheFileWholeAndLoadReadsIt) {
   write_file("plain", "x");
   EXPECT_FALSE(settings_save((dir.path() / "plain" / "settings").string(), Settings{VIEW_UPRIGHT, 2, 0}, &error));
   EXPECT_NE(error.find("plain"), std::string::npos) << error;
+}
+
+// Saves in a child process under a condition set up there; returns what settings_save
+// said (1 saved, 0 refused).
+template <typename Setup>
+int save_in_child(const std::string& path, Setup setup) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setup();
+    std::string error;
+    _exit(settings_save(path, Settings{VIEW_UPRIGHT, 8, 1}, &error) ? 1 : 0);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Settings, ASaveThatCannotFinishLeavesTheOldFileAndNoTemporaryFile) {
+  TempWorkDir dir;
+  const std::string path = (dir.path() / "settings").string();
+  std::string error;
+  ASSERT_TRUE(settings_save(path, Settings{VIEW_LANDSCAPE, 2, 0}, &error)) << error;
+  const std::string old = read_file(path);
+  // A full disk: the new text cannot be written at all.
+  EXPECT_EQ(save_in_child(path, fill_the_disk), 0);
+  EXPECT_EQ(read_file(path), old);
+  // A link planted where the temporary file was once named is neither followed nor in
+  // the way.
+  write_file("victim", "someone else's file\n");
+  const std::string victim = (dir.path() / "victim").string();
+  EXPECT_EQ(save_in_child(path, [&path, &victim] {
+              const std::string old_temp = path + ".new-" + std::to_string(getpid());
+              if (symlink(victim.c_str(), old_temp.c_str()) != 0) _exit(9);
+            }), 1);
+  EXPECT_EQ(read_file("victim"), "someone else's file\n");
+  EXPECT_NE(read_file(path).find("scale 8\n"), std::string::npos);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    entries += name != "data" && name != "victim" && name.rfind("settings.new-", 0) != 0;
+  }
+  EXPECT_EQ(entries, 1) << "only the settings file beside what the test made";
 }
 
 Options run_options() { return Options{}; }
@@ -340,6 +424,38 @@ TEST(Desktop, SoundOptionsBeatTheFileAndASaveKeepsTheFilesOtherLines) {
   EXPECT_EQ(saved, "music 30\neffects 60\nmute no\nkey left a\nview landscape\nscale 1\nfullscreen no\n");
 }
 
+// One rule for every windowed scale: never larger than the desktop, as the scale keys.
+TEST(Desktop, AScaleLargerThanTheDesktopIsLoweredToTheLargestThatFits) {
+  struct Case {
+    const char* name;
+    std::int32_t turn, scale, fullscreen;
+    const Settings* file;
+    int desktop_w, desktop_h;
+    int expected;
+  };
+  const Settings up4{VIEW_UPRIGHT, 4, 0};
+  const Case cases[] = {
+      {"--scale 8, landscape on 1920x1080", VIEW_LANDSCAPE, 8, OPTION_UNSET, nullptr, 1920, 1080, 3},
+      {"--scale 3, upright on 1920x1080", VIEW_UPRIGHT, 3, OPTION_UNSET, nullptr, 1920, 1080, 2},
+      {"--scale 2 fits", VIEW_UPRIGHT, 2, OPTION_UNSET, nullptr, 1920, 1080, 2},
+      {"exactly the desktop's size fits", VIEW_LANDSCAPE, 4, OPTION_UNSET, nullptr, 1920, 1088, 4},
+      {"a remembered scale too", OPTION_UNSET, OPTION_UNSET, OPTION_UNSET, &up4, 1920, 1080, 2},
+      {"the windowed scale of a fullscreen start", VIEW_LANDSCAPE, 5, 1, nullptr, 1920, 1080, 3},
+      {"desktop unknown: as asked", VIEW_LANDSCAPE, 8, OPTION_UNSET, nullptr, 0, 0, 8},
+      {"a desktop smaller than the picture keeps 1", VIEW_LANDSCAPE, 2, OPTION_UNSET, nullptr, 320, 240, 1},
+      {"nothing given on a small desktop: the design's window", OPTION_UNSET, OPTION_UNSET, OPTION_UNSET, nullptr,
+       320, 240, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options o = run_options();
+    o.turn = c.turn;
+    o.scale = c.scale;
+    o.fullscreen = c.fullscreen;
+    EXPECT_EQ(desktop_choose(o, c.file, c.desktop_w, c.desktop_h).scale, c.expected);
+  }
+}
+
 TEST(Desktop, ViewKeysChangeTheChoice) {
   struct Case {
     const char* name;
@@ -354,7 +470,7 @@ TEST(Desktop, ViewKeysChangeTheChoice) {
       {"turn to landscape keeps the scale", up2, INPUT_REQ_TURN, VIEW_LANDSCAPE, 2, 0},
       {"turn to upright lowers it to what fits", land3, INPUT_REQ_TURN, VIEW_UPRIGHT, 2, 0},
       {"up stops at the largest that fits", up2, INPUT_REQ_SCALE_UP, VIEW_UPRIGHT, 2, 0},
-      {"up", land3 /* 3 fits 1920x1080 */, INPUT_REQ_SCALE_UP, VIEW_LANDSCAPE, 3, 0},
+      {"up steps to the next that fits", {VIEW_LANDSCAPE, 2, 0, 1920, 1080}, INPUT_REQ_SCALE_UP, VIEW_LANDSCAPE, 3, 0},
       {"down", up2, INPUT_REQ_SCALE_DOWN, VIEW_UPRIGHT, 1, 0},
       {"down stops at 1", {VIEW_UPRIGHT, 1, 0, 1920, 1080}, INPUT_REQ_SCALE_DOWN, VIEW_UPRIGHT, 1, 0},
       {"up with the desktop unknown", {VIEW_UPRIGHT, 7, 0, 0, 0}, INPUT_REQ_SCALE_UP, VIEW_UPRIGHT, 8, 0},
@@ -382,9 +498,44 @@ TEST(Options, InputOptionsTravelInTheSameRecord) {
   EXPECT_EQ(o.scale, 2);
   EXPECT_EQ(o.input.record_path, "run.txt");
   EXPECT_TRUE(o.input.no_mouse);
-  const Options bad = parse({"--replay"});
-  EXPECT_EQ(bad.action, OPTIONS_ERROR);
-  EXPECT_NE(std::string(bad.error.data()).find("--replay needs a file name"), std::string::npos);
+}
+
+TEST(Options, InputSourceOptions) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* record;
+    const char* replay;
+    bool no_mouse;
+    const char* error;  // "" for a good command line
+  };
+  const Case cases[] = {
+      {{}, "", "", false, ""},
+      {{"--record", "a.txt"}, "a.txt", "", false, ""},
+      {{"--no-mouse", "--replay", "b"}, "", "b", true, ""},
+      {{"--replay", "b", "--record", "c"}, "c", "b", false, ""},
+      {{"--record", "--replay"}, "--replay", "", false, ""},  // a file may have any name
+      {{"--record"}, "", "", false, "--record needs a file name"},
+      {{"--replay", ""}, "", "", false, "--replay needs a file name"},
+      {{"--record", "a", "--record", "b"}, "", "", false, "--record is given twice"},
+      {{"--replay", "a", "--replay", "a"}, "", "", false, "--replay is given twice"},
+      {{"--mouse"}, "", "", false, "unknown option \"--mouse\""},
+      {{"replay.txt"}, "", "", false, "unknown option \"replay.txt\""},
+  };
+  for (const Case& c : cases) {
+    const Options o = parse(c.args);
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    if (c.error[0] != '\0') {
+      EXPECT_EQ(o.action, OPTIONS_ERROR);
+      EXPECT_STREQ(o.error.data(), c.error);
+      continue;
+    }
+    EXPECT_EQ(o.action, OPTIONS_RUN);
+    EXPECT_EQ(o.input.record_path, c.record);
+    EXPECT_EQ(o.input.replay_path, c.replay);
+    EXPECT_EQ(o.input.no_mouse, c.no_mouse);
+  }
+  // --help ends the reading, whatever input options came before it.
+  EXPECT_EQ(parse({"--record", "a", "--help"}).action, OPTIONS_HELP);
 }
 
 }  // namespace

@@ -57,7 +57,10 @@ TEST_F(SessionTest, PausedGameResumesOnPOrAStartButtonButNotOnAnArrow) {
     SDLKey key;
     int paused_after;
   };
-  const Case cases[] = {{SDLK_UP, 1}, {SDLK_p, 0}, {SDLK_z, 0}, {SDLK_v, 0}};
+  // Every key that starts a run resumes, as the controls table says.
+  const Case cases[] = {{SDLK_UP, 1},     {SDLK_LEFT, 1},  {SDLK_m, 1},        {SDLK_p, 0},
+                        {SDLK_PAUSE, 0},  {SDLK_z, 0},     {SDLK_SPACE, 0},    {SDLK_RETURN, 0},
+                        {SDLK_KP_ENTER, 0}, {SDLK_x, 0},   {SDLK_c, 0},        {SDLK_v, 0}};
   for (const Case& c : cases) {
     session_handle(&session_, INPUT_REQ_PAUSE);
     ASSERT_EQ(session_.paused, 1);
@@ -68,6 +71,36 @@ TEST_F(SessionTest, PausedGameResumesOnPOrAStartButtonButNotOnAnArrow) {
     input_poll();
     session_.paused = 0;
   }
+}
+
+TEST_F(SessionTest, PausedGameResumesOnAMouseButtonUnlessTheMouseIsOff) {
+  struct Case {
+    Uint8 button;
+    int mouse;
+    int paused_after;
+  };
+  const Case cases[] = {{SDL_BUTTON_LEFT, 1, 0}, {SDL_BUTTON_RIGHT, 1, 0}, {SDL_BUTTON_MIDDLE, 1, 1},
+                        {SDL_BUTTON_LEFT, 0, 1}};
+  for (const Case& c : cases) {
+    input_set_mouse(c.mouse);
+    session_handle(&session_, INPUT_REQ_PAUSE);
+    ASSERT_EQ(session_.paused, 1);
+    for (const bool down : {true, false}) {
+      SDL_Event event{};
+      event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      event.button.type = event.type;
+      event.button.button = c.button;
+      event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+      SDL_PushEvent(&event);
+      if (down) {
+        ASSERT_EQ(session_paused_step(&session_), 1);
+        EXPECT_EQ(session_.paused, c.paused_after) << int{c.button} << " mouse " << c.mouse;
+      }
+    }
+    input_poll();
+    session_.paused = 0;
+  }
+  input_set_mouse(1);
 }
 
 TEST_F(SessionTest, ViewKeysChangeTheWindowAndAreRemembered) {
@@ -83,6 +116,71 @@ TEST_F(SessionTest, ViewKeysChangeTheWindowAndAreRemembered) {
   push_key(SDLK_LEFT, true);
   input_poll();
   EXPECT_EQ(input_held(0), BTN_UP);
+}
+
+// The pause holds the music and the effects where they are; resuming, by the pause key or
+// by a start button, lets them go on.
+TEST_F(SessionTest, SoundStopsWhilePausedAndGoesOnAfterwards) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
+  write_file("data/long.wav", wav_bytes(22050 * 5));  // five seconds: still playing in a test
+  write_file("data/sounddat.lst", "M001 data/long.wav\nS000 data/long.wav\n");
+  sound_open();
+  ASSERT_EQ(sound_audio_ok(), 1);
+  music_play_loop(1);
+  effect_play(0);
+  for (SDLKey resume_key : {SDLK_p, SDLK_z}) {
+    SCOPED_TRACE(resume_key);
+    session_handle(&session_, INPUT_REQ_PAUSE);
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    EXPECT_EQ(Mix_Paused(-1), 1);
+    push_key(resume_key, true);
+    ASSERT_EQ(session_paused_step(&session_), 1);
+    EXPECT_EQ(session_.paused, 0);
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_Paused(-1), 0);
+    push_key(resume_key, false);
+    input_poll();
+  }
+  sound_close();
+}
+
+// A view change (a new video mode, the settings flushed twice) or a pause is no play
+// time: the loop's pacing starts again afterwards instead of catching up with ticks.
+TEST_F(SessionTest, AViewChangeOrAResumeOwesNoCatchUpTicks) {
+  struct Case {
+    const char* name;
+    std::uint32_t requests;
+  };
+  const Case cases[] = {
+      {"turn", INPUT_REQ_TURN},
+      {"scale up", INPUT_REQ_SCALE_UP},
+      {"fullscreen", INPUT_REQ_FULLSCREEN},
+      {"pause and resume", INPUT_REQ_PAUSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameLoop loop = frame_loop_start(SDL_GetTicks() - 100000u);  // the frame began long ago...
+    loop.skip_count = 2;                   // ...and ticks are owed
+    loop.tick_count = 77;
+    session_.loop = &loop;
+    const std::uint32_t before = SDL_GetTicks();
+    session_handle(&session_, c.requests);
+    if (session_.paused != 0) session_handle(&session_, INPUT_REQ_PAUSE);
+    EXPECT_GE(loop.frame_start, before);
+    EXPECT_LE(loop.frame_start, SDL_GetTicks());
+    EXPECT_EQ(loop.skip_count, 0);
+    EXPECT_EQ(loop.tick_count, 77);  // the count goes on
+  }
+  // Nothing asked: the pacing is left alone.
+  const std::uint32_t long_ago = SDL_GetTicks() - 100000u;
+  FrameLoop loop = frame_loop_start(long_ago);
+  loop.skip_count = 2;
+  session_.loop = &loop;
+  session_handle(&session_, INPUT_REQ_EXPOSED);
+  EXPECT_EQ(loop.frame_start, long_ago);
+  EXPECT_EQ(loop.skip_count, 2);
+  session_.loop = nullptr;
 }
 
 TEST_F(SessionTest, QuitWhilePausedEndsTheLoop) {

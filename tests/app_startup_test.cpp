@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,12 +26,14 @@ int line_count(const std::string& text) {
 
 // Preloading the stand-in driver puts it before the sanitizer's runtime in a sanitizer
 // build, which the runtime refuses unless told otherwise.
-std::vector<std::string> without_video_mode() {
+std::vector<std::string> preloading(const char* stand_in) {
   const char* asan = std::getenv("ASAN_OPTIONS");
-  return {std::string("LD_PRELOAD=") + ZELQ_NO_VIDEO_MODE_LIB,
+  return {std::string("LD_PRELOAD=") + stand_in,
           std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0",
           "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
 }
+
+std::vector<std::string> without_video_mode() { return preloading(ZELQ_NO_VIDEO_MODE_LIB); }
 
 TEST(StartupDriver, RefusesOnlyATextModeDriverNobodyAskedFor) {
   struct Case {
@@ -72,6 +79,51 @@ TEST(StartupFailure, WindowThatCannotOpenEndsGameAndSimulatorWithOneAndOneLine) 
     EXPECT_EQ(r.status, 1) << c.argv[0] << "\n" << r.err;
     EXPECT_EQ(r.err, c.says);
   }
+}
+
+// A display that refuses the first connection with "try again" (EAGAIN) or drops it
+// (ECONNRESET) is tried once more, quietly; two refusals, or one for another reason, end
+// the game as before.
+TEST(StartupFailure, DisplayThatSaysTryAgainIsTriedOnceMore) {
+  TempWorkDir dir;
+  write_file("run.txt", "5 0\n");
+  struct Case {
+    const char* name;
+    int refusals;
+    int error;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"no refusal", 0, EAGAIN, 0, ""},
+      {"one try-again refusal: started quietly", 1, EAGAIN, 0, ""},
+      {"one dropped connection: started quietly", 1, ECONNRESET, 0, ""},
+      {"two try-again refusals: one retry only", 2, EAGAIN, 255, "zelq-block: cannot start SDL: Couldn't open X11 display\n"},
+      {"refused for good: no retry", 1, ECONNREFUSED, 255,
+       "zelq-block: cannot start SDL: Couldn't open X11 display\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> env = preloading(ZELQ_DISPLAY_REFUSED_LIB);
+    env.push_back("ZELQ_TEST_REFUSALS=" + std::to_string(c.refusals));
+    env.push_back("ZELQ_TEST_REFUSAL_ERRNO=" + std::to_string(c.error));
+    const ProgramResult r = run_program({ZELQ_GAME_BINARY, "--replay", "run.txt"}, env);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.says);
+  }
+}
+
+// With no display at all, one line and status 1, and nothing else: SDL's text drivers
+// write terminal codes as they start, so they must not be started to be refused.
+TEST(StartupFailure, NoDisplayGivesOneLineAndNoTerminalCodes) {
+  if (access("/dev/fb0", F_OK) == 0) GTEST_SKIP() << "a framebuffer console is a graphical display";
+  TempWorkDir dir;
+  const ProgramResult r = run_program({ZELQ_GAME_BINARY}, {"SDL_VIDEODRIVER=", "DISPLAY=", "SDL_AUDIODRIVER=dummy"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "zelq-block: no graphical display (is DISPLAY set?); to draw the game as text in the terminal, "
+            "set SDL_VIDEODRIVER=caca or aalib\n");
 }
 
 // No sound device at all: the game plays on, silently, tick for tick as with sound.
@@ -134,3 +186,86 @@ TEST(Startup, KeysPrintsTheBindingsInForce) {
 }
 
 }  // namespace
+// The view keys ask for a new video mode while the game runs. When that fails the old
+// view comes back; when the old one cannot be had either, there is no window left to draw
+// into, and the game ends at once with status 1 instead of drawing into nothing.
+TEST(StartupFailure, AViewChangeThatFailsGoesBackOrEndsTheGameCleanly) {
+  TempWorkDir dir;
+  write_file("run.txt", "60 0\n");  // the replay ends a game that goes on
+  struct Case {
+    const char* modes;  // which mode changes the driver grants, in order
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"yny", 0, "zelq-block: cannot show the view asked for: no video mode on this test's driver\n"},
+      {"yn", 1,
+       "zelq-block: cannot show the view asked for: no video mode on this test's driver\n"
+       "zelq-block: cannot show the previous view either: no video mode on this test's driver\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> env = without_video_mode();
+    env.push_back(std::string("ZELQ_MODES=") + c.modes);
+    env.push_back("ZELQ_PRESS_KEY=" + std::to_string(SDLK_F10));
+    env.push_back("XDG_CONFIG_HOME=" + (dir.path() / "cfg").string());
+    const ProgramResult r = run_program({ZELQ_GAME_BINARY, "--replay", "run.txt"}, env);
+    EXPECT_EQ(r.status, c.status) << c.modes << "\n" << r.err;
+    EXPECT_EQ(r.err, c.says) << c.modes;
+  }
+}
+
+// A recording that was there before a game that never opened its window is still there,
+// byte for byte, with nothing left beside it.
+TEST(StartupFailure, AGameThatNeverStartsLeavesAnEarlierRecordingAsItWas) {
+  TempWorkDir dir;
+  const std::string old = "# an earlier run\n120 0x010\n# end tick 120 score 900\n";
+  write_file("run.txt", old);
+  const ProgramResult r = run_program({ZELQ_GAME_BINARY, "--record", "run.txt"}, without_video_mode());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(read_file("run.txt"), old);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(".")) entries += e.path().filename() != "data";
+  EXPECT_EQ(entries, 1) << "only run.txt";
+}
+
+// A recording to replay (or the simulator's script) that is far too large or no file at
+// all is refused before it is read, with one line and the usage status.
+TEST(StartupFailure, ScriptsTooLargeOrNotRegularFilesAreRefusedWithOneLine) {
+  TempWorkDir dir;
+  {
+    std::FILE* f = std::fopen("huge.txt", "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ftruncate(fileno(f), (off_t{64} << 20) + 1), 0);  // sparse: no disk space
+    std::fclose(f);
+  }
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  struct Case {
+    const char* path;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"huge.txt", "larger than 64 MiB"},
+      {"pipe", "not a regular file"},  // would wait for a writer forever if opened plainly
+      {"/dev/zero", "not a regular file"},
+      {".", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    struct Program {
+      std::vector<std::string> argv;
+      const char* name;
+    };
+    const Program programs[] = {
+        {{ZELQ_GAME_BINARY, "--replay", c.path}, "zelq-block"},
+        {{ZELQ_SIM_BINARY, "--data", ".", "--input", c.path}, "zelq-block-sim"},
+    };
+    for (const Program& p : programs) {
+      // Bounds on time and memory, so a program that waits on the pipe or reads /dev/zero
+      // whole fails here instead of holding up the suite.
+      std::vector<std::string> argv = {"/usr/bin/timeout", "30", "/usr/bin/prlimit", "--as=400000000", "--"};
+      argv.insert(argv.end(), p.argv.begin(), p.argv.end());
+      const ProgramResult r = run_program(argv, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+      EXPECT_EQ(r.status, 2) << p.name << " " << c.path << "\n" << r.err;
+      EXPECT_EQ(r.err, std::string(p.name) + ": cannot read input script " + c.path + ": " + c.why + "\n");
+    }
+  }
+}

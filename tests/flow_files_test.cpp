@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,8 @@ TEST(HiscoreFile, MissingFileGivesZerosAndTheFirstSaveCreatesIt) {
   hiscores_save(&flow);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(read_file("data/hiscore.dat"), "500\n400\n0\n0\n0\n");  // 14 bytes
-  EXPECT_FALSE(std::filesystem::exists(HISCORE_TEMP_PATH));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("data"), std::filesystem::directory_iterator()), 1)
+      << "only the ranking, no temporary file";
 }
 
 TEST(HiscoreFile, SavedTableReadsBackExactly) {

@@ -13,7 +13,7 @@ constexpr std::int32_t PADDLE_AT = 100 * FIXED_ONE;  // frame y of the paddle's 
 
 struct SteerCase {
   const char* what;
-  PointerView view;
+  ViewTurn turn;
   std::int32_t window_x, window_y;
   std::uint32_t held;        // keys and buttons
   std::uint32_t expected;
@@ -26,35 +26,35 @@ TEST(PointerSteer, PointerToButtonsPerView) {
   const std::int32_t half = 1536;  // half the normal step
   const SteerCase cases[] = {
       // Landscape: the pointer's height steers; its x does not matter.
-      {"landscape: above", POINTER_LANDSCAPE, 200, 50, 0, BTN_UP},
-      {"landscape: below", POINTER_LANDSCAPE, 0, 150, 0, BTN_DOWN},
-      {"landscape: 1 px off is within half a step", POINTER_LANDSCAPE, 470, 101, 0, 0},
-      {"landscape: 2 px below is beyond it", POINTER_LANDSCAPE, 200, 102, 0, BTN_DOWN},
-      {"landscape: 2 px above is beyond it", POINTER_LANDSCAPE, 200, 98, 0, BTN_UP},
-      {"landscape fast: 2 px below is within half a fast step", POINTER_LANDSCAPE, 200, 102, BTN_3, 0},
-      {"landscape fast: 4 px above is beyond it", POINTER_LANDSCAPE, 200, 96, BTN_4, BTN_UP},
-      {"exactly half a step off stays", POINTER_LANDSCAPE, 0, 100, 0, 0, 1, 1, PADDLE_AT - half},
-      {"just past half a step moves", POINTER_LANDSCAPE, 0, 100, 0, BTN_DOWN, 1, 1,
+      {"landscape: above", VIEW_LANDSCAPE, 200, 50, 0, BTN_UP},
+      {"landscape: below", VIEW_LANDSCAPE, 0, 150, 0, BTN_DOWN},
+      {"landscape: 1 px off is within half a step", VIEW_LANDSCAPE, 470, 101, 0, 0},
+      {"landscape: 2 px below is beyond it", VIEW_LANDSCAPE, 200, 102, 0, BTN_DOWN},
+      {"landscape: 2 px above is beyond it", VIEW_LANDSCAPE, 200, 98, 0, BTN_UP},
+      {"landscape fast: 2 px below is within half a fast step", VIEW_LANDSCAPE, 200, 102, BTN_3, 0},
+      {"landscape fast: 4 px above is beyond it", VIEW_LANDSCAPE, 200, 96, BTN_4, BTN_UP},
+      {"exactly half a step off stays", VIEW_LANDSCAPE, 0, 100, 0, 0, 1, 1, PADDLE_AT - half},
+      {"just past half a step moves", VIEW_LANDSCAPE, 0, 100, 0, BTN_DOWN, 1, 1,
        PADDLE_AT - half - 1},
-      {"far beyond the frame's bottom", POINTER_LANDSCAPE, 0, 65535, 0, BTN_DOWN},
-      {"far beyond the frame's top", POINTER_LANDSCAPE, 0, -65535, 0, BTN_UP},
+      {"far beyond the frame's bottom", VIEW_LANDSCAPE, 0, 65535, 0, BTN_DOWN},
+      {"far beyond the frame's top", VIEW_LANDSCAPE, 0, -65535, 0, BTN_UP},
       // Upright: the frame is turned a quarter turn counterclockwise; left is up.
-      {"upright: left of the paddle", POINTER_UPRIGHT, 50, 300, 0, BTN_UP},
-      {"upright: right of the paddle", POINTER_UPRIGHT, 150, 10, 0, BTN_DOWN},
-      {"upright: within half a step", POINTER_UPRIGHT, 101, 479, 0, 0},
-      {"upright: its height does not steer", POINTER_UPRIGHT, 100, 0, 0, 0},
+      {"upright: left of the paddle", VIEW_UPRIGHT, 50, 300, 0, BTN_UP},
+      {"upright: right of the paddle", VIEW_UPRIGHT, 150, 10, 0, BTN_DOWN},
+      {"upright: within half a step", VIEW_UPRIGHT, 101, 479, 0, 0},
+      {"upright: its height does not steer", VIEW_UPRIGHT, 100, 0, 0, 0},
       // No steering at all.
-      {"outside the window", POINTER_LANDSCAPE, 200, 50, 0, 0, 0},
-      {"outside the window, upright", POINTER_UPRIGHT, 50, 300, 0, 0, 0},
-      {"no paddle on the screen", POINTER_LANDSCAPE, 200, 50, 0, 0, 1, 0},
-      {"Up held by a key: the keys steer", POINTER_LANDSCAPE, 200, 150, BTN_UP, 0},
-      {"Down held by the stick", POINTER_UPRIGHT, 50, 300, BTN_DOWN, 0},
-      {"a launch button does not stop it", POINTER_LANDSCAPE, 200, 50, BTN_1 | BTN_RIGHT, BTN_UP},
+      {"outside the window", VIEW_LANDSCAPE, 200, 50, 0, 0, 0},
+      {"outside the window, upright", VIEW_UPRIGHT, 50, 300, 0, 0, 0},
+      {"no paddle on the screen", VIEW_LANDSCAPE, 200, 50, 0, 0, 1, 0},
+      {"Up held by a key: the keys steer", VIEW_LANDSCAPE, 200, 150, BTN_UP, 0},
+      {"Down held by the stick", VIEW_UPRIGHT, 50, 300, BTN_DOWN, 0},
+      {"a launch button does not stop it", VIEW_LANDSCAPE, 200, 50, BTN_1 | BTN_RIGHT, BTN_UP},
   };
   for (const SteerCase& c : cases) {
     PointerSteer in{};
     in.active = c.active;
-    in.pointer_y = pointer_track_y(PointerTrack{c.view, 1, 0, 0}, c.window_x, c.window_y);
+    in.pointer_y = pointer_track_y(view_windowed(c.turn, 1), c.window_x, c.window_y);
     in.paddle = c.paddle;
     in.paddle_y = c.paddle_y;
     in.step = paddle_step_size(c.held);
@@ -68,20 +68,33 @@ TEST(PointerSteer, PointerToButtonsPerView) {
 TEST(PointerSteer, TrackFollowsTheScaleAndTheBorder) {
   struct TrackCase {
     const char* what;
-    PointerTrack track;
+    View view;
     std::int32_t window_x, window_y, expected;
   };
+  const View upright3_full = view_fullscreen(VIEW_UPRIGHT, 1648, 1440);     // 816 wide, 416 each side
+  const View landscape2_full = view_fullscreen(VIEW_LANDSCAPE, 960, 744);  // 544 high, 100 above
+  ASSERT_EQ(upright3_full.scale, 3);
+  ASSERT_EQ(upright3_full.picture_x, 416);
+  ASSERT_EQ(landscape2_full.picture_y, 100);
   const TrackCase cases[] = {
-      {"landscape x3, first row", {POINTER_LANDSCAPE, 3, 0, 0}, 999, 2, 0},
-      {"landscape x3, row 100", {POINTER_LANDSCAPE, 3, 0, 0}, 0, 302, 100},
-      {"upright x2, column 100", {POINTER_UPRIGHT, 2, 0, 0}, 201, 5, 100},
-      {"upright x3 fullscreen, left border", {POINTER_UPRIGHT, 3, 416, 0}, 415, 9, -1},
-      {"upright x3 fullscreen, first column", {POINTER_UPRIGHT, 3, 416, 0}, 416, 9, 0},
-      {"upright x3 fullscreen, last column", {POINTER_UPRIGHT, 3, 416, 0}, 416 + 815, 9, 271},
-      {"landscape x2 fullscreen, above the picture", {POINTER_LANDSCAPE, 2, 0, 100}, 7, 0, -50},
+      {"landscape x3, first row", view_windowed(VIEW_LANDSCAPE, 3), 999, 2, 0},
+      {"landscape x3, row 100", view_windowed(VIEW_LANDSCAPE, 3), 0, 302, 100},
+      {"upright x2, column 100", view_windowed(VIEW_UPRIGHT, 2), 201, 5, 100},
+      {"upright x3 fullscreen, left border", upright3_full, 415, 9, -1},
+      {"upright x3 fullscreen, far left", upright3_full, 0, 9, -139},
+      {"upright x3 fullscreen, first column", upright3_full, 416, 9, 0},
+      {"upright x3 fullscreen, last column", upright3_full, 416 + 815, 9, 271},
+      {"upright x3 fullscreen, right border", upright3_full, 416 + 816, 9, 272},
+      {"landscape x2 fullscreen, above the picture", landscape2_full, 7, 0, -50},
+      {"landscape x2 fullscreen, just above it", landscape2_full, 7, 99, -1},
   };
   for (const TrackCase& c : cases) {
-    EXPECT_EQ(pointer_track_y(c.track, c.window_x, c.window_y), c.expected) << c.what;
+    EXPECT_EQ(pointer_track_y(c.view, c.window_x, c.window_y), c.expected) << c.what;
+    // Over the picture the track is the frame pixel the view shows there.
+    const ViewPoint shown = view_window_to_frame(c.view, {c.window_x, c.window_y});
+    if (shown.y >= 0) {
+      EXPECT_EQ(shown.y, c.expected) << c.what;
+    }
   }
 }
 

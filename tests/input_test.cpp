@@ -11,7 +11,7 @@ namespace {
 // One queued SDL event, described compactly for the tables below.
 struct Ev {
   enum Kind { KEY_DOWN, KEY_UP, AXIS, JOY_DOWN, JOY_UP, HAT, MOUSE_DOWN, MOUSE_UP, MOTION,
-              LEAVE, QUIT } kind;
+              LEAVE, ENTER, QUIT } kind;
   int device = 0;  // joystick device index
   int code = 0;    // key symbol, axis or button number; pointer x
   int value = 0;   // axis value; for joystick buttons the event's state field; pointer y
@@ -26,6 +26,7 @@ Ev mouse_down(int button) { return {Ev::MOUSE_DOWN, 0, button, 0}; }
 Ev mouse_up(int button) { return {Ev::MOUSE_UP, 0, button, 0}; }
 Ev motion(int x, int y) { return {Ev::MOTION, 0, x, y}; }
 Ev leave() { return {Ev::LEAVE}; }
+Ev enter() { return {Ev::ENTER}; }
 
 void push(const Ev& ev) {
   SDL_Event e{};
@@ -68,8 +69,9 @@ void push(const Ev& ev) {
       e.motion.y = static_cast<Uint16>(ev.value);
       break;
     case Ev::LEAVE:
+    case Ev::ENTER:
       e.type = SDL_ACTIVEEVENT;
-      e.active.gain = 0;
+      e.active.gain = ev.kind == Ev::ENTER ? 1 : 0;
       e.active.state = SDL_APPMOUSEFOCUS;
       break;
     case Ev::QUIT:
@@ -175,17 +177,11 @@ TEST_F(InputTest, ChangesWithinOnePollAndSharedBits) {
        {{{key_down(SDLK_v)}, BTN_4, BTN_4}, {{key_down(SDLK_v)}, BTN_4, 0}}},
       {"Space release clears BTN_1 though Z is down",
        {{{key_down(SDLK_z), key_down(SDLK_SPACE)}, BTN_1, BTN_1}, {{key_up(SDLK_SPACE)}}}},
-      {"joystick release clears the bit Z set",
-       {{{key_down(SDLK_z), joy_down(0, 0)}, BTN_1, BTN_1}, {{joy_up(0, 0)}}}},
       {"key and stick keep separate UP bits",
        {{{key_down(SDLK_UP)}, BTN_UP, BTN_UP},
         {{axis(0, 1, -30000)}, BTN_UP, BTN_UP},  // new in the stick mask: pressed again
         {{key_up(SDLK_UP)}, BTN_UP, 0},
         {{axis(0, 1, 0)}}}},
-      {"stick release leaves the key's bit",
-       {{{axis(0, 1, -30000), key_down(SDLK_UP)}, BTN_UP, BTN_UP},
-        {{axis(0, 1, 0)}, BTN_UP, 0},
-        {{key_up(SDLK_UP)}}}},
       {"last event of each axis decides",
        {{{axis(0, 0, 30000), axis(0, 0, -30000), axis(0, 1, 30000)},
          BTN_LEFT | BTN_DOWN, BTN_LEFT | BTN_DOWN},
@@ -205,6 +201,13 @@ TEST_F(InputTest, ChangesWithinOnePollAndSharedBits) {
 TEST_F(InputTest, QuickTapCountsForOneTick) {
   const Case cases[] = {
       {"key tap", {{{key_down(SDLK_z), key_up(SDLK_z)}, BTN_1, BTN_1}, {{}}, {{}}}},
+      {"left click", {{{mouse_down(SDL_BUTTON_LEFT), mouse_up(SDL_BUTTON_LEFT)}, BTN_1, BTN_1}, {{}}, {{}}}},
+      {"right click", {{{mouse_down(SDL_BUTTON_RIGHT), mouse_up(SDL_BUTTON_RIGHT)}, BTN_3, BTN_3}, {{}}}},
+      {"left click while the right button is held",
+       {{{mouse_down(SDL_BUTTON_RIGHT)}, BTN_3, BTN_3},
+        {{mouse_down(SDL_BUTTON_LEFT), mouse_up(SDL_BUTTON_LEFT)}, BTN_1 | BTN_3, BTN_1},
+        {{}, BTN_3, 0},
+        {{mouse_up(SDL_BUTTON_RIGHT)}}}},
       {"joystick button tap on each pad",
        {{{joy_down(0, 2), joy_up(0, 2), joy_down(1, 5), joy_up(1, 5)}, BTN_3, BTN_3, BTN_6, BTN_6}, {{}}}},
       {"tap while another key is held",
@@ -264,12 +267,42 @@ TEST_F(InputTest, QuitLastsUntilTheNextPoll) {
   EXPECT_NE(input_quit_requested(), 0) << "asking again does not clear it";
 }
 
-TEST_F(InputTest, MouseButtonsShareTheKeysBits) {
+// Keys, each joystick and the mouse share BTN_1 and BTN_3 on pad 0, but each keeps its
+// own bits: letting go on one device never lets go of what another still holds, and a
+// bit one device newly holds is a press even while another holds it.
+TEST_F(InputTest, EachDeviceKeepsItsOwnBits) {
   const Case cases[] = {
-      {"left release clears the BTN_1 that Return set",
+      {"a left click while Z is held leaves BTN_1 held",
+       {{{key_down(SDLK_z)}, BTN_1, BTN_1},
+        {{mouse_down(SDL_BUTTON_LEFT), mouse_up(SDL_BUTTON_LEFT)}, BTN_1, BTN_1},
+        {{}, BTN_1, 0},
+        {{key_up(SDLK_z)}}}},
+      {"left release leaves the BTN_1 that Return holds",
        {{{key_down(SDLK_RETURN), mouse_down(SDL_BUTTON_LEFT)}, BTN_1, BTN_1},
-        {{mouse_up(SDL_BUTTON_LEFT)}},
+        {{mouse_up(SDL_BUTTON_LEFT)}, BTN_1, 0},
         {{key_up(SDLK_RETURN)}}}},
+      {"Z let go leaves the BTN_1 the left button holds",
+       {{{mouse_down(SDL_BUTTON_LEFT)}, BTN_1, BTN_1},
+        {{key_down(SDLK_z)}, BTN_1, BTN_1},
+        {{key_up(SDLK_z)}, BTN_1, 0},
+        {{mouse_up(SDL_BUTTON_LEFT)}}}},
+      {"right release leaves the BTN_3 that C holds",
+       {{{key_down(SDLK_c), mouse_down(SDL_BUTTON_RIGHT)}, BTN_3, BTN_3},
+        {{mouse_up(SDL_BUTTON_RIGHT)}, BTN_3, 0},
+        {{key_up(SDLK_c)}}}},
+      {"joystick release leaves the BTN_1 that Z holds",
+       {{{key_down(SDLK_z), joy_down(0, 0)}, BTN_1, BTN_1},
+        {{joy_up(0, 0)}, BTN_1, 0},
+        {{key_up(SDLK_z)}}}},
+      {"left release leaves the joystick's BTN_1",
+       {{{joy_down(0, 0)}, BTN_1, BTN_1},
+        {{mouse_down(SDL_BUTTON_LEFT)}, BTN_1, BTN_1},
+        {{mouse_up(SDL_BUTTON_LEFT)}, BTN_1, 0},
+        {{joy_up(0, 0)}}}},
+      {"stick release leaves the key's bit",
+       {{{axis(0, 1, -30000), key_down(SDLK_UP)}, BTN_UP, BTN_UP},
+        {{axis(0, 1, 0)}, BTN_UP, 0},
+        {{key_up(SDLK_UP)}}}},
       {"right held with Up: fast and up",
        {{{mouse_down(SDL_BUTTON_RIGHT), key_down(SDLK_UP)}, BTN_3 | BTN_UP, BTN_3 | BTN_UP},
         {{}, BTN_3 | BTN_UP, 0},
@@ -278,29 +311,35 @@ TEST_F(InputTest, MouseButtonsShareTheKeysBits) {
   for (const Case& c : cases) run(c);
 }
 
-// Where the pointer is and whether it may steer, after each poll.
-TEST_F(InputTest, PointerFollowsMotionUntilItLeavesOrKeysSteer) {
+// Where the pointer is and whether it may steer, after each poll. A step that makes the
+// window anew calls input_set_view first, as the game does after every video mode.
+TEST_F(InputTest, PointerSteersOnceItMovesOrComesInUntilItLeavesOrKeysSteer) {
   struct PointerStep {
     const char* what;
+    bool window_made;
     std::vector<Ev> events;
     int active;
     int x, y;
   };
   const PointerStep steps[] = {
-      {"nothing before the pointer moves over the window", {}, 0, 0, 0},
-      {"the window opens under a resting pointer", {motion(5, 6)}, 0, 5, 6},
-      {"it is reported again where it rests", {motion(5, 6)}, 0, 5, 6},
-      {"moved: the latest position counts", {motion(5, 7), motion(100, 200)}, 1, 100, 200},
-      {"the pointer leaves the window", {leave()}, 0, 100, 200},
-      {"it comes back over the window", {motion(7, 8)}, 0, 7, 8},
-      {"and moves", {motion(7, 9)}, 1, 7, 9},
-      {"the Down key takes over", {key_down(SDLK_DOWN), key_up(SDLK_DOWN)}, 0, 7, 9},
-      {"other keys leave it alone", {motion(9, 9), key_down(SDLK_z), key_up(SDLK_z)}, 1, 9, 9},
-      {"the stick pushed down takes over", {axis(0, 1, 30000)}, 0, 9, 9},
-      {"a stick's left and right do not", {motion(3, 4), axis(0, 1, 0), axis(0, 0, 30000)}, 1, 3, 4},
-      {"a second stick does not", {axis(1, 1, 30000)}, 1, 3, 4},
+      {"the window opens with the pointer outside it", true, {}, 0, 0, 0},
+      {"its first movement into the window steers", false, {enter(), motion(30, 40)}, 1, 30, 40},
+      {"a new view's window appears under the resting pointer", true, {enter(), motion(5, 6)}, 0, 5, 6},
+      {"it is reported again where it rests", false, {motion(5, 6)}, 0, 5, 6},
+      {"moved: the latest position counts", false, {motion(5, 7), motion(100, 200)}, 1, 100, 200},
+      {"the pointer leaves the window", false, {leave()}, 0, 100, 200},
+      {"it comes back where it left, where SDL reports no motion", false, {enter()}, 1, 100, 200},
+      {"it leaves and comes back elsewhere", false, {leave(), enter(), motion(7, 8)}, 1, 7, 8},
+      {"the Down key takes over", false, {key_down(SDLK_DOWN), key_up(SDLK_DOWN)}, 0, 7, 8},
+      {"and the pointer moving takes it back", false, {motion(7, 9)}, 1, 7, 9},
+      {"other keys leave it alone", false, {motion(9, 9), key_down(SDLK_z), key_up(SDLK_z)}, 1, 9, 9},
+      {"the stick pushed down takes over", false, {axis(0, 1, 30000)}, 0, 9, 9},
+      {"a stick's left and right do not", false, {motion(3, 4), axis(0, 1, 0), axis(0, 0, 30000)}, 1, 3, 4},
+      {"a second stick does not", false, {axis(1, 1, 30000)}, 1, 3, 4},
+      {"a new view stops it until the pointer moves", true, {}, 0, 3, 4},
   };
   for (const PointerStep& step : steps) {
+    if (step.window_made) input_set_view(VIEW_LANDSCAPE);
     for (const Ev& ev : step.events) push(ev);
     input_poll();
     const PointerState p = input_pointer();

@@ -19,6 +19,14 @@ void push_axis(int axis, int value) {
   ASSERT_EQ(SDL_PushEvent(&e), 0);
 }
 
+void push_motion(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = static_cast<Uint16>(x);
+  e.motion.y = static_cast<Uint16>(y);
+  ASSERT_EQ(SDL_PushEvent(&e), 0);
+}
+
 void push_active(Uint8 gain, Uint8 state) {
   SDL_Event e{};
   e.type = SDL_ACTIVEEVENT;
@@ -67,6 +75,37 @@ TEST_F(InputViewTest, UprightArrowsAndStickMeanWhatThePlayerSees) {
     push_axis(c.axis, 0);
     input_poll();
     EXPECT_EQ(input_held(0), 0u);
+  }
+}
+
+// The stick takes the paddle over from the mouse when it steers the paddle as the
+// player sees it: the vertical axis in landscape, the horizontal one upright.
+TEST_F(InputViewTest, StickSteeringThePaddleTakesOverFromThePointerInEachView) {
+  struct Case {
+    ViewTurn turn;
+    int axis, value;
+    std::uint32_t bit;
+    int pointer_steers;  // after the push
+  };
+  const Case cases[] = {
+      {VIEW_LANDSCAPE, 1, -32768, BTN_UP, 0},    {VIEW_LANDSCAPE, 1, 32767, BTN_DOWN, 0},
+      {VIEW_LANDSCAPE, 0, -32768, BTN_LEFT, 1},  {VIEW_UPRIGHT, 0, -32768, BTN_UP, 0},
+      {VIEW_UPRIGHT, 0, 32767, BTN_DOWN, 0},     {VIEW_UPRIGHT, 1, -32768, BTN_RIGHT, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "turn " << c.turn << ", axis " << c.axis << " at " << c.value);
+    input_set_view(c.turn);
+    push_motion(10, 10);  // places the pointer in the new window
+    input_poll();
+    push_motion(10, 11);
+    input_poll();
+    ASSERT_EQ(input_pointer().active, 1);
+    push_axis(c.axis, c.value);
+    input_poll();
+    EXPECT_EQ(input_held(0), c.bit);
+    EXPECT_EQ(input_pointer().active, c.pointer_steers);
+    push_axis(c.axis, 0);
+    input_poll();
   }
 }
 

@@ -1,6 +1,5 @@
-// Recording and replaying runs: the run-length writer, the recording file, the command
-// line, and the per-tick glue that feeds pad 0 from a replay or records it.
-#include "app/input_options.h"
+// Recording and replaying runs: the run-length writer, the recording file and the
+// per-tick glue that feeds pad 0 from a replay or records it.
 #include "app/recording.h"
 #include "app/tick_input.h"
 #include "input/input.h"
@@ -9,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,11 +73,13 @@ TEST_F(RecordingTest, WritesOutTwiceASecondAndEndsWithTheTrailer) {
   const std::string path = file("run.txt");
   Recording* rec = recording_create(path, 1000);
   ASSERT_NE(rec, nullptr);
-  const std::string header = read_file(path);
-  EXPECT_EQ(header.rfind("# ", 0), 0u) << "a comment line comes first, on the disk at once";
-  // 16 ms ticks holding BTN_1: nothing new reaches the file before half a second...
+  EXPECT_FALSE(std::filesystem::exists(path)) << "nothing takes FILE's place before the game runs";
   std::uint32_t now = 1000;
-  for (int i = 0; i < 31; ++i) recording_tick(rec, BTN_1, now += 16);
+  recording_tick(rec, BTN_1, now += 16);
+  const std::string header = read_file(path);
+  EXPECT_EQ(header.rfind("# ", 0), 0u) << "a comment line comes first, on the disk at the first tick";
+  // 16 ms ticks holding BTN_1: nothing new reaches the file before half a second...
+  for (int i = 0; i < 30; ++i) recording_tick(rec, BTN_1, now += 16);
   EXPECT_EQ(read_file(path), header);
   // ...and everything so far does once half a second has passed.
   recording_tick(rec, BTN_1, now += 16);
@@ -96,6 +102,72 @@ TEST_F(RecordingTest, ClockWrapStillFlushes) {
   recording_destroy(rec);
 }
 
+// What FILE held stays until the game really runs: a run that never starts (no window,
+// refused at start-up) leaves it byte for byte, and nothing beside it.
+TEST_F(RecordingTest, AnExistingFileIsReplacedOnlyAtTheFirstTick) {
+  struct Case {
+    const char* name;
+    int ticks;       // ticks recorded before the end; -1: never finished
+    bool replaced;   // FILE holds the new recording afterwards
+    bool folder_ro;  // FILE's folder takes no new file (as nobody): FILE is rewritten in place
+    bool link;       // FILE is a link to rec/kept.txt: the link stays, its end is replaced
+  };
+  const Case cases[] = {
+      {"never started", -1, false, false, false},
+      {"started and finished", 3, true, false, false},
+      {"finished at once", 0, true, false, false},
+      {"never started, folder not writable", -1, false, true, false},
+      {"started, folder not writable", 3, true, true, false},
+      {"never started, a link", -1, false, false, true},
+      {"started, a link", 3, true, false, true},
+  };
+  const std::string old = "# an earlier run, which is longer than the new one will be at first\n40 0x010\n";
+  chmod(dir_.path().c_str(), 0755);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(file("rec"));
+    const std::string path = file("rec/run.txt");
+    const std::string written = c.link ? file("rec/kept.txt") : path;
+    write_file(written, old);
+    chmod(written.c_str(), 0666);
+    if (c.link) {
+      ASSERT_EQ(symlink("kept.txt", path.c_str()), 0);
+    }
+    if (c.folder_ro) chmod(file("rec").c_str(), 0555);
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (c.folder_ro) become_nobody();
+      Recording* rec = recording_create(path, 0);
+      if (rec == nullptr) _exit(4);
+      for (int t = 0; t < c.ticks; ++t) recording_tick(rec, BTN_1, static_cast<std::uint32_t>(t));
+      const int ok = c.ticks < 0 ? 1 : recording_finish(rec, 7);
+      recording_destroy(rec);
+      _exit(ok == 1 ? 0 : 5);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    chmod(file("rec").c_str(), 0755);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string now = read_file(written);
+    EXPECT_EQ(std::filesystem::is_symlink(path), c.link);
+    if (c.replaced) {
+      EXPECT_EQ(now.rfind("# zelq-block recording", 0), 0u) << now;
+      EXPECT_EQ(replayed(now).size(), static_cast<std::size_t>(c.ticks));
+      EXPECT_NE(now.find("# end tick " + std::to_string(c.ticks) + " score 7\n"), std::string::npos) << now;
+    } else {
+      EXPECT_EQ(now, old);
+    }
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(file("rec"))) {
+      entries += e.path() != path && e.path() != written;
+    }
+    EXPECT_EQ(entries, 0) << "a temporary file was left beside FILE";
+    std::filesystem::remove_all(file("rec"));
+  }
+}
+
 TEST_F(RecordingTest, FailuresAreReported) {
   errno = 0;
   EXPECT_EQ(recording_create(file("no/such/folder/run.txt"), 0), nullptr);
@@ -113,6 +185,7 @@ TEST_F(RecordingTest, FailuresAreReported) {
   const std::string path = file("fills.txt");
   Recording* rec = recording_create(path, 0);
   ASSERT_NE(rec, nullptr);
+  recording_tick(rec, BTN_2, 0);  // the run has started: the file is in place
   std::FILE* full = std::fopen("/dev/full", "wb");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
   std::fclose(rec->file);
@@ -123,49 +196,6 @@ TEST_F(RecordingTest, FailuresAreReported) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "zelq-block: cannot write recording " + path + ": No space left on device\n");
   recording_destroy(rec);
-}
-
-TEST(InputOptions, ParsesTheInputSourceOptions) {
-  struct Case {
-    std::vector<const char*> args;
-    bool ok;
-    const char* record;
-    const char* replay;
-    bool no_mouse;
-    const char* error;
-  };
-  const Case cases[] = {
-      {{}, true, "", "", false, ""},
-      {{"--record", "a.txt"}, true, "a.txt", "", false, ""},
-      {{"--no-mouse", "--replay", "b"}, true, "", "b", true, ""},
-      {{"--replay", "b", "--record", "c"}, true, "c", "b", false, ""},
-      {{"--record"}, false, "", "", false, "--record needs a file name"},
-      {{"--replay", ""}, false, "", "", false, "--replay needs a file name"},
-      {{"--record", "a", "--record", "b"}, false, "", "", false, "--record is given twice"},
-      {{"--mouse"}, false, "", "", false, "unknown option --mouse"},
-      {{"replay.txt"}, false, "", "", false, "unknown option replay.txt"},
-  };
-  for (const Case& c : cases) {
-    std::vector<const char*> argv = {"zelq-block"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    InputOptions o;
-    std::string error;
-    const bool ok = input_options_parse(static_cast<int>(argv.size()), argv.data(), &o, &error);
-    const std::string shown = argv.size() > 1 ? argv[1] : "(none)";
-    EXPECT_EQ(ok, c.ok) << shown;
-    if (!ok) {
-      EXPECT_EQ(error, c.error) << shown;
-      continue;
-    }
-    EXPECT_EQ(o.record_path, c.record) << shown;
-    EXPECT_EQ(o.replay_path, c.replay) << shown;
-    EXPECT_EQ(o.no_mouse, c.no_mouse) << shown;
-  }
-  InputOptions o;
-  std::string error;
-  const char* help[] = {"zelq-block", "--help"};
-  EXPECT_TRUE(input_options_parse(2, help, &o, &error));
-  EXPECT_TRUE(o.help);
 }
 
 class TickInputTest : public testing::Test {

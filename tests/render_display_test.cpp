@@ -196,3 +196,19 @@ TEST_F(DisplayTest, FailedLoadLeavesTheSlotEmpty) {
     EXPECT_EQ(image_at(display_, 1), nullptr) << c.path << " converted " << c.converted;
   }
 }
+
+TEST(ClearPixel, DarkBlueInEveryScreensByteOrder) {
+  struct Case {
+    const char* what;
+    std::uint32_t rmask, gmask, bmask;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {"the desktop's RGB888 screen keeps the raw pixel", 0xff0000u, 0xff00u, 0xffu, CLEAR_PIXEL},
+      {"the browser's screen keeps red lowest: blue moves up", 0xffu, 0xff00u, 0xff0000u, 0xff400000u},
+      {"a 565 screen gets its top blue bits, upper half set", 0xf800u, 0x7e0u, 0x1fu, 0xffff0008u},
+      {"no blue mask at all falls back to the raw pixel", 0, 0, 0, CLEAR_PIXEL},
+  };
+  for (const Case& c : cases) EXPECT_EQ(clear_pixel_for(c.rmask, c.gmask, c.bmask), c.expected) << c.what;
+  static_assert(clear_pixel_for(0xff0000u, 0xff00u, 0xffu) == CLEAR_PIXEL);
+}

@@ -53,6 +53,7 @@ TEST_F(FrameSkipTest, AnythingTheDrawPassReadsMakesTheNextFrameDrawn) {
       {"nothing", [] {}, 0},
       {"moved", [this] { sprite_at(display_, 4)->x += 1; }, 1},
       {"other source", [this] { sprite_at(display_, 5)->src_y = 1; }, 1},
+      {"other source column", [this] { sprite_at(display_, 5)->src_x = 1; }, 1},
       {"newly shown", [this] { show(900, red_, 50, 50, 8, 8); }, 1},
       {"alpha", [this] { sprite_at(display_, 4)->alpha = 200; }, 1},
       {"turned", [this] { sprite_at(display_, 5)->angle = 90.0f; }, 1},
@@ -104,20 +105,22 @@ TEST_F(DisplayTest, OpaqueCoverIsTheFirstDrawnSpriteWhenItsBlitOverwrites) {
     SpriteRect r;
     Uint8 alpha;
     float angle;
+    float scale_y;
     bool covers;
     SDL_Rect cover;
   };
   const Case cases[] = {
-      {"title", picture, {0, 0, 480, 272, 32, 0}, 255, 0.0f, true, {0, 0, 480, 272}},
-      {"stage field", picture, {0, 8, 472, 256, 40, 0}, 255, 0.0f, true, {0, 8, 472, 256}},
-      {"off the top left", picture, {-10, -20, 100, 100, 0, 0}, 255, 0.0f, true, {0, 0, 90, 80}},
-      {"past the picture", picture, {400, 0, 200, 50, 450, 0}, 255, 0.0f, true, {400, 0, 62, 50}},
-      {"source left of it", picture, {100, 0, 50, 50, -20, 0}, 255, 0.0f, true, {120, 0, 30, 50}},
-      {"off the screen", picture, {500, 0, 10, 10, 0, 0}, 255, 0.0f, false, {}},
-      {"alpha 128", picture, {0, 0, 480, 272, 0, 0}, 128, 0.0f, false, {}},
-      {"turned", picture, {0, 0, 480, 272, 0, 0}, 255, 90.0f, false, {}},
-      {"colour key", keyed, {0, 0, 480, 272, 0, 0}, 255, 0.0f, false, {}},
-      {"alpha channel", sheet, {0, 0, 480, 272, 0, 0}, 255, 0.0f, false, {}},
+      {"title", picture, {0, 0, 480, 272, 32, 0}, 255, 0.0f, 1.0f, true, {0, 0, 480, 272}},
+      {"stage field", picture, {0, 8, 472, 256, 40, 0}, 255, 0.0f, 1.0f, true, {0, 8, 472, 256}},
+      {"off the top left", picture, {-10, -20, 100, 100, 0, 0}, 255, 0.0f, 1.0f, true, {0, 0, 90, 80}},
+      {"past the picture", picture, {400, 0, 200, 50, 450, 0}, 255, 0.0f, 1.0f, true, {400, 0, 62, 50}},
+      {"source left of it", picture, {100, 0, 50, 50, -20, 0}, 255, 0.0f, 1.0f, true, {120, 0, 30, 50}},
+      {"off the screen", picture, {500, 0, 10, 10, 0, 0}, 255, 0.0f, 1.0f, false, {}},
+      {"alpha 128", picture, {0, 0, 480, 272, 0, 0}, 128, 0.0f, 1.0f, false, {}},
+      {"turned", picture, {0, 0, 480, 272, 0, 0}, 255, 90.0f, 1.0f, false, {}},
+      {"squashed", picture, {0, 0, 480, 272, 0, 0}, 255, 0.0f, 0.5f, false, {}},
+      {"colour key", keyed, {0, 0, 480, 272, 0, 0}, 255, 0.0f, 1.0f, false, {}},
+      {"alpha channel", sheet, {0, 0, 480, 272, 0, 0}, 255, 0.0f, 1.0f, false, {}},
   };
   for (const Case& c : cases) {
     for (int i = 0; i < MAX_SPRITES; ++i) sprite_at(display_, i)->visible = 0;
@@ -126,6 +129,7 @@ TEST_F(DisplayTest, OpaqueCoverIsTheFirstDrawnSpriteWhenItsBlitOverwrites) {
     s->src_x = c.r.src_x;
     s->src_y = c.r.src_y;
     s->angle = c.angle;
+    s->scale_y = c.scale_y;
     show(4, picture, 0, 0, 480, 272);  // only the first drawn one counts
     SDL_Rect cover{};
     EXPECT_EQ(frame_opaque_cover(*display_, &cover), c.covers) << c.name;

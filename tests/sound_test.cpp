@@ -8,34 +8,6 @@
 
 namespace {
 
-// A mono 16-bit 22050 Hz PCM WAV of the given number of silent frames. After the
-// mixer converts it to its stereo format the sample holds frames * 4 bytes.
-std::string wav_bytes(std::uint32_t frames) {
-  std::string out;
-  auto u32 = [&out](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
-  };
-  auto u16 = [&out](std::uint16_t v) {
-    out += static_cast<char>(v & 0xff);
-    out += static_cast<char>(v >> 8);
-  };
-  const std::uint32_t data_size = frames * 2;
-  out += "RIFF";
-  u32(36 + data_size);
-  out += "WAVEfmt ";
-  u32(16);
-  u16(1);          // PCM
-  u16(1);          // mono
-  u32(22050);      // rate
-  u32(22050 * 2);  // bytes per second
-  u16(2);          // block align
-  u16(16);         // bits
-  out += "data";
-  u32(data_size);
-  out.append(data_size, '\0');
-  return out;
-}
-
 Uint32 sample_bytes(int effect) {
   const Mix_Chunk* chunk = sound_effect_sample(effect);
   return chunk != nullptr ? chunk->alen : 0;

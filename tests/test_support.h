@@ -6,9 +6,12 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +46,46 @@ class TempWorkDir {
   std::filesystem::path old_;
   std::filesystem::path path_;
 };
+
+// For a forked child of a fault test. As the unprivileged user "nobody" when the test
+// runs as root, who writes anywhere; exits 100 when that cannot be had.
+inline void become_nobody() {
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+}
+// A disk that takes no more bytes: every write to a file fails with EFBIG (and no signal).
+inline void fill_the_disk() {
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = {0, 0};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// A mono 16-bit 22050 Hz PCM WAV of the given number of silent frames. After the
+// mixer converts it to its stereo format the sample holds frames * 4 bytes.
+inline std::string wav_bytes(std::uint32_t frames) {
+  std::string out;
+  auto u32 = [&out](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  auto u16 = [&out](std::uint16_t v) {
+    out += static_cast<char>(v & 0xff);
+    out += static_cast<char>(v >> 8);
+  };
+  const std::uint32_t data_size = frames * 2;
+  out += "RIFF";
+  u32(36 + data_size);
+  out += "WAVEfmt ";
+  u32(16);
+  u16(1);          // PCM
+  u16(1);          // mono
+  u32(22050);      // rate
+  u32(22050 * 2);  // bytes per second
+  u16(2);          // block align
+  u16(16);         // bits
+  out += "data";
+  u32(data_size);
+  out.append(data_size, '\0');
+  return out;
+}
 
 // Writes bytes to a file, relative to the working directory.
 inline void write_file(const std::string& path, const std::string& bytes) {

@@ -128,18 +128,26 @@ class ViewPresentTest : public ::testing::Test {
       for (int x = 0; x < 480; ++x) put_pixel(display->screen, x, y, frame_value(x, y));
     }
     display_show(display);
-    check_window(display, view, 0);
+    check_window(display, view, display->screen, "whole frame");
     const int changed[][2] = {{0, 0}, {17, 33}, {18, 33}, {479, 271}, {250, 140}};
     for (const auto& p : changed) put_pixel(display->screen, p[0], p[1], 0xff000000u | 0xabcdefu);
     display_show(display);
-    check_window(display, view, 1);
+    check_window(display, view, display->screen, "changed tiles");
     display_destroy(display);
   }
 
-  // Every window pixel against the frame pixel the turn says it shows. Changed pixels
-  // (second pass) read 0xabcdef.
-  void check_window(Display* display, const View& view, int pass) {
-    SCOPED_TRACE(pass == 0 ? "whole frame" : "changed tiles");
+  // A picture of distinct pixels in the screen's layout, for a sprite to show whole.
+  static SDL_Surface* distinct_picture() {
+    SDL_Surface* picture = make_opaque(480, 272, 0, 0, 0);
+    for (int y = 0; y < 272; ++y) {
+      for (int x = 0; x < 480; ++x) put_pixel(picture, x, y, frame_value(x, y));
+    }
+    return picture;
+  }
+
+  // Every window pixel against the pixel of frame the turn says it shows.
+  void check_window(Display* display, const View& view, const SDL_Surface* frame, const char* when) {
+    SCOPED_TRACE(when);
     SDL_Surface* window = display->window;
     int wrong = 0;
     for (int wy = 0; wy < window->h && wrong < 5; ++wy) {
@@ -148,14 +156,11 @@ class ViewPresentTest : public ::testing::Test {
         const int s = view.scale;
         const int fx = view.turn == VIEW_UPRIGHT ? 479 - wy / s : wx / s;
         const int fy = view.turn == VIEW_UPRIGHT ? wx / s : wy / s;
-        if (get_pixel(window, wx, wy) != get_pixel(display->screen, fx, fy)) {
+        if (get_pixel(window, wx, wy) != get_pixel(frame, fx, fy)) {
           ADD_FAILURE() << "window (" << wx << ", " << wy << ") does not show frame (" << fx << ", " << fy << ")";
           ++wrong;
         }
       }
-    }
-    if (pass == 1) {
-      EXPECT_EQ(get_pixel(display->screen, 17, 33), 0xff000000u | 0xabcdefu);
     }
   }
 
@@ -190,6 +195,45 @@ TEST_F(ViewPresentTest, TurningAtRunTimeMovesTheFrameOffAndBackOntoTheWindow) {
   EXPECT_EQ(display->screen, display->window);
   EXPECT_EQ(display->window->w, 480);
   display_destroy(display);
+}
+
+// After a new view, or after the dimmed pause picture, the same frame shown again fills
+// the whole window anew, though not one sprite changed.
+TEST_F(ViewPresentTest, TheSameFrameAfterAViewChangeOrAPauseFillsTheWholeWindow) {
+  struct Case {
+    const char* name;
+    View from;
+    View to;
+    bool paused;  // shown paused and then resumed in the same view, instead of a new view
+  };
+  const Case cases[] = {
+      {"upright x2 to landscape x3", view_windowed(VIEW_UPRIGHT, 2), view_windowed(VIEW_LANDSCAPE, 3), false},
+      {"landscape x2 to upright x2", view_windowed(VIEW_LANDSCAPE, 2), view_windowed(VIEW_UPRIGHT, 2), false},
+      {"design view to upright", view_default(), view_windowed(VIEW_UPRIGHT, 1), false},
+      {"upright to the design view", view_windowed(VIEW_UPRIGHT, 1), view_default(), false},
+      {"upright x1 to x2", view_windowed(VIEW_UPRIGHT, 1), view_windowed(VIEW_UPRIGHT, 2), false},
+      {"paused upright x2", view_windowed(VIEW_UPRIGHT, 2), view_windowed(VIEW_UPRIGHT, 2), true},
+      {"paused in the design view", view_default(), view_default(), true},
+  };
+  SDL_Surface* picture = distinct_picture();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Display* display = display_create_with_view(480, 272, 32, c.from);
+    ASSERT_NE(display, nullptr);
+    sprite_put(display, 0, -1, SpriteRect{0, 0, 480, 272, 0, 0})->image = picture;
+    display_present(display);
+    display_present(display);  // the second frame, over the clear value
+    check_window(display, c.from, picture, "before");
+    if (c.paused) {
+      display_present_paused(display);
+    } else {
+      ASSERT_EQ(display_set_view(display, c.to), 1);
+    }
+    display_present(display);
+    check_window(display, c.to, picture, "after");
+    display_destroy(display);
+  }
+  SDL_FreeSurface(picture);
 }
 
 TEST_F(ViewPresentTest, PausedPictureIsTheLastFrameDimmedWithTheWord) {

@@ -11,6 +11,7 @@ mergeInto(LibraryManager.library, {
     var context = shown.getContext('2d');
     context.globalCompositeOperation = 'copy';
     context.drawImage(Module['canvas'], 0, 0);
+    Module['zelqDrew'] = true;
   },
   SDL_UpdateRect__deps: ['$zelqShowScreen'],
   SDL_UpdateRect: function (surf, x, y, w, h) {

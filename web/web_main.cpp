@@ -14,11 +14,19 @@
 #include "app/sound_keys.h"
 #include "app/frame_loop.h"
 #include "app/game_setup.h"
+#include "flow/editor.h"
 #include "flow/gameflow.h"
+#include "flow/stage_set.h"
 #include "input/input.h"
+#include "input/touch.h"
 #include "render/display.h"
 #include "sound/sound.h"
+#include "stage/stage_play.h"
 #include "web_platform.h"
+#include "web_stage_link.h"
+
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -28,44 +36,76 @@ struct WebGame {
   GameFlow* flow;
   FrameLoop loop;
   BrowserClock clock;
+  BrowserIdle idle;  // whether a timer or the screen's refresh calls run_frame
   int hidden;        // the tab is in the background
   int blurred;       // the page lost the keyboard focus
+  int asked;         // the player paused with the page's pause button
   int sound_opened;  // sound_open has been called
+  int fresh_resume;  // resumed since the last tick: the click that brought the focus back
+                     // is not a game button
+  int playing;       // a run is under way, as last told to the page
+  TouchState touch;  // fingers and the mouse over the page
+  StageSet link_set;     // the stage a "#stage=" link plays
+  int link_run_ended;    // 1 once the page was told the linked stage's run is over
+  Editor* editor;        // "#edit": the editor runs in place of the game flow
+  std::string shown_code;  // the editor's stage code as last handed to the page
 };
+
+int paused(const WebGame* game) { return game->hidden || game->blurred || game->asked; }
 
 std::uint32_t hook_now(void*) { return SDL_GetTicks(); }
 void hook_sleep(void*, std::uint32_t) {}  // the browser paces the frames
-void hook_poll(void*) { input_poll(); }
-int hook_tick(void* ctx, std::int32_t tick) { return gameflow_tick(static_cast<WebGame*>(ctx)->flow, tick); }
+// The page's fingers and mouse join pad 0 after the poll, by the desktop mouse's rule.
+void hook_poll(void* ctx) {
+  auto* game = static_cast<WebGame*>(ctx);
+  input_poll();
+  TouchTick in{};
+  in.paddle = gameflow_paddle_y(game->flow, &in.paddle_y);
+  in.held = input_held(0);
+  in.step = paddle_step_size(in.held);
+  in.fast_step = paddle_step_size(in.held | TOUCH_FAST_BIT);
+  input_touch(touch_tick(&game->touch, in));
+}
+int hook_tick(void* ctx, std::int32_t tick) {
+  auto* game = static_cast<WebGame*>(ctx);
+  if (game->editor != nullptr) return editor_tick(game->editor);
+  return gameflow_tick(game->flow, tick);
+}
 int hook_quit_requested(void*) { return input_quit_requested(); }
 void hook_present(void* ctx) { display_present(static_cast<WebGame*>(ctx)->display); }
 
-void set_paused(WebGame* game, int hidden, int blurred) {
-  const int was_paused = game->hidden || game->blurred;
+void set_paused(WebGame* game, int hidden, int blurred, int asked) {
+  const int was_paused = paused(game);
   game->hidden = hidden;
   game->blurred = blurred;
-  const int paused = hidden || blurred;
-  if (paused == was_paused) return;
-  // Resuming starts the clock afresh: the time away is not caught up.
-  if (!paused) game->clock = browser_clock_start(SDL_GetTicks());
-  web_show_paused(paused);
+  game->asked = asked;
+  const int now_paused = paused(game);
+  if (now_paused == was_paused) return;
+  // Resuming starts the clock afresh: the time away is not caught up. Nothing touched
+  // before or during the pause acts after it.
+  if (!now_paused) {
+    game->clock = browser_clock_start(SDL_GetTicks());
+    touch_release_all(&game->touch);
+    game->fresh_resume = 1;
+  }
+  web_show_paused(now_paused);
 }
 
 EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* event, void* data) {
   auto* game = static_cast<WebGame*>(data);
-  set_paused(game, event->hidden, game->blurred);
+  set_paused(game, event->hidden, game->blurred, game->asked);
   return EM_FALSE;
 }
 
 EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void* data) {
   auto* game = static_cast<WebGame*>(data);
-  set_paused(game, game->hidden, 1);
+  set_paused(game, game->hidden, 1, game->asked);
   return EM_FALSE;
 }
 
 EM_BOOL on_focus(int, const EmscriptenFocusEvent*, void* data) {
   auto* game = static_cast<WebGame*>(data);
-  set_paused(game, game->hidden, 0);
+  set_paused(game, game->hidden, 0, game->asked);
   return EM_FALSE;
 }
 
@@ -85,9 +125,59 @@ void handle_sound_keys(WebGame* game) {
   web_sound_keep(sound_lines(levels), levels.mute);
 }
 
+// The page's Share, Download and Open controls work from the editor's stage as the page
+// last heard of it; it hears again whenever the stage changes.
+void tell_page_the_stage(WebGame* game) {
+  const std::string code = layout_format_code(game->editor->model.layout);
+  if (code == game->shown_code) return;
+  game->shown_code = code;
+  const std::string text = layout_format_text(game->editor->model.layout);
+  EM_ASM({ Module.zelqEditorCode = UTF8ToString($0); Module.zelqEditorText = UTF8ToString($1); },
+         code.c_str(), text.c_str());
+}
+
+// A .dat file the player picked in the page: written to its own file and opened there,
+// so neither the saved stage nor a linked one is overwritten before Ctrl+S.
+void open_picked_file(WebGame* game) {
+  if (EM_ASM_INT({ return typeof Module.zelqOpenText == 'string' ? 1 : 0; }) == 0) return;
+  const std::string text = emscripten_run_script_string("Module.zelqOpenText");
+  EM_ASM({ Module.zelqOpenText = undefined; });
+  constexpr const char* PICKED_PATH = "/saved/picked.dat";
+  if (std::FILE* file = std::fopen(PICKED_PATH, "wb")) {
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+  std::string error;
+  Editor* editor = editor_create(game->display, PICKED_PATH, &error);
+  if (editor == nullptr) {
+    web_show_error(error.c_str());
+    return;
+  }
+  editor_destroy(game->editor);
+  game->editor = editor;
+}
+
+void after_frame(WebGame* game) {
+  if (game->editor != nullptr) {
+    if (game->editor->quit != 0) {
+      web_link_editor_closed();
+      return;
+    }
+    open_picked_file(game);
+    tell_page_the_stage(game);
+    return;
+  }
+  // A linked stage's run is over once its flow is back on the title.
+  if (game->flow != nullptr && game->flow->set != nullptr && game->flow->set_entered != 0 &&
+      game->flow->state == FLOW_TITLE && game->link_run_ended == 0) {
+    game->link_run_ended = 1;
+    web_link_run_ended();
+  }
+}
+
 void run_frame(void* data) {
   auto* game = static_cast<WebGame*>(data);
-  if (game->hidden || game->blurred) return;
+  if (paused(game)) return;
   // Browsers let a page make sound only once the player has pressed a key or clicked
   // in it, and opening audio is slow on a first visit; so sound is opened then, before
   // the tick that sees the key. The game's sound requests are the same either way.
@@ -105,13 +195,63 @@ void run_frame(void* data) {
   // they do on the desktop, and the game goes on.
   frame_loop_step(&game->loop, hooks);
   handle_sound_keys(game);
+  game->fresh_resume = 0;
+  const int was_idle = game->idle.idle;
+  if (browser_idle_step(&game->idle, web_take_frame_drawn()) != was_idle) {
+    if (game->idle.idle != 0) {
+      emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, FRAME_MS);
+    } else {
+      emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+    }
+  }
   web_report_ticks(game->loop.tick_count);
+  const int playing = game->flow->state >= FLOW_NEW_RUN && game->flow->state <= FLOW_ENDING ? 1 : 0;
+  if (playing != game->playing) web_report_playing(playing);
+  game->playing = playing;
+  after_frame(game);
 }
 
 }  // namespace
 
 // The page's mute button: the same request as the M key.
 extern "C" EMSCRIPTEN_KEEPALIVE void zelq_web_mute() { input_request(INPUT_REQ_MUTE); }
+
+// What the page hands over (page.js). Each takes the game main gave the page.
+extern "C" {
+
+// One pointer event: kind a TouchEventKind, device a TouchKind, position in device pixels
+// of the page, time in ms. Ignored while paused, and a press that arrives with the click
+// that brought the focus back is not a game button.
+EMSCRIPTEN_KEEPALIVE void zelq_pointer(WebGame* game, int kind, int device, int id, int x, int y,
+                                       std::uint32_t ms) {
+  if (game == nullptr || paused(game)) return;
+  if (kind < TOUCH_DOWN || kind > TOUCH_LEAVE || device < TOUCH_FINGER || device > TOUCH_MOUSE) return;
+  if (kind == TOUCH_DOWN && game->fresh_resume) return;
+  touch_event(&game->touch, TouchEvent{static_cast<TouchEventKind>(kind), static_cast<TouchKind>(device),
+                                       id, x, y, ms});
+}
+
+// Where the page shows the upright picture: whole device pixels per frame pixel and its
+// top-left corner in device pixels; tap_slop is 10 page pixels in device pixels.
+EMSCRIPTEN_KEEPALIVE void zelq_layout(WebGame* game, int scale, int left, int top, int tap_slop) {
+  if (game == nullptr) return;
+  touch_set_layout(&game->touch, view_placed(VIEW_UPRIGHT, scale > 0 ? scale : 1, left, top), tap_slop);
+}
+
+// The page's pause button (1) and the tap on the "Paused" notice (0).
+EMSCRIPTEN_KEEPALIVE void zelq_pause(WebGame* game, int on) {
+  if (game == nullptr) return;
+  // The notice's tap also brings back a lost focus.
+  set_paused(game, game->hidden, on != 0 ? game->blurred : 0, on != 0 ? 1 : 0);
+}
+
+// A gamepad came or went: the joysticks are opened again as they are now.
+EMSCRIPTEN_KEEPALIVE void zelq_pads_changed(WebGame* game) {
+  if (game == nullptr) return;
+  input_reopen_joysticks();
+}
+
+}  // extern "C"
 
 int main(int, char**) {
   if (SDL_Init(SDL_SUBSYSTEMS) != 0) {
@@ -123,9 +263,8 @@ int main(int, char**) {
   // pixels without smoothing: the same picture as the desktop's upright view. So the
   // arrows and sticks are read as in that view, by the input module's own mapping.
   input_set_view(VIEW_UPRIGHT);
-  // The pointer is off: the page's turned, scaled canvas does not give the window
-  // coordinates the mouse steering expects, and a click on the page (such as on the
-  // pause notice) must not press a game button.
+  // SDL's own mouse is off: the page hands every finger and the mouse over itself, in
+  // device pixels of the page (zelq_pointer), which the touch rule maps along the track.
   input_set_mouse(0);
   // The levels of an earlier visit; the mixer takes them when sound opens.
   const std::string saved = web_sound_saved();
@@ -149,7 +288,41 @@ int main(int, char**) {
   std::srand(RANDOM_SEED);
   web_saved_ranking_restore();  // before the flow reads the ranking
   game->flow = gameflow_create(game->display);
+  std::string code;
+  const WebLinkMode link = web_link_read(&code);
+  std::string error;
+  if (link == WEB_LINK_PLAY) {
+    if (stage_set_from_code(code, &game->link_set, &error)) {
+      gameflow_use_set(game->flow, &game->link_set);
+    } else {
+      web_link_broken(error.c_str());
+    }
+  } else if (link == WEB_LINK_EDIT) {
+    const char* path = WEB_STAGE_PATH;
+    if (!code.empty()) {
+      // A linked stage opens in its own file: the player's saved stage stays as it is.
+      StageLayout layout;
+      if (layout_parse_code(code.data(), code.size(), &layout, &error)) {
+        path = WEB_LINKED_STAGE_PATH;
+        const std::string text = layout_format_text(layout);
+        if (std::FILE* file = std::fopen(path, "wb")) {
+          std::fwrite(text.data(), 1, text.size(), file);
+          std::fclose(file);
+        }
+      } else {
+        web_link_broken(error.c_str());
+      }
+    }
+    game->editor = editor_create(game->display, path, &error);
+    if (game->editor != nullptr) {
+      input_set_typing(1);
+    } else {
+      web_show_error(error.c_str());
+    }
+  }
   game->clock = browser_clock_start(SDL_GetTicks());
+  game->touch = touch_start();
+  web_page_attach(game);
 
   emscripten_set_visibilitychange_callback(game, EM_FALSE, on_visibility);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, game, EM_FALSE, on_blur);

@@ -12,6 +12,7 @@
 void web_saved_ranking_restore() {
   EM_ASM({
     try {
+      Module.zelqShippedRanking = FS.readFile('/data/hiscore.dat', {encoding: 'utf8'});
       if (FS.analyzePath('/saved/hiscore.dat').exists) {
         FS.writeFile('/data/hiscore.dat', FS.readFile('/saved/hiscore.dat'));
       }
@@ -44,6 +45,16 @@ void platform_hiscore_saved() {
           sync();
         } else {
           Module.zelqSaves = (Module.zelqSaves || 0) + 1;
+          // Once the ranking holds an entry the game did not ship with, it is worth
+          // keeping: ask once that the browser not evict it. A refusal changes nothing.
+          var entered = false;
+          try {
+            entered = FS.readFile('/saved/hiscore.dat', {encoding: 'utf8'}) != Module.zelqShippedRanking;
+          } catch (e) {}
+          if (entered && !Module.zelqPersistAsked && navigator.storage && navigator.storage.persist) {
+            Module.zelqPersistAsked = true;
+            navigator.storage.persist().catch(function() {});
+          }
         }
       });
     };
@@ -78,6 +89,14 @@ void web_show_error(const char* message) {
   }, message);
 }
 
+int web_take_frame_drawn() {
+  return EM_ASM_INT({
+    var drew = Module.zelqDrew ? 1 : 0;
+    Module.zelqDrew = false;
+    return drew;
+  });
+}
+
 void web_report_ticks(int tick_count) {
   EM_ASM({ Module.zelqTicks = $0; }, tick_count);
 }
@@ -108,4 +127,15 @@ void web_sound_keep(const std::string& lines, int muted) {
       console.warn('ZELQ block: the sound settings could not be kept: ' + e);
     }
   }, lines.c_str(), muted);
+}
+
+void web_page_attach(void* game) {
+  EM_ASM({
+    Module.zelqGame = $0;
+    if (Module.zelqAttached) Module.zelqAttached();
+  }, game);
+}
+
+void web_report_playing(int playing) {
+  EM_ASM({ if (Module.zelqPlaying) Module.zelqPlaying($0 != 0); }, playing);
 }

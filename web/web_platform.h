@@ -1,5 +1,5 @@
-// The page around the game: the saved ranking in the browser's storage and what the
-// page shows beside the canvas. Every function here is safe to call before the page
+// The page around the game: the saved ranking in the browser's storage, what the page
+// shows beside the canvas and what the page tells the game. Every function here is safe to call before the page
 // has finished loading and does nothing the game logic could notice.
 #pragma once
 
@@ -17,6 +17,17 @@ void web_show_paused(int paused);
 
 // Shows a one-line reason on the page when the game cannot start.
 void web_show_error(const char* message);
+
+// Hands the game to the page (page.js), which passes it back with every pointer event,
+// layout, pause and gamepad change, and sends its layout now.
+void web_page_attach(void* game);
+
+// Tells the page whether a run is under way (1) or not (0), so it keeps the screen awake
+// only then. Call when it changes.
+void web_report_playing(int playing);
+
+// Nonzero when a frame was copied to the page since the previous call.
+int web_take_frame_drawn();
 
 // Publishes the ticks run so far as Module.zelqTicks, for the page's tests.
 void web_report_ticks(int tick_count);

@@ -39,3 +39,30 @@ constexpr std::int32_t browser_ticks_due(BrowserClock* clock, std::uint32_t now)
   clock->owed_ms = static_cast<std::int32_t>(owed - due * FRAME_MS);
   return static_cast<std::int32_t>(due);
 }
+
+// A page whose picture stands still (a title between two blinks of its prompt, a stage
+// waiting for its launch) need not be called at every screen refresh: each refresh costs
+// the browser a rendering pass even when nothing is drawn. After this many frames in a
+// row that ran ticks and drew nothing, the page is called by a timer every FRAME_MS
+// instead; the first frame that draws goes back to the screen's refresh, so motion stays
+// as smooth as before. The ticks are the same either way: browser_ticks_due counts them
+// from the clock.
+constexpr std::int32_t BROWSER_IDLE_FRAMES = 4;
+
+struct BrowserIdle {
+  std::int32_t still;  // frames in a row that drew nothing
+  int idle;            // 1 while the timer drives the page
+};
+
+// Call after each frame that ran ticks, with whether it drew (nonzero). Returns whether
+// the timer drives the page from now on (1) or the screen's refresh (0).
+constexpr int browser_idle_step(BrowserIdle* idle, int drew) {
+  if (drew != 0) {
+    idle->still = 0;
+    idle->idle = 0;
+  } else if (idle->still < BROWSER_IDLE_FRAMES) {
+    idle->still += 1;
+    if (idle->still == BROWSER_IDLE_FRAMES) idle->idle = 1;
+  }
+  return idle->idle;
+}

@@ -28,6 +28,8 @@ DesktopChoice desktop_choose(const Options& options, const Settings* settings, i
     choice.scale = options.scale;
   }
   choice.scale = std::clamp(choice.scale, VIEW_MIN_SCALE, VIEW_MAX_SCALE);
+  // The rule of the scale keys: never a window larger than the desktop.
+  if (desktop_known(choice)) choice.scale = std::min(choice.scale, fit_scale(choice, choice.turn));
   return choice;
 }
 

@@ -20,8 +20,9 @@ struct DesktopChoice {
 
 // Each of view, scale, fullscreen, music, effects and mute from the command line when
 // given there, else from the settings (none: no usable file), else the design's window
-// at full volume. --scale max is the
-// largest scale that fits the desktop (1 when its size is unknown).
+// at full volume. --scale max is the largest scale that fits the desktop (1 when its size
+// is unknown); any larger scale, asked for or remembered, is lowered to it, as the scale
+// keys never go beyond it.
 DesktopChoice desktop_choose(const Options& options, const Settings* settings, int desktop_w, int desktop_h);
 
 // The view to open: windowed at the chosen scale, or fullscreen over the desktop.

@@ -11,9 +11,12 @@
 #include "app/game_setup.h"
 #include "app/options.h"
 #include "app/recording.h"
+#include "app/stage_source.h"
 #include "app/startup.h"
 #include "app/session.h"
 #include "app/tick_input.h"
+#include "app/user_folders.h"
+#include "flow/editor.h"
 #include "flow/gameflow.h"
 #include "input/input.h"
 #include "render/display.h"
@@ -26,6 +29,7 @@ constexpr int EXIT_USAGE = 2;  // bad command line, unreadable or malformed reco
 struct Game {
   Display* display;
   GameFlow* flow;
+  Editor* editor;  // --edit: the editor runs in place of the game flow
   TickInput input;
 };
 
@@ -34,17 +38,20 @@ void hook_sleep(void*, std::uint32_t ms) { SDL_Delay(ms); }
 void hook_poll(void*) { input_poll(); }
 int hook_tick(void* ctx, std::int32_t tick) {
   Game* game = static_cast<Game*>(ctx);
+  if (game->editor != nullptr) return editor_tick(game->editor);
   // A replay that has run out runs no more ticks; the quit test below ends the game.
   if (tick_input_prepare(&game->input, game->flow, SDL_GetTicks()) == 0) return 1;
   return gameflow_tick(game->flow, tick);
 }
 int hook_quit_requested(void* ctx) {
-  return input_quit_requested() != 0 || tick_input_replay_over(&static_cast<Game*>(ctx)->input) != 0;
+  const Game* game = static_cast<Game*>(ctx);
+  return input_quit_requested() != 0 || tick_input_replay_over(&game->input) != 0 ||
+         (game->editor != nullptr && game->editor->quit != 0);
 }
 void hook_present(void* ctx) { display_present(static_cast<Game*>(ctx)->display); }
 
-// --help, --version and a bad command line end the program before SDL starts; returns
-// the exit status then, or -1 to go on.
+// --help, --version, --print-paths and a bad command line end the program before SDL
+// starts; returns the exit status then, or -1 to go on.
 int answer_options(const Options& options) {
   switch (options.action) {
     case OPTIONS_HELP: std::fputs(OPTIONS_USAGE, stdout); return EXIT_SUCCESS;
@@ -56,6 +63,17 @@ int answer_options(const Options& options) {
       std::fputs(keymap_describe(settings.keymap).c_str(), stdout);
       return EXIT_SUCCESS;
     }
+    case OPTIONS_PATHS: {
+      std::string text;
+      std::string error;
+      if (!user_folders_text(std::getenv("XDG_DATA_HOME"), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
+                             &text, &error)) {
+        std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
+        return EXIT_FAILURE;
+      }
+      std::fputs(text.c_str(), stdout);
+      return EXIT_SUCCESS;
+    }
     case OPTIONS_ERROR:
       std::fprintf(stderr, "zelq-block: %s\n%s", options.error.data(), OPTIONS_USAGE);
       return EXIT_USAGE;
@@ -64,19 +82,19 @@ int answer_options(const Options& options) {
   return -1;
 }
 
-// Where the mouse finds the frame in the window as it is shown now.
-PointerTrack pointer_track(const Display* display) {
-  const View& view = display->view;
-  return PointerTrack{view.turn == VIEW_UPRIGHT ? POINTER_UPRIGHT : POINTER_LANDSCAPE, view.scale,
-                      view.picture_x, view.picture_y};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const Options options = options_parse(argc, argv);
   if (const int status = answer_options(options); status >= 0) return status;
   std::string error;
+  StageSet set{};
+  const StageSource source = stage_source_prepare(options.stages_dir, options.play_code,
+                                                  stage_source_data_folder(), &set, &error);
+  if (source == STAGE_SOURCE_BAD) {
+    std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
+    return EXIT_USAGE;
+  }
   InputScript replay;
   if (!options.input.replay_path.empty() && !input_script_load(options.input.replay_path, &replay, &error)) {
     std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
@@ -121,13 +139,31 @@ int main(int argc, char** argv) {
     return EXIT_FAILURE;
   }
   display_set_caption(game.display, WINDOW_CAPTION);
-  SDL_ShowCursor(SDL_DISABLE);
+  // The editor is pointed at with the mouse; play hides the pointer over the picture.
+  SDL_ShowCursor(options.edit_path.empty() ? SDL_DISABLE : SDL_ENABLE);
   session.display = game.display;
   input_set_view(session.choice.turn);
   FrameLoop loop = frame_loop_start(SDL_GetTicks());
+  session.loop = &loop;
   std::srand(RANDOM_SEED);
-  game.flow = gameflow_create(game.display);  // none is survivable: every tick returns 0
-  game.input.track = pointer_track(game.display);
+  if (!options.edit_path.empty()) {
+    // Keys and clicks reach the editor one by one, and Escape is the editor's to judge.
+    input_set_typing(1);
+    game.editor = editor_create(game.display, options.edit_path, &error);
+    if (game.editor == nullptr) {
+      std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
+      display_destroy(game.display);
+      sound_close();
+      input_close();
+      SDL_Quit();
+      recording_destroy(recording);
+      return EXIT_FAILURE;
+    }
+  } else {
+    game.flow = gameflow_create(game.display);  // none is survivable: every tick returns 0
+  }
+  if (source == STAGE_SOURCE_SET) gameflow_use_set(game.flow, &set);
+  game.input.view = &game.display->view;  // follows every view change
   game.input.mouse = options.input.no_mouse ? 0 : 1;
   game.input.recording = recording;
   if (!options.input.replay_path.empty()) {
@@ -143,12 +179,11 @@ int main(int argc, char** argv) {
   for (;;) {
     if (session.paused != 0) {
       if (session_paused_step(&session) == 0) break;
-      if (session.paused == 0) frame_loop_resume(&loop, SDL_GetTicks());
       continue;
     }
     if (frame_loop_step(&loop, hooks) == 0) break;
     session_handle(&session, input_take_requests());
-    game.input.track = pointer_track(game.display);
+    if (session.lost != 0) break;
   }
   // For the benchmarks: how many ticks the loop reached in how much time.
   if (const char* report = std::getenv("ZELQ_TICK_REPORT"); report != nullptr && report[0] == '1') {
@@ -159,9 +194,10 @@ int main(int argc, char** argv) {
   const int recorded = recording == nullptr || recording_finish(recording, gameflow_score(game.flow));
   recording_destroy(recording);
   gameflow_destroy(game.flow);
+  editor_destroy(game.editor);
   display_destroy(game.display);
   sound_close();
   input_close();
   SDL_Quit();
-  return recorded != 0 ? 0 : EXIT_FAILURE;
+  return recorded != 0 && session.lost == 0 ? 0 : EXIT_FAILURE;
 }

@@ -8,28 +8,42 @@ const char* const OPTIONS_USAGE =
     "usage: zelq-block [--upright | --landscape] [--scale N | --scale max]\n"
     "                  [--fullscreen | --window] [--record FILE] [--replay FILE]\n"
     "                  [--music N] [--effects N] [--mute] [--no-mouse]\n"
-    "                  [--keys] [--help] [--version]\n"
+    "                  [--stages DIR | --play-code CODE | --edit FILE]\n"
+    "                  [--keys] [--print-paths] [--help] [--version]\n"
     "  --upright      the picture turned upright: paddle at the bottom, blocks on top\n"
     "  --landscape    the picture lying on its side, as on a turned cabinet monitor\n"
-    "  --scale N      every pixel shown N by N, N from 1 to 8; max: the largest that fits\n"
+    "  --scale N      every pixel shown N by N, N from 1 to 8, lowered to what fits the\n"
+    "                 desktop; max: the largest that fits\n"
     "  --fullscreen   the whole desktop, the picture as large as fits, centred\n"
     "  --window       a window of the picture's size\n"
     "  --record FILE  write the buttons of every tick to FILE while you play\n"
     "  --replay FILE  play a recording back in the window; the game ends with it\n"
+    "                 (with --record as well: write the replayed run to FILE again)\n"
     "  --music N      music at N percent, 0 to 100\n"
     "  --effects N    sound effects at N percent, 0 to 100\n"
     "  --mute         start with the sound off (M turns it on)\n"
     "  --no-mouse     do not steer or press buttons with the mouse\n"
+    "  --stages DIR   play the stage set in DIR (block_01.dat .. block_10.dat) with its own ranking\n"
+    "  --play-code CODE  play the one stage of a stage code, such as 1.11.111\n"
+    "  --edit FILE    make or change the stage layout FILE in the stage editor\n"
     "  --keys         the keys and gamepad buttons in force, as settings lines\n"
+    "  --print-paths  the folders for your ranking and settings, for the launcher\n"
     "  --help         this text; --version: the version\n"
     "The last view, scale, fullscreen and sound choices made with the keys are remembered;\n"
     "\"key ACTION KEY...\" lines in the settings file change the keys (see the manual).\n"
     "keys: arrows move the paddle and launch, as the picture is turned\n"
     "      (upright: Left/Right move, Up launches; landscape: Up/Down move, Right launches)\n"
-    "      Z, Space, X launch and start; C, V move fast; P or Pause pauses\n"
+    "      Z, Space, Return, keypad Enter, X launch and start; C, V move fast and start\n"
+    "      P or Pause pauses; P, Pause or any start key resumes\n"
     "      M mutes; [ and ] turn the music down and up, with Shift the effects\n"
     "      F10 turns the view; - and = change the scale; F11 or Alt+Enter: fullscreen\n"
-    "      Escape or Q quits (Escape always)\n";
+    "      Escape or Q quits (Escape always)\n"
+    "mouse: the pointer steers, the left button launches and starts, the right one\n"
+    "      moves fast; either resumes\n"
+    "editor: arrows move the cursor; 1-9 place that kind; 0, Delete, Backspace clear;\n"
+    "      Ctrl+Z undo, Ctrl+Y redo, Ctrl+S save, F5 play the stage, C show the code;\n"
+    "      the mouse places (left), clears (right) and paints by dragging; Escape quits\n"
+    "A replay takes the game's buttons from FILE; quit, pause and the view keys work.\n";
 
 namespace {
 
@@ -82,6 +96,24 @@ bool take_level(int argc, const char* const* argv, int* i, const char* name, std
   return true;
 }
 
+// --record FILE and --replay FILE: one file each, named in the next word. Returns the
+// fault's message (with %s for the option), or none when the path was taken.
+const char* take_path(int argc, const char* const* argv, int* i, std::string* path) {
+  if (!path->empty()) return "%s is given twice";
+  if (*i + 1 >= argc || argv[*i + 1][0] == '\0') return "%s needs a file name";
+  *i += 1;
+  *path = argv[*i];
+  return nullptr;
+}
+
+// Where the value of a stage option goes; none for any other option.
+std::string* stage_option(Options* options, const char* arg) {
+  if (std::strcmp(arg, "--stages") == 0) return &options->stages_dir;
+  if (std::strcmp(arg, "--play-code") == 0) return &options->play_code;
+  if (std::strcmp(arg, "--edit") == 0) return &options->edit_path;
+  return nullptr;
+}
+
 }  // namespace
 
 Options options_parse(int argc, const char* const* argv) {
@@ -98,6 +130,10 @@ Options options_parse(int argc, const char* const* argv) {
     }
     if (std::strcmp(arg, "--keys") == 0) {
       options.action = OPTIONS_KEYS;
+      return options;
+    }
+    if (std::strcmp(arg, "--print-paths") == 0) {
+      options.action = OPTIONS_PATHS;
       return options;
     }
     bool took = false;
@@ -123,11 +159,21 @@ Options options_parse(int argc, const char* const* argv) {
       if (options.scale == OPTION_UNSET) {
         return fail(options, "bad --scale \"%.60s\": give 1 to 8 or max", value);
       }
+    } else if (std::strcmp(arg, "--record") == 0 || std::strcmp(arg, "--replay") == 0) {
+      const bool record = std::strcmp(arg, "--record") == 0;
+      std::string& path = record ? options.input.record_path : options.input.replay_path;
+      if (const char* fault = take_path(argc, argv, &i, &path); fault != nullptr) {
+        return fail(options, fault, arg);
+      }
+    } else if (std::strcmp(arg, "--no-mouse") == 0) {
+      options.input.no_mouse = true;
+    } else if (std::string* value = stage_option(&options, arg)) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return fail(options, "%s needs a value", arg);
+      *value = argv[++i];
+      const int chosen = !options.stages_dir.empty() + !options.play_code.empty() + !options.edit_path.empty();
+      if (chosen > 1) return fail(options, "%s", "--stages, --play-code and --edit go one at a time");
     } else {
-      std::string error;
-      const OptionTake took = input_option_take(argc, argv, &i, &options.input, &error);
-      if (took == OPTION_BAD) return fail(options, "%s", error.c_str());
-      if (took == OPTION_NOT_MINE) return fail(options, "unknown option \"%.80s\"", arg);
+      return fail(options, "unknown option \"%.80s\"", arg);
     }
   }
   return options;

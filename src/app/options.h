@@ -5,15 +5,24 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
-#include "app/input_options.h"
 #include "render/view.h"
 
-enum OptionsAction { OPTIONS_RUN, OPTIONS_HELP, OPTIONS_VERSION, OPTIONS_KEYS, OPTIONS_ERROR };
+// OPTIONS_KEYS: --keys, the bindings in force as settings lines.
+// OPTIONS_PATHS: --print-paths, the player's folders as user_folders_text gives them.
+enum OptionsAction { OPTIONS_RUN, OPTIONS_HELP, OPTIONS_VERSION, OPTIONS_KEYS, OPTIONS_PATHS, OPTIONS_ERROR };
 
 constexpr std::int32_t OPTION_UNSET = -1;
 constexpr std::int32_t OPTION_SCALE_MAX = 0;  // --scale max: the largest that fits the desktop
 constexpr int OPTIONS_ERROR_SIZE = 160;
+
+// Where pad 0's input comes from and goes to.
+struct InputOptions {
+  std::string record_path;  // --record FILE; empty: no recording
+  std::string replay_path;  // --replay FILE; empty: live play
+  bool no_mouse = false;    // --no-mouse: the mouse neither steers nor presses buttons
+};
 
 struct Options {
   OptionsAction action = OPTIONS_RUN;
@@ -24,12 +33,17 @@ struct Options {
   std::int32_t effects = OPTION_UNSET;     // --effects 0..100 or OPTION_UNSET
   std::int32_t mute = OPTION_UNSET;        // 1 (--mute) or OPTION_UNSET
   InputOptions input;                      // --record, --replay, --no-mouse
+  std::string stages_dir;                  // --stages DIR: play the set in DIR; "" the game's own
+  std::string play_code;                   // --play-code CODE: play that one stage; "" none
+  std::string edit_path;                   // --edit FILE: the stage editor on FILE; "" none
   std::array<char, OPTIONS_ERROR_SIZE> error{};  // one line naming the fault, with OPTIONS_ERROR
 };
 
 // Reads argv[1..argc-1]. The last of two contradicting options wins (--upright then
-// --landscape is landscape). --help, --version and --keys end the reading; an unknown option or
-// a bad value gives OPTIONS_ERROR with the reason in error.
+// --landscape is landscape). --help, --version, --keys and --print-paths end the reading; an
+// unknown option or a bad value, a missing or empty file name, or --record or --replay
+// given twice gives OPTIONS_ERROR with the reason in error.
+// --stages, --play-code and --edit choose what is played: at most one of them.
 Options options_parse(int argc, const char* const* argv);
 
 // The usage text for --help and after an error: options and keys.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "input/input_script.h"
+#include "platform/atomic_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,12 +20,18 @@ struct Recording {
   std::uint32_t last_flush_ms;
   std::int64_t ticks;          // ticks recorded so far
   int failed;                  // 1 once a write failed; nothing more is written
+  AtomicTemp temp;             // the file being written until the first tick renames it
+  int committed;               // 1 once the recording has taken FILE's place
+  int in_place;                // 1 when FILE's folder takes no new file: FILE is rewritten
 };
 
-// Creates FILE (replacing one that exists) and writes the header comment. None when it
-// cannot be created or written; errno then says why.
+// Starts a recording for FILE: writes the header comment into a new temporary file
+// beside it, so a game that never starts leaves FILE as it was. The first tick puts the
+// recording in FILE's place (a link's end for a link; a device or pipe is written
+// directly). None when FILE is a folder, a file that cannot be written or in a place
+// that cannot be written; errno then says why.
 Recording* recording_create(const std::string& path, std::uint32_t now_ms);
-// Adds one tick's mask; writes out and flushes when RECORDING_FLUSH_MS have passed since
+// Adds one tick's mask (the first replaces FILE); writes out and flushes when RECORDING_FLUSH_MS have passed since
 // the last flush. A failed write prints one line on standard error and ends the
 // recording; the game goes on.
 void recording_tick(Recording* rec, std::uint32_t mask, std::uint32_t now_ms);

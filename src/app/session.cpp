@@ -22,9 +22,16 @@ void pause(Session* session) {
   sound_pause();
 }
 
+// The time spent paused, or on a new video mode and the settings' two flushes, is not
+// play time: without this the loop would run it as catch-up ticks.
+void restart_pacing(Session* session) {
+  if (session->loop != nullptr) frame_loop_resume(session->loop, SDL_GetTicks());
+}
+
 void resume(Session* session) {
   session->paused = 0;
   sound_resume();
+  restart_pacing(session);
 }
 
 void save_choice(const Session& session) {
@@ -49,12 +56,16 @@ void change_view(Session* session, std::uint32_t requests) {
     if (display_set_view(session->display, desktop_view(session->choice)) == 0) {
       std::fprintf(stderr, "zelq-block: cannot show the previous view either: %s\n", SDL_GetError());
     }
+    // The old surface went with the failed calls: without a frame there is no way on.
+    if (session->display->screen == nullptr) session->lost = 1;
+    restart_pacing(session);
     return;
   }
   session->choice = next;
   input_set_view(next.turn);
   session->repaint = 1;
   save_choice(*session);
+  restart_pacing(session);
 }
 
 void change_sound(Session* session, std::uint32_t requests) {
@@ -107,6 +118,12 @@ Session session_start(const Options& options) {
   session.choice = desktop_choose(options, from_file, w, h);
   input_set_keymap(session.settings.keymap);
   sound_set_levels(session.choice.sound);
+  // The same choice with no desktop to fit is the scale that was asked for.
+  const int asked = desktop_choose(options, from_file, 0, 0).scale;
+  if (session.choice.fullscreen == 0 && session.choice.scale < asked) {
+    std::fprintf(stderr, "zelq-block: scale %d does not fit the %dx%d desktop; using %d, the largest that does\n",
+                 asked, w, h, static_cast<int>(session.choice.scale));
+  }
   return session;
 }
 
@@ -133,6 +150,7 @@ int session_paused_step(Session* session) {
   input_poll();
   if (input_quit_requested() != 0) return 0;
   session_handle(session, input_take_requests());
+  if (session->lost != 0) return 0;
   if (session->paused != 0 && (input_pressed(0) & BTN_START_MASK) != 0) resume(session);
   if (session->paused == 0) return 1;
   if (display_notice_age(session->display) != 0) session->repaint = 1;

@@ -12,16 +12,19 @@
 #include <string>
 
 #include "app/desktop.h"
+#include "app/frame_loop.h"
 #include "app/options.h"
 #include "render/display.h"
 
 struct Session {
   Display* display;           // borrowed
+  FrameLoop* loop;            // borrowed, none in tests: its pacing restarts after a resume or a view change
   DesktopChoice choice;
   std::string settings_path;  // "" when there is nowhere to keep settings
   Settings settings;          // as loaded (or the defaults): a save keeps what it does not change
   int paused;
   int repaint;                // the paused picture must be drawn again
+  int lost;                   // 1 when no view could be shown: there is no window, the game must end
 };
 
 // The start-up choice from the options, the settings file (a missing one is normal; an
@@ -39,10 +42,13 @@ Settings session_read_settings(const std::string& path, int* loaded);
 
 // Acts on one batch of INPUT_REQ_* bits: the view keys (a new video mode, the choice
 // saved), the sound keys (new levels in the mixer, a notice on screen, the choice saved),
-// the pause key and focus loss (pause), an uncovered window (repaint).
+// the pause key and focus loss (pause), an uncovered window (repaint). The time a view
+// change or a pause took is not caught up: the loop's pacing starts again from now.
+// When neither the new view nor the old one can be shown, sets lost (after one line on
+// standard error); the caller ends the game without drawing again.
 void session_handle(Session* session, std::uint32_t requests);
 
 // One wait of a paused game: polls input, acts on its requests, shows the paused picture
 // when it has to be drawn again and sleeps one tick's time. P, Pause or a start button
-// resume. Returns 0 when the player asked to quit.
+// resume. Returns 0 when the player asked to quit or the window is lost.
 int session_paused_step(Session* session);

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "app/user_folders.h"
+#include "platform/atomic_file.h"
 
 namespace {
 
@@ -141,32 +142,9 @@ std::string quoted(Line line) {
   return "\"" + text + (line.end - line.begin > SHOWN ? "...\"" : "\"");
 }
 
-bool is_absolute(const char* path) { return path != nullptr && path[0] == '/'; }
-
 std::string folder_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-// mkdir -p for the settings folder; folders we create are private to the player.
-bool make_folders(const std::string& folder) {
-  for (std::size_t at = 1; at <= folder.size(); ++at) {
-    if (at != folder.size() && folder[at] != '/') continue;
-    const std::string part = folder.substr(0, at);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 std::string reason(const std::string& what, const std::string& path) {
@@ -233,17 +211,10 @@ std::string settings_format(const Settings& settings) {
 }
 
 std::string settings_path(const char* xdg_config_home, const char* home) {
-  std::string base;
-  if (is_absolute(xdg_config_home)) {
-    base = xdg_config_home;
-  } else if (is_absolute(home)) {
-    base = std::string(home) + "/.config";
-  } else {
-    return "";
-  }
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base + "/zelq-block/settings";
+  const std::string base = xdg_folder(xdg_config_home, home, ".config");
+  return base.empty() ? base : base + "/zelq-block/settings";
 }
+
 
 SettingsLoad settings_load(const std::string& path, Settings* out, std::string* error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -277,36 +248,16 @@ SettingsLoad settings_load(const std::string& path, Settings* out, std::string* 
 
 bool settings_save(const std::string& path, const Settings& settings, std::string* error) {
   const std::string folder = folder_of(path);
-  if (!make_folders(folder)) {
+  if (!make_user_folders(folder)) {
     *error = reason("cannot create the folder", folder);
     return false;
   }
-  const std::string temp = path + ".new-" + std::to_string(getpid());
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = reason("cannot write", temp);
+  const std::string text = settings_format(settings);
+  // 0644 less the umask, as a plain create of the file would give.
+  const mode_t mode = 0644 & atomic_file_new_mode();
+  if (atomic_file_write(path, text.data(), text.size(), mode) != ATOMIC_DONE) {
+    *error = reason("cannot write", path);
     return false;
-  }
-  bool ok = write_all(fd, settings_format(settings)) && fsync(fd) == 0;
-  if (!ok) *error = reason("cannot write", temp);
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    *error = reason("cannot write", temp);
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    *error = reason("cannot replace", path);
-    unlink(temp.c_str());
-    return false;
-  }
-  // The rename itself reaches the disk with the folder.
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
   }
   return true;
 }

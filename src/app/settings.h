@@ -49,6 +49,7 @@ std::string settings_format(const Settings& settings);
 // settings file).
 std::string settings_path(const char* xdg_config_home, const char* home);
 
+
 enum SettingsLoad { SETTINGS_LOADED, SETTINGS_MISSING, SETTINGS_BAD };
 // Reads the file at path into out. SETTINGS_MISSING when there is no such file;
 // SETTINGS_BAD, with the reason in error, when it cannot be read or is too long. out is

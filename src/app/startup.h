@@ -9,10 +9,12 @@ constexpr int STARTUP_NO_SDL_STATUS = -1;
 // The exit status when SDL started but cannot show the game (no graphical display).
 constexpr int STARTUP_NO_DISPLAY_STATUS = 1;
 
-// Call once, first thing in main. Starts SDL with subsystems. Returns 0 on success, or
-// the status the program must exit with after one line on standard error naming
-// program: SDL's reason when it cannot start, or a refusal when SDL fell back to drawing
-// the game as text in the terminal (SDL is shut down again then).
+// Call once, first thing in main. Starts SDL with subsystems, the video with a graphical
+// driver only unless SDL_VIDEODRIVER names one; when the video fails with a "try again"
+// reason (errno EAGAIN or ECONNRESET), once more, quietly, after a short pause. Returns 0
+// on success, or the status the program must exit with after one line on standard error
+// naming program (SDL is shut down again then): SDL's reason when it cannot start, or
+// that there is no graphical display.
 [[nodiscard]] int startup_open_sdl(const char* program, Uint32 subsystems);
 
 // Whether the video driver SDL chose draws as text in a terminal (aalib, caca) without

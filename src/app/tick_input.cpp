@@ -6,11 +6,11 @@
 namespace {
 
 std::uint32_t mouse_steering(const TickInput& in, const GameFlow* flow) {
-  if (in.mouse == 0) return 0;
+  if (in.mouse == 0 || in.view == nullptr) return 0;
   const PointerState pointer = input_pointer();
   PointerSteer steer{};
   steer.active = pointer.active;
-  steer.pointer_y = pointer_track_y(in.track, pointer.x, pointer.y);
+  steer.pointer_y = pointer_track_y(*in.view, pointer.x, pointer.y);
   steer.paddle = gameflow_paddle_y(flow, &steer.paddle_y);
   steer.held = input_held(0);
   steer.step = paddle_step_size(steer.held);

@@ -16,7 +16,7 @@
 #include <cstdint>
 
 struct TickInput {
-  PointerTrack track;          // where the frame lies in the window, for the mouse
+  const View* view;            // the display's view as shown now, for the mouse; not owned
   int mouse;                   // 0 with --no-mouse: no steering
   const InputScript* replay;   // none in live play; not owned
   ScriptCursor cursor;

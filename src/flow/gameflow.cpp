@@ -2,6 +2,7 @@
 #include "flow/gameflow.h"
 
 #include "flow/screens.h"
+#include "flow/stage_set.h"
 #include "flow/stage_table.h"
 #include "fixed/wait_counter.h"
 #include "input/input.h"
@@ -29,15 +30,22 @@ void new_run(GameFlow* flow) {
     return;
   }
   stage_new_game(flow->stage);
-  flow->stage_number = 1;
+  flow->stage_number = flow->set != nullptr ? flow->set->stages[0].number : 1;
+  flow->set_index = 0;
   flow->score = 0;
   flow->state = FLOW_STAGE_SETUP;
 }
 
 void stage_setup_current(GameFlow* flow) {
   const int row = flow->stage_number - 1;
-  stage_setup(flow->stage, STAGE_TABLE.layout_file[row], flow->stage_pictures[row].data(),
-              STAGE_TABLE.launch_speed[row], STAGE_TABLE.top_speed[row], flow->stage_number);
+  if (flow->set != nullptr) {
+    stage_setup_layout(flow->stage, flow->set->stages[flow->set_index].layout,
+                       flow->stage_pictures[row].data(), STAGE_TABLE.launch_speed[row],
+                       STAGE_TABLE.top_speed[row], flow->stage_number);
+  } else {
+    stage_setup(flow->stage, STAGE_TABLE.layout_file[row], flow->stage_pictures[row].data(),
+                STAGE_TABLE.launch_speed[row], STAGE_TABLE.top_speed[row], flow->stage_number);
+  }
   stage_set_score(flow->stage, flow->score);
   flow->state = FLOW_STAGE_PLAY;
 }
@@ -46,7 +54,15 @@ void stage_play(GameFlow* flow) {
   const std::int32_t result = stage_tick(flow->stage);
   if (result == STAGE_RESULT_CLEARED) {
     flow->score = stage_score(flow->stage);
-    if (flow->stage_number >= STAGE_COUNT) {
+    if (flow->set != nullptr) {
+      flow->set_index += 1;
+      if (flow->set_index >= flow->set->count) {
+        flow->state = FLOW_ENDING_START;
+      } else {
+        flow->stage_number = flow->set->stages[flow->set_index].number;
+        flow->state = FLOW_STAGE_SETUP;
+      }
+    } else if (flow->stage_number >= STAGE_COUNT) {
       flow->state = FLOW_ENDING_START;
     } else {
       flow->stage_number += 1;
@@ -55,6 +71,14 @@ void stage_play(GameFlow* flow) {
   } else if (result == STAGE_RESULT_FAILED) {
     flow->score = stage_score(flow->stage);
     flow->state = FLOW_HISCORE;
+  }
+}
+
+void save_ranking(GameFlow* flow) {
+  if (flow->set == nullptr) {
+    hiscores_save(flow);
+  } else {
+    stage_set_ranking_save(flow->set->ranking_path, flow->hiscores);
   }
 }
 
@@ -89,6 +113,10 @@ int gameflow_tick(GameFlow* flow, int /*tick*/) {
       display_load_image_converted(flow->display, IMAGE_PICTURE, TITLE_PATH);
       flow->counter = 0;
       flow->state = FLOW_TITLE;
+      if (flow->set != nullptr && flow->set->skip_title != 0 && flow->set_entered == 0) {
+        flow->set_entered = 1;
+        flow->state = FLOW_NEW_RUN;
+      }
       break;
     case FLOW_TITLE:
       flow->counter = wait_counter_next(flow->counter, TITLE_PROMPT_PERIOD);
@@ -136,7 +164,7 @@ int gameflow_tick(GameFlow* flow, int /*tick*/) {
       break;
     case FLOW_HISCORE:
       hiscore_insert(flow);
-      if (flow->hiscore_saving != 0) hiscores_save(flow);
+      if (flow->hiscore_saving != 0) save_ranking(flow);
       hide_all_sprites(flow);
       flow->state = FLOW_LOAD_TITLE;
       break;
@@ -144,6 +172,12 @@ int gameflow_tick(GameFlow* flow, int /*tick*/) {
       break;  // not a state: nothing happens
   }
   return 1;
+}
+
+void gameflow_use_set(GameFlow* flow, const StageSet* set) {
+  if (flow == nullptr || set == nullptr || set->count < 1) return;
+  flow->set = set;
+  stage_set_ranking_load(set->ranking_path, &flow->hiscores);
 }
 
 int gameflow_score(const GameFlow* flow) {

@@ -8,6 +8,8 @@
 
 #include <array>
 
+struct StageSet;
+
 constexpr int STAGE_COUNT = 10;
 constexpr int HISCORE_COUNT = 5;
 constexpr int PATH_SIZE = 256;
@@ -35,12 +37,18 @@ struct GameFlow {
   std::array<int, HISCORE_COUNT> hiscores;  // entry 0 the highest
   std::array<std::array<char, PATH_SIZE>, STAGE_COUNT> stage_pictures;  // "" where none
   int hiscore_saving;  // 1: the ranking file is rewritten after every run; a replay sets 0
+  const StageSet* set;  // not owned; none: the game's own ten stages
+  int set_index;        // the set's stage being played, 0 first
+  int set_entered;      // 1 once a set that skips the title has started its first run
 };
 
 // Reads the stage picture list and the hi-score file. None when memory runs out.
 // hiscore_saving starts at 1.
 GameFlow* gameflow_create(Display* display);
 void gameflow_destroy(GameFlow* flow);  // accepts none; releases the Stage too
+// Plays set (kept by the caller for the flow's life) in place of the game's ten stages,
+// with the set's ranking in place of the game's. Call once, before the first tick.
+void gameflow_use_set(GameFlow* flow, const StageSet* set);
 // One step of the flow. Returns 1, or 0 when flow is none.
 int gameflow_tick(GameFlow* flow, int tick);
 void hide_all_sprites(GameFlow* flow);

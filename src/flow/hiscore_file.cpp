@@ -1,6 +1,7 @@
 // The hi-score file: five decimal numbers, one per line, entry 0 the highest.
 #include "flow/stage_table.h"
 
+#include "platform/atomic_file.h"
 #include "platform/platform.h"
 
 #include <sys/stat.h>
@@ -47,36 +48,22 @@ int read_number(std::FILE* file, int& out) {
   return 1;
 }
 
-// Writes the table to temp_path, flushes it to the disk and renames it over path.
-// The new file takes the old one's permission bits. Returns SAVE_NO_TEMP when the
-// temporary file cannot be created for lack of permission, SAVE_FAILED on any other
-// failure (the temporary file removed), SAVE_DONE on success.
-enum SaveResult { SAVE_DONE, SAVE_FAILED, SAVE_NO_TEMP };
-
-SaveResult save_atomically(const Hiscores& hiscores, const std::string& path, const struct stat* old) {
-  const std::string temp_path = path + ".tmp";
-  std::FILE* file = std::fopen(temp_path.c_str(), "w");
-  if (file == nullptr) return (errno == EACCES || errno == EPERM) ? SAVE_NO_TEMP : SAVE_FAILED;
-  int ok = hiscores_write(file, hiscores);
-  ok = ok && std::fflush(file) == 0;
-  ok = ok && (old == nullptr || fchmod(fileno(file), old->st_mode & 07777) == 0);
-  ok = ok && fsync(fileno(file)) == 0;
-  ok = (std::fclose(file) == 0) && ok;
-  ok = ok && std::rename(temp_path.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temp_path.c_str());
-  return ok ? SAVE_DONE : SAVE_FAILED;
+// The table as the file holds it, for the one write that replaces the file.
+std::string hiscores_text(const Hiscores& hiscores) {
+  std::string text;
+  for (int entry : hiscores) text += std::to_string(entry) + "\n";
+  return text;
 }
 
 // For a file that can be written in a folder that cannot (one score file shared by
 // several users): overwrite the bytes in place and cut the rest. Not atomic, so only
 // used when the atomic save cannot start. Returns 1 on success.
-int save_in_place(const Hiscores& hiscores, const std::string& path) {
+int save_in_place(const std::string& text, const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "r+");
   if (file == nullptr) return 0;
-  int ok = hiscores_write(file, hiscores);
+  int ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   ok = ok && std::fflush(file) == 0;
-  const long length = ok ? std::ftell(file) : -1;
-  ok = ok && length >= 0 && ftruncate(fileno(file), length) == 0;
+  ok = ok && ftruncate(fileno(file), static_cast<off_t>(text.size())) == 0;
   ok = ok && fsync(fileno(file)) == 0;
   ok = (std::fclose(file) == 0) && ok;
   return ok;
@@ -118,10 +105,8 @@ void hiscores_read(std::FILE* file, Hiscores& hiscores) {
 }
 
 int hiscores_write(std::FILE* file, const Hiscores& hiscores) {
-  for (int entry : hiscores) {
-    if (std::fprintf(file, "%d\n", entry) < 0) return 0;
-  }
-  return 1;
+  const std::string text = hiscores_text(hiscores);
+  return std::fwrite(text.data(), 1, text.size(), file) == text.size() ? 1 : 0;
 }
 
 void hiscores_load(GameFlow* flow) {
@@ -145,9 +130,13 @@ void hiscores_save(GameFlow* flow) {
     print_cannot_open();
     return;
   }
-  const SaveResult result = save_atomically(flow->hiscores, path, exists ? &st : nullptr);
-  const bool saved = result == SAVE_DONE ||
-                     (result == SAVE_NO_TEMP && exists && save_in_place(flow->hiscores, path));
+  const std::string text = hiscores_text(flow->hiscores);
+  // The new file keeps the old one's permission bits; a first one gets what a plain
+  // create gives.
+  const mode_t mode = exists ? st.st_mode & 07777 : atomic_file_new_mode();
+  const AtomicResult result = atomic_file_write(path, text.data(), text.size(), mode);
+  const bool saved = result == ATOMIC_DONE ||
+                     (result == ATOMIC_NO_TEMP && exists && save_in_place(text, path));
   if (!saved) {
     print_cannot_open();
     return;

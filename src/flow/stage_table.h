@@ -22,10 +22,9 @@ using Hiscores = std::array<int, HISCORE_COUNT>;
 
 constexpr const char* STAGEPIC_PATH = "data/stagepic.dat";
 constexpr const char* HISCORE_PATH = "data/hiscore.dat";
-// The new table is written here first and renamed over HISCORE_PATH, so the file on
-// disk is always a whole table, old or new. Same folder, so the rename stays atomic.
-// When HISCORE_PATH is a symbolic link, the link's target takes its place in both.
-constexpr const char* HISCORE_TEMP_PATH = "data/hiscore.dat.tmp";
+// The new table is written to an exclusive temporary file beside HISCORE_PATH and
+// renamed over it (atomic_file_write), so the file on disk is always a whole table, old
+// or new. When HISCORE_PATH is a symbolic link, its target is the file replaced.
 constexpr int HISCORE_MAX_LINKS = 40;
 // Lines are read with a buffer of this size: at most 254 characters at once, the rest
 // of a longer line comes as the next line.

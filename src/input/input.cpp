@@ -4,108 +4,124 @@ namespace {
 
 InputState state{};
 
-PadState* pad_for_device(int device) {
-  if (device < 0 || device >= PAD_COUNT) return nullptr;  // a third joystick is ignored
-  return &state.pads[device];
+// The source of joystick device d, which feeds pad d; -1 for a third joystick, which
+// is ignored.
+int joystick_source(int device) { return device >= 0 && device < PAD_COUNT ? SOURCE_JOY0 + device : -1; }
+
+void button_down(InputSource& source, std::uint32_t bits) {
+  source.held |= bits;
+  source.went_down |= bits;
 }
 
-void button_down(PadState& pad, std::uint32_t bit) {
-  pad.buttons |= bit;
-  pad.went_down |= bit;
+// A release lets go of this source's bits only; a button that went down in the same poll
+// is remembered as a tap, so it still counts for this tick.
+void button_up(InputSource& source, std::uint32_t bits) {
+  source.tapped |= bits & source.went_down;
+  source.held &= ~bits;
 }
 
-void button_up(PadState& pad, std::uint32_t bit) {
-  pad.tapped |= bit & pad.went_down;
-  pad.buttons &= ~bit;
+// A key or stick that steers the paddle takes it over from the mouse until the pointer
+// moves again. bits are the game's directions, after the view's turn.
+void steering_taken_by(std::uint32_t bits) {
+  if ((bits & (BTN_UP | BTN_DOWN)) != 0) state.pointer.active = 0;
 }
 
-// The keyboard drives pad 0 only; keys are told apart by symbol and modifiers alone.
+void queue_typed(const TypedEvent& event) {
+  if (state.typed.on == 0 || state.typed.count >= TYPED_MAX) return;
+  state.typed.events[state.typed.count++] = event;
+}
+
+// The keyboard drives pad 0 only; keys are told apart by symbol and modifiers alone, and
+// the keymap is the one place that says what each means.
 void apply_key(const SDL_KeyboardEvent& key, bool down) {
+  if (down) queue_typed(TypedEvent{TYPED_KEY, key.keysym.sym, key.keysym.mod, 0, 0, 0});
   const KeyMeaning meaning = keymap_key(state.keymap, key.keysym.sym, key.keysym.mod, state.turn);
-  if (down && meaning.quit != 0) {
-    state.quit_request = 1;
+  if (meaning.quit != 0 || meaning.requests != 0) {
+    // While typing, Escape and Q are the typist's to judge, and M, [ and ] are letters
+    // and brackets rather than sound keys.
+    if (down && meaning.quit != 0 && state.typed.on == 0) state.quit_request = 1;
+    const std::uint32_t kept = state.typed.on == 0 ? meaning.requests : meaning.requests & ~INPUT_REQ_SOUND;
+    if (down) state.requests |= kept;
     return;
   }
-  if (meaning.requests != 0) {
-    if (down) state.requests |= meaning.requests;
-    return;
-  }
-  const std::uint32_t bit = meaning.buttons;
-  if (down && (bit & (BTN_UP | BTN_DOWN)) != 0) state.pointer.active = 0;
+  const std::uint32_t bits = meaning.buttons;
   if (down) {
-    button_down(state.pads[0], bit);
+    steering_taken_by(bits);
+    button_down(state.sources[SOURCE_KEYS], bits);
   } else {
-    button_up(state.pads[0], bit);
+    button_up(state.sources[SOURCE_KEYS], bits);
   }
 }
 
-// Each axis owns one pair of direction bits; its latest event alone decides them.
+// Each axis owns one pair of direction bits; its latest event alone decides them. A
+// stick never latches: flicked out and back within one poll it leaves no trace.
 void apply_axis(const SDL_JoyAxisEvent& axis) {
-  PadState* pad = pad_for_device(axis.which);
-  if (pad == nullptr) return;
-  std::uint32_t low;
-  std::uint32_t high;
-  if (axis.axis == 0) {
-    low = BTN_LEFT;
-    high = BTN_RIGHT;
-  } else if (axis.axis == 1) {
-    low = BTN_UP;
-    high = BTN_DOWN;
-    if (pad == &state.pads[0] && (axis.value < -STICK_THRESHOLD || axis.value > STICK_THRESHOLD)) {
-      state.pointer.active = 0;  // the stick takes the paddle over until the mouse moves
-    }
-  } else {
-    return;
-  }
-  low = view_map_button(state.turn, low);
-  high = view_map_button(state.turn, high);
-  pad->stick &= ~(low | high);
-  if (axis.value < -STICK_THRESHOLD) {
-    pad->stick |= low;
-  } else if (axis.value > STICK_THRESHOLD) {
-    pad->stick |= high;
-  }
+  const int id = joystick_source(axis.which);
+  if (id < 0 || axis.axis > 1) return;
+  InputSource* source = &state.sources[id];
+  const std::uint32_t low = view_map_button(state.turn, axis.axis == 0 ? BTN_LEFT : BTN_UP);
+  const std::uint32_t high = view_map_button(state.turn, axis.axis == 0 ? BTN_RIGHT : BTN_DOWN);
+  source->held &= ~(low | high);
+  std::uint32_t pushed = 0;
+  if (axis.value < -STICK_THRESHOLD) pushed = low;
+  if (axis.value > STICK_THRESHOLD) pushed = high;
+  source->held |= pushed;
+  if (INPUT_SOURCE_PADS[id] == 0) steering_taken_by(pushed);
 }
 
 void apply_button(const SDL_JoyButtonEvent& button, bool down) {
-  PadState* pad = pad_for_device(button.which);
-  if (pad == nullptr) return;
+  const int id = joystick_source(button.which);
+  if (id < 0) return;
   const KeyMeaning meaning = keymap_pad_button(state.keymap, button.button, state.turn);
   if (meaning.requests != 0 && down && button.state == SDL_PRESSED) state.requests |= meaning.requests;
   const std::uint32_t bit = meaning.buttons;
-  if (down && button.state == SDL_PRESSED) button_down(*pad, bit);
-  if (!down && button.state == SDL_RELEASED) button_up(*pad, bit);
+  if (down && button.state == SDL_PRESSED) button_down(state.sources[id], bit);
+  if (!down && button.state == SDL_RELEASED) button_up(state.sources[id], bit);
 }
 
 void apply_mouse_button(const SDL_MouseButtonEvent& button, bool down) {
   if (state.mouse == 0) return;
+  queue_typed(TypedEvent{down ? TYPED_MOUSE_DOWN : TYPED_MOUSE_UP, 0, 0, button.button, button.x, button.y});
   std::uint32_t bit = 0;
   if (button.button == SDL_BUTTON_LEFT) bit = BTN_1;
   if (button.button == SDL_BUTTON_RIGHT) bit = BTN_3;
   if (down) {
-    state.pads[0].buttons |= bit;
+    button_down(state.sources[SOURCE_MOUSE], bit);
   } else {
-    state.pads[0].buttons &= ~bit;
+    button_up(state.sources[SOURCE_MOUSE], bit);
   }
 }
 
-// A window that opens under a resting pointer gets one motion event at that spot; only
-// a pointer that goes on to move takes the paddle over.
+// A pointer that moves over the window or comes into it takes the paddle over. The one
+// report that places it when the window has just been made is no movement: that is the
+// window appearing under a pointer at rest.
 void apply_motion(const SDL_MouseMotionEvent& motion) {
   if (state.mouse == 0) return;
   PointerState& p = state.pointer;
-  if (p.seen != 0 && (motion.x != p.x || motion.y != p.y)) p.active = 1;
+  if (state.pointer_placing != 0) {
+    state.pointer_placing = 0;
+  } else if (p.seen == 0 || motion.x != p.x || motion.y != p.y) {
+    p.active = 1;
+  }
   p.seen = 1;
+  p.known = 1;
   p.x = motion.x;
   p.y = motion.y;
 }
 
-// The pointer leaving forgets it. Losing the keyboard focus or being minimised asks for
-// a pause; gaining either back asks for nothing (the player resumes).
+// The pointer leaving forgets it; coming back where it left (SDL then reports no motion)
+// is a movement too. Losing the keyboard focus or being minimised asks for a pause;
+// gaining either back asks for nothing (the player resumes).
 void apply_active(const SDL_ActiveEvent& active) {
-  if ((active.state & SDL_APPMOUSEFOCUS) != 0 && active.gain == 0) {
-    state.pointer.active = 0;
-    state.pointer.seen = 0;
+  PointerState& p = state.pointer;
+  if ((active.state & SDL_APPMOUSEFOCUS) != 0) {
+    if (active.gain == 0) {
+      p.active = 0;
+      p.seen = 0;
+    } else if (state.mouse != 0 && state.pointer_placing == 0 && p.known != 0 && p.seen == 0) {
+      p.active = 1;
+      p.seen = 1;
+    }
   }
   if (active.gain == 0 && (active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) != 0) {
     state.requests |= INPUT_REQ_FOCUS_LOST;
@@ -129,58 +145,75 @@ void apply_event(const SDL_Event& event) {
   }
 }
 
-const PadState* pad_for_query(int pad) {
-  if (pad < 0 || pad >= PAD_COUNT) return nullptr;
-  return &state.pads[pad];
+// The pad's sources combined: what they hold, and what each newly holds.
+struct PadBits {
+  std::uint32_t held;
+  std::uint32_t pressed;
+};
+
+PadBits pad_bits(int pad) {
+  PadBits bits{0, 0};
+  for (int i = 0; i < INPUT_SOURCE_COUNT; ++i) {
+    if (INPUT_SOURCE_PADS[i] != pad) continue;
+    const InputSource& s = state.sources[i];
+    bits.held |= s.held;
+    // A bit newly held by one device is a press even while another device holds it.
+    bits.pressed |= s.held & ~s.held_prev;
+  }
+  return bits;
 }
 
 }  // namespace
 
 void input_open() {
-  for (PadState& pad : state.pads) {
-    pad.buttons = 0;
-    pad.stick = 0;
-    pad.tapped = 0;
-    pad.joystick = nullptr;
-  }
+  state.sources = {};
+  state.joysticks = {};
   state.requests = 0;
   state.turn = VIEW_LANDSCAPE;
   state.mouse = 1;
   state.pointer = PointerState{};
+  state.pointer_placing = 1;
   state.held_override = HeldOverride{};
   state.keymap = keymap_default();
+  state.typed = TypedQueue{};
+  input_reopen_joysticks();
+}
+
+void input_reopen_joysticks() {
   const int count = SDL_NumJoysticks();
-  for (int i = 0; i < count && i < PAD_COUNT; ++i) {
-    state.pads[i].joystick = SDL_JoystickOpen(i);
+  for (int i = 0; i < PAD_COUNT; ++i) {
+    if (state.joysticks[i] != nullptr) SDL_JoystickClose(state.joysticks[i]);
+    state.joysticks[i] = i < count ? SDL_JoystickOpen(i) : nullptr;
   }
 }
 
 void input_close() {
-  for (PadState& pad : state.pads) {
-    if (pad.joystick != nullptr) SDL_JoystickClose(pad.joystick);
-    pad.joystick = nullptr;
+  for (SDL_Joystick*& joystick : state.joysticks) {
+    if (joystick != nullptr) SDL_JoystickClose(joystick);
+    joystick = nullptr;
   }
 }
 
 void input_poll() {
   state.quit_request = 0;
-  for (PadState& pad : state.pads) {
-    pad.buttons &= ~pad.tapped;
-    pad.tapped = 0;
-    pad.went_down = 0;
-    pad.buttons_prev = pad.buttons;
-    pad.stick_prev = pad.stick;
+  for (InputSource& source : state.sources) {
+    source.held &= ~source.tapped;
+    source.tapped = 0;
+    source.went_down = 0;
+    source.held_prev = source.held;
   }
-  state.pointer.steer_prev = state.pointer.steer;
-  state.pointer.steer = 0;
+  state.sources[SOURCE_STEER].held = 0;  // handed in anew by input_steer every tick
+  state.sources[SOURCE_TOUCH].held = 0;  // handed in anew by input_touch every tick
   if (state.held_override.active != 0) state.held_override.prev = state.held_override.mask;
   state.held_override.active = 0;
+  state.typed.count = 0;
   SDL_Event event;
   while (SDL_PollEvent(&event)) apply_event(event);
+  state.pointer_placing = 0;
   // A tap is seen as a press this tick; one pressed again since stays held.
-  for (PadState& pad : state.pads) {
-    pad.tapped &= ~pad.buttons;
-    pad.buttons |= pad.tapped;
+  for (InputSource& source : state.sources) {
+    source.tapped &= ~source.held;
+    source.held |= source.tapped;
   }
 }
 
@@ -193,35 +226,32 @@ std::uint32_t input_take_requests() {
 }
 
 void input_set_view(ViewTurn turn) {
-  constexpr std::uint32_t DIRECTIONS = BTN_UP | BTN_DOWN | BTN_LEFT | BTN_RIGHT;
   state.turn = turn;
-  for (PadState& pad : state.pads) {
-    pad.buttons &= ~DIRECTIONS;
-    pad.stick &= ~DIRECTIONS;
-  }
+  for (InputSource& source : state.sources) source.held &= ~BTN_DIRECTIONS;
+  state.pointer.active = 0;
+  state.pointer_placing = 1;
 }
 
 std::uint32_t input_held(int pad) {
-  const PadState* p = pad_for_query(pad);
-  if (p == nullptr) return 0;
-  if (pad != 0) return p->buttons | p->stick;
-  if (state.held_override.active != 0) return state.held_override.mask;
-  return p->buttons | p->stick | state.pointer.steer;
+  if (pad < 0 || pad >= PAD_COUNT) return 0;
+  if (pad == 0 && state.held_override.active != 0) return state.held_override.mask;
+  return pad_bits(pad).held;
 }
 
 std::uint32_t input_pressed(int pad) {
-  const PadState* p = pad_for_query(pad);
-  if (p == nullptr) return 0;
-  const std::uint32_t live = (p->buttons & ~p->buttons_prev) | (p->stick & ~p->stick_prev);
-  if (pad != 0) return live;
+  if (pad < 0 || pad >= PAD_COUNT) return 0;
   const HeldOverride& o = state.held_override;
-  if (o.active != 0) return o.mask & ~o.prev;
-  return live | (state.pointer.steer & ~state.pointer.steer_prev);
+  if (pad == 0 && o.active != 0) return o.mask & ~o.prev;
+  return pad_bits(pad).pressed;
 }
 
 void input_set_keymap(const Keymap& map) {
   state.keymap = map;
-  for (PadState& pad : state.pads) pad.buttons = 0;
+  for (const int id : {SOURCE_KEYS, SOURCE_JOY0, SOURCE_JOY1}) {
+    state.sources[id].held = 0;
+    state.sources[id].went_down = 0;
+    state.sources[id].tapped = 0;
+  }
 }
 
 void input_request(std::uint32_t requests) { state.requests |= requests; }
@@ -233,9 +263,23 @@ void input_set_mouse(int on) {
 
 PointerState input_pointer() { return state.pointer; }
 
-void input_steer(std::uint32_t bits) { state.pointer.steer = bits & (BTN_UP | BTN_DOWN); }
+void input_steer(std::uint32_t bits) { state.sources[SOURCE_STEER].held = bits & (BTN_UP | BTN_DOWN); }
+
+void input_touch(std::uint32_t bits) { state.sources[SOURCE_TOUCH].held = bits; }
 
 void input_hold_pad0(std::uint32_t mask) {
   state.held_override.active = 1;
   state.held_override.mask = mask;
+}
+
+void input_set_typing(int on) {
+  state.typed.on = on != 0 ? 1 : 0;
+  state.typed.count = 0;
+}
+
+int input_typed_count() { return state.typed.count; }
+
+const TypedEvent* input_typed_at(int i) {
+  if (i < 0 || i >= state.typed.count) return nullptr;
+  return &state.typed.events[i];
 }

@@ -1,5 +1,9 @@
 #include "input/input_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -116,16 +120,33 @@ bool input_script_parse(const char* text, std::size_t len, InputScript* out, Scr
 
 bool input_script_load(const std::string& path, InputScript* out, std::string* message) {
   std::string text;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  bool ok = f != nullptr;
+  // Without waiting: a pipe would hold the open until someone writes to it.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  std::FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
   int why = errno;
-  if (ok) {
+  if (f == nullptr && fd >= 0) close(fd);
+  bool ok = f != nullptr;
+  const char* refused = nullptr;
+  struct stat st;
+  if (ok && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    refused = "not a regular file";
+  } else if (ok && st.st_size > static_cast<off_t>(SCRIPT_MAX_BYTES)) {
+    refused = "larger than 64 MiB";
+  }
+  static_assert(SCRIPT_MAX_BYTES == 64 << 20, "the message names the limit");
+  if (ok && refused == nullptr) {
     char buf[65536];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    // A file that grows while it is read is still held to the limit.
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= SCRIPT_MAX_BYTES) text.append(buf, n);
+    if (text.size() > SCRIPT_MAX_BYTES) refused = "larger than 64 MiB";
     ok = std::ferror(f) == 0;
     why = errno;
-    std::fclose(f);
+  }
+  if (f != nullptr) std::fclose(f);
+  if (refused != nullptr) {
+    *message = "cannot read input script " + path + ": " + refused;
+    return false;
   }
   if (!ok) {
     *message = "cannot read input script " + path + ": " + std::strerror(why);

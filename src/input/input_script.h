@@ -37,6 +37,10 @@ struct ScriptError {
 [[nodiscard]] bool input_script_parse(const char* text, std::size_t len, InputScript* out,
                                     ScriptError* error);
 
+// Far above any real recording (hours of play take a few MiB); a larger file is refused
+// before it is read, and so is anything but a regular file (a device, a pipe).
+constexpr std::size_t SCRIPT_MAX_BYTES = std::size_t{64} << 20;
+
 // Reads and parses the script file at path. On failure returns false with message set to
 // the line to show after the program's name: "cannot read input script PATH: REASON" or
 // "PATH:LINE: WHAT".

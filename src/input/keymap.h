@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "render/view.h"
+#include "fixed/view_geometry.h"
 
 enum KeyAction {
   ACTION_LEFT,

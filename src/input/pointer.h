@@ -3,29 +3,15 @@
 // paddle faster than the keys do; it only holds the keys' own direction bits.
 #pragma once
 
+#include "fixed/view_geometry.h"
+
 #include <cstdint>
 
-// How the frame is shown on the desktop. In landscape the frame is upright in the window
-// as designed; in the upright view it is turned a quarter turn counterclockwise, so the
-// paddle's track runs from the window's left edge (frame top) to its right edge.
-enum PointerView : int {
-  POINTER_LANDSCAPE = 0,
-  POINTER_UPRIGHT = 1,
-};
-
-// Where the frame sits in the window: its turn, its scale (each frame pixel an exact
-// scale by scale square) and the window pixel of the picture's top-left corner.
-struct PointerTrack {
-  PointerView view;
-  std::int32_t scale;     // 1..8
-  std::int32_t origin_x;  // picture's left edge in the window
-  std::int32_t origin_y;  // picture's top edge in the window
-};
-
-// Where a window pixel lies along the paddle's track: the frame's y in whole pixels. A
-// pointer beyond the picture (a fullscreen border, the window's edge) gives a value
-// outside 0..271, which still steers toward that end of the track.
-std::int32_t pointer_track_y(const PointerTrack& track, std::int32_t window_x, std::int32_t window_y);
+// Where a window pixel lies along the paddle's track: the frame's y in whole pixels, by
+// the view's own mapping (view_window_to_frame_beyond). A pointer beyond the picture (a
+// fullscreen border, the window's edge) gives a value outside 0..271, which still steers
+// toward that end of the track.
+std::int32_t pointer_track_y(const View& view, std::int32_t window_x, std::int32_t window_y);
 
 struct PointerSteer {
   int active;               // the pointer moved over the window (PointerState::active)

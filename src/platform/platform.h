@@ -6,3 +6,7 @@
 // Call after "data/hiscore.dat" has been written in full and closed. The desktop has
 // nothing to do; the browser copies the file to storage that survives a reload.
 void platform_hiscore_saved();
+
+// Call after the stage editor has saved a layout to path in full. The desktop has
+// nothing to do; the browser copies its saved stages to storage that survives a reload.
+void platform_stage_saved(const char* path);

@@ -59,6 +59,7 @@ Sprite* sprite_at(Display* display, int index) {
 }
 
 void display_present(Display* display) {
+  if (display == nullptr || display->screen == nullptr) return;  // no video mode could be set
   display_notice_age(display);
   if (display_draw_frame(display) == 0) return;  // the window already shows this frame
   display_show(display);
@@ -99,13 +100,16 @@ void display_request_repaint(Display* display) {
 namespace {
 
 // The clear that used to follow each shown frame, done just before the next one, so the
-// screen keeps the frame on show meanwhile. Raw value, deliberately not mapped through
-// the screen's format. The part an opaque first sprite is about to cover is left out.
+// screen keeps the frame on show meanwhile. Not SDL_MapRGB, which would clear the bits no
+// colour uses: the frames' pixels have always had them set. The part an opaque first
+// sprite is about to cover is left out.
 void clear_for_next_frame(Display* display) {
   SDL_Surface* screen = display->screen;
+  const SDL_PixelFormat& format = *screen->format;
+  const std::uint32_t clear = clear_pixel_for(format.Rmask, format.Gmask, format.Bmask);
   SDL_Rect cover{};
   if (!frame_opaque_cover(*display, &cover)) {
-    SDL_FillRect(screen, nullptr, CLEAR_PIXEL);
+    SDL_FillRect(screen, nullptr, clear);
     return;
   }
   const SDL_Rect& clip = screen->clip_rect;
@@ -121,7 +125,7 @@ void clear_for_next_frame(Display* display) {
        cover.h},
   };
   for (SDL_Rect& band : bands) {
-    if (band.w > 0 && band.h > 0) SDL_FillRect(screen, &band, CLEAR_PIXEL);
+    if (band.w > 0 && band.h > 0) SDL_FillRect(screen, &band, clear);
   }
 }
 

@@ -18,6 +18,22 @@ constexpr int MAX_IMAGES = 16;
 // screen), except where the frame's first sprite is an opaque picture covering it.
 constexpr std::uint32_t CLEAR_PIXEL = 0xff000040u;
 
+// CLEAR_PIXEL's dark blue for a screen with these colour masks: the blue placed where the
+// screen keeps blue, and every bit no colour uses set, as CLEAR_PIXEL sets them. An RGB888
+// screen gets CLEAR_PIXEL itself; the browser's screen, which keeps red in the lowest
+// byte, gets the same blue instead of a dark red.
+constexpr std::uint32_t clear_pixel_for(std::uint32_t rmask, std::uint32_t gmask, std::uint32_t bmask) {
+  if (bmask == 0) return CLEAR_PIXEL;
+  int shift = 0;
+  while (((bmask >> shift) & 1u) == 0) ++shift;
+  int bits = 0;
+  while (shift + bits < 32 && ((bmask >> (shift + bits)) & 1u) != 0) ++bits;
+  const std::uint32_t blue = CLEAR_PIXEL & 0xffu;
+  // truncating: a channel narrower than 8 bits keeps the blue's top bits
+  const std::uint32_t scaled = bits >= 8 ? blue : blue >> (8 - bits);
+  return ((scaled << shift) & bmask) | ~(rmask | gmask | bmask);
+}
+
 // Image-bank slots the game uses.
 constexpr int IMAGE_SHEET = 0;    // "data/parts00.png", loaded as stored
 constexpr int IMAGE_PICTURE = 1;  // the current full-screen picture
@@ -110,7 +126,8 @@ struct SpriteRect {
 Sprite* sprite_put(Display* display, int slot, int image_slot, const SpriteRect& r, int visible = 1);
 
 // Draws the frame (display_draw_frame) and, when it drew, shows the screen. Afterwards
-// the screen holds the frame on show.
+// the screen holds the frame on show. Does nothing while there is no screen (a failed
+// display_set_view can leave none), as display_present_paused.
 void display_present(Display* display);
 // The output step of display_present: the finished frame into the window and onto the
 // desktop (display_view.cpp).

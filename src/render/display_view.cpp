@@ -105,6 +105,7 @@ void display_show(Display* display) {
 }
 
 void display_present_paused(Display* display) {
+  if (display == nullptr || display->screen == nullptr) return;  // no video mode could be set
   display_draw_sprites(display);
   if (display->screen != display->window) view_present(display->view, display->screen, display->window);
   view_draw_pause(display->view, display->window);

@@ -1,14 +1,10 @@
 #include "render/view.h"
 
-#include "input/input.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace {
-
-int clamp_scale(int scale) { return std::clamp(scale, VIEW_MIN_SCALE, VIEW_MAX_SCALE); }
 
 // Picture rows written together in the upright turn: each step down the frame reads one
 // 64-byte run of a frame row and writes one square into each of these picture rows, so
@@ -204,72 +200,6 @@ void draw_words(const View& view, SDL_Surface* window, const char* text, int uni
 }
 
 }  // namespace
-
-View view_default() { return view_windowed(VIEW_LANDSCAPE, 1); }
-
-ViewPoint view_picture_size(ViewTurn turn, int scale) {
-  const int s = clamp_scale(scale);
-  if (turn == VIEW_UPRIGHT) return {FRAME_HEIGHT * s, FRAME_WIDTH * s};
-  return {FRAME_WIDTH * s, FRAME_HEIGHT * s};
-}
-
-int view_fit_scale(ViewTurn turn, int width, int height) {
-  for (int s = VIEW_MAX_SCALE; s > VIEW_MIN_SCALE; --s) {
-    const ViewPoint size = view_picture_size(turn, s);
-    if (size.x <= width && size.y <= height) return s;
-  }
-  return VIEW_MIN_SCALE;
-}
-
-View view_windowed(ViewTurn turn, int scale) {
-  const ViewPoint size = view_picture_size(turn, scale);
-  return View{turn, clamp_scale(scale), 0, size.x, size.y, 0, 0};
-}
-
-View view_fullscreen(ViewTurn turn, int desktop_w, int desktop_h) {
-  const int scale = view_fit_scale(turn, desktop_w, desktop_h);
-  const ViewPoint size = view_picture_size(turn, scale);
-  if (desktop_w < size.x || desktop_h < size.y) {
-    return View{turn, scale, 1, size.x, size.y, 0, 0};
-  }
-  // floor: both differences are 0 or more, so the shift rounds down.
-  return View{turn, scale, 1, desktop_w, desktop_h, (desktop_w - size.x) >> 1, (desktop_h - size.y) >> 1};
-}
-
-bool view_is_identity(const View& view) {
-  return view.turn == VIEW_LANDSCAPE && view.scale == 1 && view.fullscreen == 0;
-}
-
-ViewPoint view_frame_to_window(const View& view, ViewPoint frame) {
-  const int s = view.scale;
-  if (view.turn == VIEW_UPRIGHT) {
-    return {view.picture_x + frame.y * s, view.picture_y + (FRAME_WIDTH - 1 - frame.x) * s};
-  }
-  return {view.picture_x + frame.x * s, view.picture_y + frame.y * s};
-}
-
-ViewPoint view_window_to_frame(const View& view, ViewPoint window) {
-  const ViewPoint size = view_picture_size(view.turn, view.scale);
-  const int px = window.x - view.picture_x;
-  const int py = window.y - view.picture_y;
-  if (px < 0 || py < 0 || px >= size.x || py >= size.y) return {-1, -1};
-  // truncating division, exact floor here because both are 0 or more
-  const int u = px / view.scale;
-  const int v = py / view.scale;
-  if (view.turn == VIEW_UPRIGHT) return {FRAME_WIDTH - 1 - v, u};
-  return {u, v};
-}
-
-std::uint32_t view_map_button(ViewTurn turn, std::uint32_t bits) {
-  if (turn != VIEW_UPRIGHT) return bits;
-  constexpr std::uint32_t DIRECTIONS = BTN_UP | BTN_DOWN | BTN_LEFT | BTN_RIGHT;
-  std::uint32_t out = bits & ~DIRECTIONS;
-  if ((bits & BTN_LEFT) != 0) out |= BTN_UP;
-  if ((bits & BTN_RIGHT) != 0) out |= BTN_DOWN;
-  if ((bits & BTN_UP) != 0) out |= BTN_RIGHT;
-  if ((bits & BTN_DOWN) != 0) out |= BTN_LEFT;
-  return out;
-}
 
 void view_present(const View& view, SDL_Surface* frame, SDL_Surface* window) {
   if (frame == nullptr || window == nullptr || frame == window || !lock(window)) return;

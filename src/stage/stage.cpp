@@ -52,13 +52,11 @@ void stage_load_picture(Stage* stage, const char* path) {
   display_load_image_converted(stage->display, IMAGE_PICTURE, path);
 }
 
-void stage_setup(Stage* stage, const char* layout_path, const char* picture_path,
-                 std::int32_t launch_speed, std::int32_t top_speed, std::int32_t stage_number) {
-  stage->stage_number = stage_number;
-  stage->music_started = 0;
-  stage->state = STAGE_STATE_START;
+namespace {
 
-  stage_load_layout(stage, layout_path);
+// Everything stage_setup does after the blocks are filled.
+void setup_after_layout(Stage* stage, const char* picture_path, std::int32_t launch_speed,
+                        std::int32_t top_speed) {
   stage_load_picture(stage, picture_path);
   // The new picture replaced the one the old sprites borrowed: nothing may stay on show.
   hide_all_slots(stage->display);
@@ -78,4 +76,26 @@ void stage_setup(Stage* stage, const char* layout_path, const char* picture_path
   }
 
   for (ScoreItem& item : stage->items) item.active = 0;
+}
+
+void begin_setup(Stage* stage, std::int32_t stage_number) {
+  stage->stage_number = stage_number;
+  stage->music_started = 0;
+  stage->state = STAGE_STATE_START;
+}
+
+}  // namespace
+
+void stage_setup(Stage* stage, const char* layout_path, const char* picture_path,
+                 std::int32_t launch_speed, std::int32_t top_speed, std::int32_t stage_number) {
+  begin_setup(stage, stage_number);
+  stage_load_layout(stage, layout_path);
+  setup_after_layout(stage, picture_path, launch_speed, top_speed);
+}
+
+void stage_setup_layout(Stage* stage, const StageLayout& layout, const char* picture_path,
+                        std::int32_t launch_speed, std::int32_t top_speed, std::int32_t stage_number) {
+  begin_setup(stage, stage_number);
+  stage_fill_layout(stage, layout);
+  setup_after_layout(stage, picture_path, launch_speed, top_speed);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "render/display.h"
+#include "stage/layout_text.h"
 
 #include <array>
 #include <cstdint>
@@ -92,6 +93,9 @@ std::int32_t stage_score(const Stage* stage);
 // items, speeds); score, stock and paddle carry over.
 void stage_setup(Stage* stage, const char* layout_path, const char* picture_path,
                  std::int32_t launch_speed, std::int32_t top_speed, std::int32_t stage_number);
+// The same set-up with a layout already read (a stage set, a stage code, the editor).
+void stage_setup_layout(Stage* stage, const StageLayout& layout, const char* picture_path,
+                        std::int32_t launch_speed, std::int32_t top_speed, std::int32_t stage_number);
 // Reads a layout file into blocks, blocks_left and block_count; a missing file prints
 // "File not found - <path>" to standard output and leaves no blocks.
 void stage_load_layout(Stage* stage, const char* path);
@@ -99,6 +103,9 @@ void stage_load_layout(Stage* stage, const char* path);
 // clears every block entry, then fills them from at most 24 lines of the stream and
 // sets blocks_left and block_count. Any byte sequence is accepted.
 void stage_read_layout(Stage* stage, std::FILE* file);
+// Fills blocks, blocks_left and block_count from a layout, as the reader does for the
+// layout's text: line by line, each line from the top down.
+void stage_fill_layout(Stage* stage, const StageLayout& layout);
 // Loads the stage picture into image slot 1, converted to the screen format; a picture
 // that cannot be loaded leaves the slot empty. Does nothing without a display.
 void stage_load_picture(Stage* stage, const char* path);

@@ -2,13 +2,13 @@
 // one character per cell from the top down.
 #include "stage/stage.h"
 
+#include "stage/layout_text.h"
+
+#include <array>
 #include <cstdio>
 
 namespace {
 
-constexpr int LINE_BUFFER = 255;  // a longer line goes on as the next column
-constexpr int LAYOUT_COLUMNS = 24;
-constexpr int LAYOUT_CELLS = 8;
 constexpr std::int32_t FIRST_COLUMN_X = 408;
 constexpr std::int32_t COLUMN_STEP = 16;
 constexpr std::int32_t FIRST_CELL_Y = 16;
@@ -26,30 +26,34 @@ void clear_blocks(Stage* stage) {
 
 }  // namespace
 
-void stage_read_layout(Stage* stage, std::FILE* file) {
+void stage_fill_layout(Stage* stage, const StageLayout& layout) {
   clear_blocks(stage);
   std::int32_t count = 0;
-  char line[LINE_BUFFER];
   for (int column = 0; column < LAYOUT_COLUMNS; ++column) {
-    if (std::fgets(line, LINE_BUFFER, file) == nullptr) break;
     const std::int32_t x = FIRST_COLUMN_X - COLUMN_STEP * column;
     for (int cell = 0; cell < LAYOUT_CELLS; ++cell) {
-      const char c = line[cell];
-      if (c == '\0') break;  // the line's text ends before its eighth cell
-      if (c < '1' || c > '9') continue;
+      const std::int32_t kind = layout.cells[column][cell];
+      if (kind < 1 || kind > LAYOUT_KIND_MAX) continue;
       Block& block = stage->blocks[count];
       block.active = 1;
       block.height = BLOCK_HEIGHT;
       block.width = BLOCK_WIDTH;
       block.x = x;
       block.y = FIRST_CELL_Y + CELL_STEP * cell;
-      block.kind = c - '0';
+      block.kind = kind;
       block.value = BLOCK_VALUE;
       ++count;
     }
   }
   stage->blocks_left = count;
   stage->block_count = count;
+}
+
+void stage_read_layout(Stage* stage, std::FILE* file) {
+  // The 24 columns never reach further into a file than this.
+  std::array<char, LAYOUT_TEXT_MAX_BYTES> text{};
+  const std::size_t size = std::fread(text.data(), 1, text.size(), file);
+  stage_fill_layout(stage, layout_parse_text(text.data(), size));
 }
 
 void stage_load_layout(Stage* stage, const char* path) {

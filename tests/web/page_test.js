@@ -1,9 +1,14 @@
 'use strict';
-// The browser version, played in headless Chromium: the title matches the simulator's
-// title frame turned back, its prompt blinks, the ranking comes back from IndexedDB, focus loss pauses,
-// sound waits for the first key, Z starts a run and the stage appears, the arrow keys
-// are turned with the picture, a lost run's ranking survives a reload, and the browser
-// reports no error on the way.
+// The browser version, played in headless Chromium. On a desktop-sized page: the title
+// matches the simulator's title frame turned back, its prompt blinks, the ranking comes
+// back from IndexedDB, focus loss pauses, sound waits for the first key, Z starts a run
+// and the stage appears, the arrow keys are turned with the picture, a lost run's ranking
+// survives a reload and asks once for lasting storage, the help line never covers the
+// picture, and the manifest and its icons load. On an emulated phone: the picture is
+// upright at the largest whole device-pixel scale, a tap starts a run, drags steer each
+// way without scrolling or zooming, a second finger launches, and the pause button and
+// the notice's tap pause and resume. A gamepad faked after load starts a run and steers.
+// Offline, a reload still shows the title. The browser reports no error on the way.
 // Usage: node page_test.js --url URL --sim SIM --root REPO --work DIR --shots DIR
 const fs = require('fs');
 const path = require('path');
@@ -44,13 +49,13 @@ function simDataDir(name, ranking) {
 }
 
 // The simulator's screen after the given tick of a script, as a data URL.
-function simFrame(name, ranking, script, tick) {
+function simFrame(name, ranking, script, tick, extra = []) {
   const dir = simDataDir(name, ranking);
   const input = path.join(dir, 'input.txt');
   fs.writeFileSync(input, script);
   const shot = path.join(dir, 'frame.bmp');
-  execFileSync(args.sim, ['--data', dir, '--input', input, '--ticks', `${tick}`, '--shot', `${tick}:${shot}`],
-    { stdio: 'ignore' });
+  execFileSync(args.sim, ['--data', dir, '--input', input, '--ticks', `${tick}`, '--shot', `${tick}:${shot}`]
+    .concat(extra), { stdio: 'ignore' });
   return 'data:image/bmp;base64,' + fs.readFileSync(shot).toString('base64');
 }
 
@@ -77,10 +82,9 @@ async function main() {
   console.log('all checks passed');
 }
 
-async function run(browser) {
-  const page = await browser.newPage();
-  // 800 x 1000 fits the turned picture at scale 2 (544 x 960).
-  await page.setViewport({ width: 800, height: 1000, deviceScaleFactor: 1 });
+// What every page of the test needs: the game's ticks, shots turned back into game
+// pixels, comparisons with the simulator, and the problems the browser reports.
+function pageTools(page) {
   const problems = [];
   page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
   page.on('pageerror', (e) => problems.push('page error: ' + e.message));
@@ -92,6 +96,8 @@ async function run(browser) {
     const target = (await ticks()) + count;
     await page.waitForFunction((t) => Module.zelqTicks >= t, { timeout }, target);
   };
+  const waitTitle = (tick = 10) =>
+    page.waitForFunction((t) => window.Module && Module.zelqTicks >= t, { timeout: 30000 }, tick);
   // A key held for a few ticks: a press and release within one tick is not seen by the
   // game (its input keeps only what is held when a tick polls).
   const tap = async (key) => {
@@ -99,9 +105,15 @@ async function run(browser) {
     await waitTicks(3);
     await page.keyboard.up(key);
   };
+  // Where the page shows the picture, in device pixels, as it told the game.
+  const layout = () => page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return { scale: +c.dataset.scale, left: +c.dataset.left, top: +c.dataset.top, ratio: devicePixelRatio };
+  });
   // A picture as game pixels, 3 bytes (RGB) each: a page shot turned back, each game
-  // pixel sampled at the centre of its square; a simulator frame read as it is.
-  const gamePixels = (url, turnedAt) => page.evaluate(async (url, scale, W, H) => {
+  // pixel sampled at the centre of its square of device pixels; a simulator frame read
+  // as it is (no layout).
+  const gamePixels = (url, at) => page.evaluate(async (url, at, W, H) => {
     const img = new Image();
     img.src = url;
     await img.decode();
@@ -111,31 +123,29 @@ async function run(browser) {
     const ctx = c.getContext('2d');
     ctx.drawImage(img, 0, 0);
     const src = ctx.getImageData(0, 0, img.width, img.height).data;
-    const half = Math.floor(scale / 2);
     const out = [];
     for (let gy = 0; gy < H; ++gy) {
       for (let gx = 0; gx < W; ++gx) {
         // Turned a quarter turn counterclockwise: game x runs up the page, game y right.
-        const [px, py] = scale > 0 ? [gy * scale + half, (W - 1 - gx) * scale + half] : [gx, gy];
+        const half = at ? Math.floor(at.scale / 2) : 0;
+        const [px, py] = at ? [at.left + gy * at.scale + half, at.top + (W - 1 - gx) * at.scale + half] : [gx, gy];
         const i = (py * img.width + px) * 4;
         out.push(src[i], src[i + 1], src[i + 2]);
       }
     }
     return out;
-  }, url, turnedAt, GAME_W, GAME_H);
+  }, url, at, GAME_W, GAME_H);
   // The game's frame as the player sees it, in game pixels; the page shot is kept.
   const shoot = async (name) => {
-    const box = await (await page.$('#canvas')).boundingBox();
-    const scale = Math.round(box.width / GAME_H);
-    const clip = { x: Math.round(box.x), y: Math.round(box.y), width: GAME_H * scale, height: GAME_W * scale };
-    const png = await page.screenshot({ clip });
+    const at = await layout();
+    const png = await page.screenshot();
     fs.writeFileSync(path.join(args.shots, name + '.png'), png);
-    return gamePixels('data:image/png;base64,' + png.toString('base64'), scale);
+    return gamePixels('data:image/png;base64,' + png.toString('base64'), at);
   };
   // Passes when no more than a tenth of a percent of the game pixels outside the mask
   // differ by more than the tolerance in any channel.
   const matches = async (what, frame, referenceUrl, mask) => {
-    const ref = await gamePixels(referenceUrl, 0);
+    const ref = await gamePixels(referenceUrl, null);
     let off = 0, counted = 0, worst = 0;
     for (let gy = 0; gy < GAME_H; ++gy) {
       for (let gx = 0; gx < GAME_W; ++gx) {
@@ -151,37 +161,106 @@ async function run(browser) {
     check(what, off <= counted * MAX_OFF_SHARE,
       `${off} of ${counted} pixels off by more than ${TOLERANCE}, largest difference ${worst}`);
   };
-  // The paddle's centre along the game's y axis: the bright cyan of its bar in the
-  // game columns it stands in.
-  const paddleY = (frame) => {
-    let sum = 0, n = 0;
-    for (let gx = 14; gx < 26; ++gx) {
-      for (let gy = 0; gy < GAME_H; ++gy) {
-        const i = (gy * GAME_W + gx) * 3;
-        if (frame[i] < 160 && frame[i + 1] > 200 && frame[i + 2] > 200) { sum += gy; ++n; }
+  // The ranking the page's game reads now.
+  const pageRanking = async () => (await page.evaluate(() => FS.readFile('/data/hiscore.dat', { encoding: 'utf8' })))
+    .trim().split(/\s+/).map(Number);
+  // The help line and the page's buttons lie beside the picture, never over it, and the
+  // help line is shown whole.
+  const clearOfPicture = (what) => page.evaluate(() => {
+    const c = document.getElementById('canvas').getBoundingClientRect();
+    const over = [];
+    const help = document.getElementById('help');
+    if (help.scrollHeight > help.clientHeight + 1) over.push(`the help line is cut (${help.scrollHeight} of ${help.clientHeight} px)`);
+    for (const el of document.querySelectorAll('#help, #controls button')) {
+      const r = el.getBoundingClientRect();
+      if (r.width === 0 || r.height === 0) continue;
+      if (r.left < c.right && r.right > c.left && r.top < c.bottom && r.bottom > c.top) {
+        over.push(`${el.id || el.textContent} (${r.top.toFixed(0)}..${r.bottom.toFixed(0)} over ${c.top.toFixed(0)}..${c.bottom.toFixed(0)})`);
       }
     }
-    return n > 0 ? sum / n : -1;
-  };
+    return over;
+  }).then((over) => check(what, over.length === 0, over.join(', ')));
+  return { problems, ticks, waitTicks, waitTitle, tap, layout, gamePixels, shoot, matches, pageRanking, clearOfPicture };
+}
+
+// The paddle's centre along the game's y axis: the bright cyan of its bar in the game
+// columns it stands in.
+function paddleY(frame) {
+  let sum = 0, n = 0;
+  for (let gx = 14; gx < 26; ++gx) {
+    for (let gy = 0; gy < GAME_H; ++gy) {
+      const i = (gy * GAME_W + gx) * 3;
+      if (frame[i] < 160 && frame[i + 1] > 200 && frame[i + 2] > 200) { sum += gy; ++n; }
+    }
+  }
+  return n > 0 ? sum / n : -1;
+}
+
+// How many game pixels of two frames differ by more than the tolerance.
+function framesDiffer(a, b) {
+  let off = 0;
+  for (let i = 0; i < a.length; i += 3) {
+    if (Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2])) > TOLERANCE) ++off;
+  }
+  return off;
+}
+
+async function run(browser) {
+  const page = await browser.newPage();
+  // 800 x 1000 fits the turned picture at scale 2 (544 x 960).
+  await page.setViewport({ width: 800, height: 1000, deviceScaleFactor: 1 });
+  const t = pageTools(page);
+  const { ticks, waitTicks, tap, shoot, matches } = t;
 
   // First visit: a fresh browser profile, nothing saved yet.
   const opened = Date.now();
   await page.goto(args.url);
-  await page.waitForFunction(() => window.Module && Module.zelqTicks >= 3, { timeout: 30000 });
+  await t.waitTitle(3);
   console.log(`info: title drawn ${Date.now() - opened} ms after opening the page (first visit)`);
   const sizes = await page.evaluate(() => performance.getEntriesByType('resource')
     .concat(performance.getEntriesByType('navigation')).reduce((sum, e) => sum + e.transferSize, 0));
   console.log(`info: ${(sizes / 1048576).toFixed(2)} MiB downloaded`);
   check('sound is not opened before the first key or click',
     await page.evaluate(() => typeof SDL === 'undefined' || !SDL.audioContext));
+  check('the page is laid out at scale 2 and keeps the help line and buttons off the picture',
+    (await t.layout()).scale === 2, JSON.stringify(await t.layout()));
+  await t.clearOfPicture('at 800 x 1000 the help line and buttons do not cover the picture');
+  check('a desktop page names the keys', (await page.$eval('#help', (e) => e.textContent)).includes('Space'));
+
+  // The manifest makes the page installable: it parses and its icons are there, at
+  // their sizes, one of them maskable.
+  const manifest = await page.evaluate(async () => {
+    const text = await (await fetch('manifest.webmanifest')).text();
+    const m = JSON.parse(text);
+    const icons = [];
+    for (const icon of m.icons) {
+      const img = new Image();
+      img.src = icon.src;
+      await img.decode();
+      icons.push({ sizes: icon.sizes, purpose: icon.purpose || 'any', got: `${img.naturalWidth}x${img.naturalHeight}` });
+    }
+    return { display: m.display, orientation: m.orientation, icons };
+  });
+  check('the manifest parses and its icons load at 192 and 512, one maskable',
+    ['standalone', 'fullscreen'].includes(manifest.display) && manifest.orientation === 'portrait' &&
+    manifest.icons.every((i) => i.sizes === i.got) && manifest.icons.some((i) => i.got === '192x192') &&
+    manifest.icons.some((i) => i.got === '512x512') && manifest.icons.some((i) => i.purpose.includes('maskable')),
+    JSON.stringify(manifest));
 
   // An earlier visit's ranking, as the page keeps it, comes back on the next visit.
   await page.evaluate(async (ranking) => {
     FS.writeFile('/saved/hiscore.dat', ranking.map((n) => `${n}\n`).join(''));
     await new Promise((resolve, reject) => FS.syncfs(false, (e) => (e ? reject(e) : resolve())));
   }, FIXTURE_RANKING);
+  // The offline copy is in place before the reload (the repeat visit).
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const repeated = Date.now();
   await page.reload();
-  await page.waitForFunction(() => window.Module && Module.zelqTicks >= 10, { timeout: 30000 });
+  await t.waitTitle(3);
+  console.log(`info: title drawn ${Date.now() - repeated} ms after reloading (repeat visit)`);
+  await t.waitTitle(10);
+  check('the repeat visit is served by the offline copy',
+    await page.evaluate(() => !!navigator.serviceWorker.controller));
   const title = await shoot('title');
   await matches('title matches the simulator\'s title frame, turned back, outside the prompt',
     title, simFrame('sim-title', FIXTURE_RANKING, '', 10), PROMPT);
@@ -200,8 +279,10 @@ async function run(browser) {
     }
     return off;
   };
-  const promptShown = await gamePixels(simFrame('sim-prompt-shown', FIXTURE_RANKING, '', 10), 0);
-  const promptHidden = await gamePixels(simFrame('sim-prompt-hidden', FIXTURE_RANKING, '', 40), 0);
+  const promptShownUrl = simFrame('sim-prompt-shown', FIXTURE_RANKING, '', 10);
+  const promptHiddenUrl = simFrame('sim-prompt-hidden', FIXTURE_RANKING, '', 40);
+  const promptShown = await t.gamePixels(promptShownUrl, null);
+  const promptHidden = await t.gamePixels(promptHiddenUrl, null);
   const seen = new Set();
   for (let i = 0; i < 10; ++i) {
     const frame = await shoot('title-blink');
@@ -268,24 +349,28 @@ async function run(browser) {
     await sleep(250);
   }
   check('the lost run was saved and stored', await page.evaluate(() => Module.zelqSaves >= 1));
+  check('a ranking with a new entry asks once for lasting storage',
+    await page.evaluate(() => Module.zelqPersistAsked === true));
 
   await page.reload();
-  await page.waitForFunction(() => window.Module && Module.zelqTicks >= 10, { timeout: 30000 });
-  const kept = await page.evaluate(() => FS.readFile('/data/hiscore.dat', { encoding: 'utf8' }));
-  const ranking = kept.trim().split(/\s+/).map(Number);
+  await t.waitTitle(10);
+  const ranking = await t.pageRanking();
   const score = ranking.find((n) => !FIXTURE_RANKING.includes(n));
   const expected = FIXTURE_RANKING.concat([score]).sort((a, b) => b - a).slice(0, 5);
   check('the reloaded page has the ranking with the lost run entered',
-    ranking.length === 5 && score > 0 && JSON.stringify(ranking) === JSON.stringify(expected), kept.trim().replace(/\n/g, ' '));
+    ranking.length === 5 && score > 0 && JSON.stringify(ranking) === JSON.stringify(expected), ranking.join(' '));
   await matches('the reloaded title shows that ranking', await shoot('title-after-run'),
     simFrame('sim-title-after', ranking, '', 10), PROMPT);
 
-  // M and the mute button mute and unmute, and the choice is there at the next visit.
+  // M and the mute button in the bar mute and unmute, and the choice is there at the next
+  // visit.
   const soundKept = () => page.evaluate(() => window.localStorage.getItem('zelq-block-sound') || '');
   await tap('m');
   await waitTicks(3);
   check('M mutes and the page keeps it', await page.evaluate(() => Module.zelqMuted === true) &&
     (await soundKept()).includes('mute yes'), await soundKept());
+  check('the mute button is in the bar below the picture',
+    await page.evaluate(() => document.getElementById('mute').parentElement.id === 'controls'));
   await page.click('#mute');
   await waitTicks(3);
   check('the mute button unmutes', await page.evaluate(() => Module.zelqMuted === false) &&
@@ -293,11 +378,248 @@ async function run(browser) {
   await page.click('#mute');
   await waitTicks(3);
   await page.reload();
-  await page.waitForFunction(() => window.Module && Module.zelqTicks >= 10, { timeout: 30000 });
+  await t.waitTitle(10);
   check('the next visit starts muted', await page.evaluate(() => Module.zelqMuted === true &&
     document.getElementById('mute').textContent === 'Sound on'));
+  // Sound on again for the pages that follow, which share this page's storage.
+  await page.click('#mute');
+  await waitTicks(3);
+  check('the mute button turns the sound on again', await page.evaluate(() => Module.zelqMuted === false));
 
-  check('no error in the browser console', problems.length === 0, problems.join(' | '));
+  // Offline: the network gone, a reload still shows the title, from the offline copy.
+  await page.setOfflineMode(true);
+  const offline = Date.now();
+  await page.reload();
+  await t.waitTitle(3);
+  console.log(`info: title drawn ${Date.now() - offline} ms after reloading offline`);
+  await t.waitTitle(10);
+  await matches('offline, a reload shows the title', await shoot('title-offline'),
+    simFrame('sim-title-offline', ranking, '', 10), PROMPT);
+  await page.setOfflineMode(false);
+
+  // The two-line key hint of a narrower window stays below the picture.
+  await page.setViewport({ width: 600, height: 1000, deviceScaleFactor: 1 });
+  await sleep(100);
+  await t.clearOfPicture('at 600 x 1000 the help line and buttons do not cover the picture');
+  check('no error in the browser console', t.problems.length === 0, t.problems.join(' | '));
+  await page.close();
+
+  await phone(browser);
+  await gamepad(browser);
+  await stageLinks(browser);
+}
+
+// A phone held upright: 390 x 844 page pixels at 3 device pixels each, touch only.
+async function phone(browser) {
+  const page = await browser.newPage();
+  await page.emulate({
+    viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Mobile Safari/537.36',
+  });
+  const t = pageTools(page);
+  const client = await page.createCDPSession();
+  // Fingers as the browser gets them: every finger down is listed in each event.
+  const fingers = async (type, points) => {
+    await client.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
+  };
+  await page.goto(args.url);
+  await t.waitTitle(10);
+  const at = await t.layout();
+  // 1170 device pixels across allow scale 4 (1088 of them); the page's height allows more.
+  check('on a phone the picture is upright at scale 4 in device pixels, centred across',
+    at.scale === 4 && at.ratio === 3 && Math.abs(at.left + 272 * 4 / 2 - 1170 / 2) <= 1, JSON.stringify(at));
+  const box = await (await page.$('#canvas')).boundingBox();
+  check('the canvas stands upright: taller than wide', box.height > box.width &&
+    Math.abs(box.width * 3 - 272 * 4) < 1 && Math.abs(box.height * 3 - 480 * 4) < 1,
+    `${box.width.toFixed(1)} x ${box.height.toFixed(1)} page pixels`);
+  await t.clearOfPicture('on a phone the help line and buttons do not cover the picture');
+  check('a phone is not offered the editor, which takes keys alone', (await page.$('#zelq-edit')) === null);
+  check('a phone\'s help line names touch', (await page.$eval('#help', (e) => e.textContent)).includes('finger'));
+  const ranking = await t.pageRanking();
+  await t.matches('on a phone the title matches the simulator\'s', await t.shoot('phone-title'),
+    simFrame('sim-phone-title', ranking, '', 10), PROMPT);
+
+  // Page pixels of a frame y along the track, and of the margin below the picture.
+  const trackX = (frameY) => (at.left + frameY * at.scale + at.scale / 2) / at.ratio;
+  const belowY = (at.top + GAME_W * at.scale) / at.ratio + 30;
+  const still = () => page.evaluate(() => ({ scrollY: window.scrollY, zoom: window.visualViewport.scale }));
+  const before = await still();
+
+  // A tap in the margin below the picture starts a run.
+  await page.touchscreen.tap(trackX(136), belowY);
+  await t.waitTicks(257);
+  await t.matches('a tap starts a run and stage 1 appears as in the simulator', await t.shoot('phone-stage'),
+    simFrame('sim-phone-stage', ranking, `9 0\n1 ${START_MASK}\n`, 10 + 250));
+  check('sound is running after the first touch', await page.evaluate(
+    () => typeof SDL !== 'undefined' && !!SDL.audioContext && SDL.audioContext.state === 'running'));
+
+  // A finger held toward each end of the track, below the picture, draws the paddle
+  // there; the page neither scrolls nor zooms.
+  const start = paddleY(await t.shoot('phone-drag-start'));
+  await fingers('touchStart', [[trackX(136), belowY]]);
+  await fingers('touchMove', [[trackX(120), belowY + 10]]);
+  await fingers('touchMove', [[trackX(20), belowY + 20]]);
+  await t.waitTicks(60);
+  const up = paddleY(await t.shoot('phone-drag-up'));
+  await fingers('touchMove', [[trackX(250), belowY + 20]]);
+  await t.waitTicks(60);
+  const down = paddleY(await t.shoot('phone-drag-down'));
+  await fingers('touchEnd', []);
+  check('a drag toward either end of the track moves the paddle that way',
+    start > 0 && up > 0 && down > 0 && up < start - 20 && down > up + 60,
+    `paddle centre ${start.toFixed(1)} -> ${up.toFixed(1)} -> ${down.toFixed(1)}`);
+  const after = await still();
+  check('drags neither scroll nor zoom the page', JSON.stringify(before) === JSON.stringify(after),
+    `${JSON.stringify(before)} -> ${JSON.stringify(after)}`);
+
+  // A finger resting on the paddle holds it still; a second finger's tap launches.
+  await t.waitTicks(5);
+  const resting = paddleY(await t.shoot('phone-rest'));
+  await fingers('touchStart', [[trackX(Math.round(resting)), belowY]]);
+  await t.waitTicks(30);
+  const held = await t.shoot('phone-held');
+  await t.waitTicks(30);
+  const stillHeld = await t.shoot('phone-held-later');
+  await fingers('touchStart', [[trackX(Math.round(resting)), belowY], [trackX(200), belowY]]);
+  await fingers('touchMove', [[trackX(Math.round(resting)), belowY]]);
+  await t.waitTicks(30);
+  const launched = await t.shoot('phone-launched');
+  await fingers('touchEnd', []);
+  check('a finger held on the paddle changes nothing; a second finger\'s tap launches a ball',
+    framesDiffer(held, stillHeld) === 0 && framesDiffer(stillHeld, launched) > 20,
+    `${framesDiffer(held, stillHeld)} pixels changed while held, ${framesDiffer(stillHeld, launched)} after the second finger`);
+
+  // The pause button stops the game; one tap on the notice goes on, and that tap is
+  // not a game button.
+  const button = await (await page.$('#pause-button')).boundingBox();
+  await page.touchscreen.tap(button.x + button.width / 2, button.y + button.height / 2);
+  const pausedAt = await t.ticks();
+  await sleep(300);
+  check('the pause button pauses the game', (await t.ticks()) === pausedAt &&
+    await page.evaluate(() => document.body.classList.contains('paused')));
+  const notice = await (await page.$('#paused')).boundingBox();
+  await page.touchscreen.tap(notice.x + notice.width / 2, notice.y + notice.height / 2);
+  await t.waitTicks(5);
+  check('a tap on the notice goes on', !(await page.evaluate(() => document.body.classList.contains('paused'))));
+  check('no error in the phone\'s console', t.problems.length === 0, t.problems.join(' | '));
+  await page.close();
+}
+
+// A gamepad the page first sees after it has loaded, behind an empty slot, as browsers
+// show one once its first button is pressed.
+async function gamepad(browser) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 800, height: 1000, deviceScaleFactor: 1 });
+  await page.evaluateOnNewDocument(() => {
+    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+    const pad = { id: 'Test pad (STANDARD GAMEPAD)', index: 1, mapping: 'standard', connected: true,
+      timestamp: 1, buttons, axes: [0, 0, 0, 0] };
+    let slots = [null, null, null, null];
+    navigator.getGamepads = () => slots;
+    window.zelqTestPad = {
+      plug() {
+        slots = [null, pad, null, null];
+        window.dispatchEvent(new Event('gamepadconnected'));
+      },
+      button(i, down) {
+        buttons[i] = { pressed: down, touched: down, value: down ? 1 : 0 };
+        pad.timestamp += 1;
+      },
+      stick(x) {
+        pad.axes = [x, 0, 0, 0];
+        pad.timestamp += 1;
+      },
+    };
+  });
+  const t = pageTools(page);
+  await page.goto(args.url);
+  await t.waitTitle(10);
+  const ranking = await t.pageRanking();
+  await page.evaluate(() => window.zelqTestPad.plug());
+  await page.evaluate(() => window.zelqTestPad.button(0, true));
+  await t.waitTicks(3);
+  await page.evaluate(() => window.zelqTestPad.button(0, false));
+  await t.waitTicks(257);
+  await t.matches('a gamepad plugged in after load starts a run with its first button', await t.shoot('pad-stage'),
+    simFrame('sim-pad-stage', ranking, `9 0\n1 ${START_MASK}\n`, 10 + 250));
+  const start = paddleY(await t.shoot('pad-start'));
+  await page.evaluate(() => window.zelqTestPad.button(14, true));  // d-pad left
+  await t.waitTicks(20);
+  await page.evaluate(() => window.zelqTestPad.button(14, false));
+  await t.waitTicks(2);
+  const left = paddleY(await t.shoot('pad-left'));
+  await page.evaluate(() => window.zelqTestPad.stick(1));
+  await t.waitTicks(40);
+  await page.evaluate(() => window.zelqTestPad.stick(0));
+  await t.waitTicks(2);
+  const right = paddleY(await t.shoot('pad-right'));
+  check('the d-pad\'s left and the stick\'s right steer the upright paddle up and down the game screen',
+    start > 0 && left > 0 && right > 0 && left < start - 5 && right > left + 10,
+    `paddle centre ${start.toFixed(1)} -> ${left.toFixed(1)} -> ${right.toFixed(1)}`);
+  check('no error in the gamepad page\'s console', t.problems.length === 0, t.problems.join(' | '));
+  await page.close();
+}
+
+// Stage links and the editor: a link plays its stage, the editor's controls sit in the
+// bar, Share gives the edited stage's link, a broken link says why.
+async function stageLinks(browser) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 800, height: 1000, deviceScaleFactor: 1 });
+  const t = pageTools(page);
+  const { tap, waitTicks, shoot, matches } = t;
+  // A stage link opens straight into its stage, as the simulator plays the same code.
+  // Before the first launch the stage stands still once its start banner has gone.
+  const opens = async (link, code, name) => {
+    await page.goto('about:blank');
+    await page.goto(link);
+    await t.waitTitle(200);
+    await matches(`${name}: the link opens stage ${code} as the simulator plays it`, await shoot(name),
+      simFrame('sim-' + name, FIXTURE_RANKING, '', 200, ['--play-code', code]));
+  };
+  const CODE = '1.22.333.4444';
+  await opens(args.url + '#stage=' + CODE, CODE, 'stage-link');
+  check('the link\'s stage is played without its own ranking being saved',
+    await page.evaluate(() => !(Module.zelqSaves >= 1)));
+  check('a linked stage offers Edit in the bar, before the page\'s own buttons', await page.evaluate(() =>
+    document.querySelector('#controls > button').id === 'zelq-edit'));
+
+  // The editor on that stage: 5 puts kind 5 under the cursor (the top right cell), and
+  // Share gives the link of the stage as it is now, which opens it.
+  await page.goto('about:blank');
+  await page.goto(args.url + '#edit=' + CODE);
+  await t.waitTitle(10);
+  const controls = await page.$$eval('#controls button:not([hidden])', (all) => all.map((b) => b.textContent));
+  check('the editor\'s controls are in the bar, the page\'s own last',
+    JSON.stringify(controls.slice(0, 6)) === JSON.stringify(['Play', 'Share', 'Download', 'Open', 'Close', 'Pause']),
+    controls.join(', '));
+  await t.clearOfPicture('at 800 x 1000 the editor\'s controls do not cover the picture');
+  await tap('5');
+  await waitTicks(3);
+  await page.click('#zelq-share');
+  const shared = await page.$eval('#zelq-stage-share', (e) => e.value);
+  const edited = '5.22.333.4444';
+  check('Share gives the link of the edited stage', shared === args.url + '#stage=' + edited, shared);
+  if (shared.includes('#stage=')) await opens(shared, edited, 'shared-link');
+
+  // On a phone the editor's controls still fit the bar, off the picture.
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await page.goto('about:blank');
+  await page.goto(args.url + '#edit');
+  await t.waitTitle(10);
+  await t.clearOfPicture('on a phone the editor\'s controls do not cover the picture');
+  const fits = await page.evaluate(() => [...document.querySelectorAll('#controls button')]
+    .filter((b) => !b.hidden).every((b) => b.getBoundingClientRect().right <= window.innerWidth + 0.5));
+  check('on a phone every one of the editor\'s controls is on the screen', fits);
+  await page.setViewport({ width: 800, height: 1000, deviceScaleFactor: 1 });
+
+  // A broken link says why on the page, and the game's own title comes up.
+  await page.goto('about:blank');
+  await page.goto(args.url + '#stage=1x');
+  await t.waitTitle(10);
+  const said = await page.$eval('#status', (e) => e.textContent);
+  check('a broken stage link says why', said.includes('does not work') && said.includes("'x'"), said);
+  check('no error in the stage pages\' console', t.problems.length === 0, t.problems.join(' | '));
+  await page.close();
 }
 
 main().catch((e) => {

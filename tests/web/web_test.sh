@@ -3,10 +3,12 @@
 # on 127.0.0.1 and drives the machine's Chromium headless through page_test.js. Exits
 # 77 (reported as skipped), with the reason, when Emscripten, Chromium or node's
 # puppeteer-core cannot be had.
-# Usage: web_test.sh repo-root path/to/zelq-block-sim
+# Usage: web_test.sh repo-root path/to/zelq-block-sim [driver script]
+# (bench/web passes its own driver script, which plays the page without the simulator.)
 set -u
 root=$1
 sim=$2
+driver_script=${3:-tests/web/page_test.js}
 SKIP=77
 cd "$root"
 
@@ -64,5 +66,5 @@ if [ -z "$url" ]; then
   exit 1
 fi
 
-NODE_PATH="$PWD/$driver/node_modules" node tests/web/page_test.js \
+NODE_PATH="$PWD/$driver/node_modules" node "$driver_script" \
   --url "$url" --sim "$sim" --root "$PWD" --work "$work" --shots build-web/test-shots

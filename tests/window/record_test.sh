@@ -2,7 +2,8 @@
 # The real game under a virtual X server, driven with xdotool: a run recorded with
 # --record replays in the simulator to the same score at the same tick, replays in the
 # window to the same recording while live keys are ignored, a malformed recording is
-# refused as the simulator refuses it, and the mouse pointer steers the paddle.
+# refused as the simulator refuses it, and the mouse pointer steers the paddle, in the
+# upright view too after F10 has turned the window.
 # Exits 77 (reported as skipped) only when no X server can be started.
 # Usage: record_test.sh path/to/zelq-block path/to/zelq-block-sim repo-root
 set -u
@@ -123,7 +124,7 @@ sim_says=$(sed 's/^zelq-block-sim: //' "$work/bad.sim.err")
 [ -n "$game_says" ] && [ "$game_says" = "$sim_says" ] ||
   fail malformed "the game says \"$game_says\", the simulator \"$sim_says\""
 
-# --- The pointer steers the paddle (landscape); --no-mouse turns that off ----------------
+# --- The pointer steers the paddle, landscape and upright; --no-mouse turns that off -----
 # Prints, for a recorded run, the paddle's centre on the frame (px) at its highest, at
 # the end, and the number of times it turned round.
 paddle_track() {
@@ -135,32 +136,55 @@ paddle_track() {
            last = y }
          END { print lo, last, turns + 0 }'
 }
-for how in mouse no-mouse; do
-  mrec=$work/$how.rec
-  # The window opens under a resting pointer below the paddle: that alone must not
-  # steer, so the paddle's first move is up to where the pointer goes next.
-  xdotool mousemove 100 200
-  if [ "$how" = mouse ]; then start_game --record "$mrec"; else start_game --record "$mrec" --no-mouse; fi
-  [ -n "$wid" ] || { fail "$how" "no window"; continue; }
-  wait_ticks "$mrec" 20
-  press Return
-  wait_ticks "$mrec" 150
-  xdotool mousemove --window "$wid" 300 40
-  wait_ticks "$mrec" 250
-  xdotool mousemove --window "$wid" 200 230
-  wait_ticks "$mrec" 350
-  quit_game "$how"
-  read -r lo last turns < <(paddle_track "$mrec")
-  if [ "$how" = mouse ]; then
-    # From 136 up 96 px and down 190 px take 32 and 64 ticks at 3 px a tick.
-    [ "${lo:-0}" -ge 38 ] && [ "${lo:-0}" -le 42 ] || fail mouse "the paddle went up to y $lo, not to the pointer at 40"
-    [ "${last:-0}" -ge 228 ] && [ "${last:-0}" -le 232 ] || fail mouse "the paddle ended at y $last, not at the pointer at 230"
-    [ "${turns:-0}" -eq 1 ] || fail mouse "the paddle turned round $turns times, not once"
-    echo "mouse: the paddle followed the pointer up to y $lo and down to y $last"
-  else
-    [ "${lo:-0}" -eq 136 ] && [ "${last:-0}" -eq 136 ] || fail no-mouse "the paddle moved ($lo..$last) with --no-mouse"
+# One recorded run steered by the pointer. The pointer rests at screen point ($2, $3)
+# when the window opens, F10 turns the window when $4 is "turn", Return starts the game,
+# and the pointer goes to window point ($5, $6) at tick 150 and ($7, $8) at tick 250;
+# further arguments go to the game. Sets lo, last and turns (paddle_track); returns 1
+# when no window came.
+pointer_run() {
+  local how=$1 rest_x=$2 rest_y=$3 turn=$4 x1=$5 y1=$6 x2=$7 y2=$8
+  shift 8
+  local rec=$work/$how.rec
+  xdotool mousemove "$rest_x" "$rest_y"
+  start_game --record "$rec" "$@"
+  [ -n "$wid" ] || { fail "$how" "no window"; return 1; }
+  wait_ticks "$rec" 20
+  if [ "$turn" = turn ]; then
+    press F10
+    local size
+    size=$(xwininfo -id "$wid" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+    [ "$size" = 272x480 ] || fail "$how" "after F10 the window is $size, not 272x480"
   fi
-done
+  press Return
+  wait_ticks "$rec" 150
+  xdotool mousemove --window "$wid" "$x1" "$y1"
+  wait_ticks "$rec" 250
+  xdotool mousemove --window "$wid" "$x2" "$y2"
+  wait_ticks "$rec" 350
+  quit_game "$how"
+  read -r lo last turns < <(paddle_track "$rec")
+}
+# The paddle went from 136 up to the pointer at frame y 40, then down to it at 230 (32
+# and 64 ticks at 3 px a tick), turning round once.
+followed_up_then_down() {
+  [ "${lo:-0}" -ge 38 ] && [ "${lo:-0}" -le 42 ] || fail "$1" "the paddle went up to y $lo, not to the pointer at 40"
+  [ "${last:-0}" -ge 228 ] && [ "${last:-0}" -le 232 ] || fail "$1" "the paddle ended at y $last, not at the pointer at 230"
+  [ "${turns:-0}" -eq 1 ] || fail "$1" "the paddle turned round $turns times, not once"
+  echo "$1: the paddle followed the pointer up to y $lo and down to y $last"
+}
+# The window opens under a resting pointer below the paddle: that alone must not steer,
+# so the paddle's first move is up to where the pointer goes next.
+pointer_run mouse 100 200 keep 300 40 200 230 && followed_up_then_down mouse
+if pointer_run no-mouse 100 200 keep 300 40 200 230 --no-mouse; then
+  [ "${lo:-0}" -eq 136 ] && [ "${last:-0}" -eq 136 ] || fail no-mouse "the paddle moved ($lo..$last) with --no-mouse"
+fi
+# After a turn (F10) the paddle's track runs across the window (frame y is window x), so
+# where the pointer goes across the window decides where the paddle goes; a game still
+# reading it by the landscape picture would chase its height instead (300, then 100).
+# The pointer starts outside the window, so its first move is the one that brings it
+# in, and that alone must steer.
+pointer_run upright 600 400 turn 40 300 230 100 && followed_up_then_down upright
+rm -rf "$HOME"  # F10 saved the turn as the player's choice
 
 [ "$failures" -eq 0 ] && echo "record, replay, refusal and mouse steering fine"
 exit $((failures > 0))

@@ -12,12 +12,14 @@ trap xvfb_env_cleanup EXIT
 copy_game_files "$work/run"
 
 
-# Starts the game in the folder given (default: the copy of the shipped files), checks
-# its window, ends it with the given action and checks the exit status. Sets wid to the
-# game's window; the game's standard output is left in $work/game.out.
+# Starts the game in the folder given (default: the copy of the shipped files) with the
+# options after it, checks its window, ends it with the given action and checks the exit
+# status. Sets wid to the game's window; the game's standard output is left in
+# $work/game.out, its standard error in $work/game.log.
 run_case() {
   local how=$1 dir=${2:-$work/run}
-  (cd "$dir" && exec "$game") >"$work/game.out" 2>"$work/game.log" &
+  shift $(($# < 2 ? $# : 2))
+  (cd "$dir" && exec "$game" "$@") >"$work/game.out" 2>"$work/game.log" &
   game_pid=$!
   wait_window
   if [ -z "$wid" ]; then
@@ -71,5 +73,11 @@ expected=$'File not found - stagepic.dat\nFile can\'t open - hiscore.dat'
 [ "$(cat "$work/game.out")" = "$expected" ] ||
   fail "no data" "standard output was not the two missing-file lines: $(cat "$work/game.out")"
 
-[ "$failures" -eq 0 ] && echo "window title and size fine; the game ended with status 0 on: ${ways[*]}; without data too"
+# A scale larger than the desktop (640x480 here) is lowered to the largest that fits, with
+# one line saying so: x3 and x2 do not fit, so the window is the design's 480x272.
+run_case Escape "$work/run" --landscape --scale 3
+[ "$(cat "$work/game.log")" = "zelq-block: scale 3 does not fit the 640x480 desktop; using 1, the largest that does" ] ||
+  fail "--scale 3" "standard error was: $(cat "$work/game.log")"
+
+[ "$failures" -eq 0 ] && echo "window title and size fine; the game ended with status 0 on: ${ways[*]}; without data too; a scale too large lowered"
 exit $((failures > 0))

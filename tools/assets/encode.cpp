@@ -19,13 +19,6 @@ void put_u16(std::vector<std::uint8_t>& b, std::uint16_t v) {
 }
 void put_tag(std::vector<std::uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
 
-struct FileCloser {
-  std::FILE* f;
-  ~FileCloser() {
-    if (f != nullptr) std::fclose(f);
-  }
-};
-
 // Writes every page that is ready (all of them when flushing); sets eos when the
 // last page of the stream went out.
 bool write_pages(std::FILE* f, ogg_stream_state* os, bool flush, bool* eos) {
@@ -60,21 +53,19 @@ bool wav_write(const std::string& path, const std::vector<float>& mono) {
     long s = std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f);  // nearest
     put_u16(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(s)));
   }
-  FileCloser f{std::fopen(path.c_str(), "wb")};
-  if (f.f == nullptr) return false;
-  bool ok = std::fwrite(b.data(), 1, b.size(), f.f) == b.size();
-  ok = std::fclose(f.f) == 0 && ok;
-  f.f = nullptr;
-  return ok;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+  return std::fclose(f) == 0 && ok;
 }
 
 bool ogg_write(const std::string& path, const Stereo& audio, float quality) {
-  FileCloser f{std::fopen(path.c_str(), "wb")};
-  if (f.f == nullptr) return false;
-
   vorbis_info vi;
   vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, 2, RATE, quality) != 0) {
+  // The file opens only once the encoder is ready, so every path from here closes it
+  // exactly once, at the end.
+  std::FILE* f = vorbis_encode_init_vbr(&vi, 2, RATE, quality) == 0 ? std::fopen(path.c_str(), "wb") : nullptr;
+  if (f == nullptr) {
     vorbis_info_clear(&vi);
     return false;
   }
@@ -93,7 +84,7 @@ bool ogg_write(const std::string& path, const Stereo& audio, float quality) {
   ogg_stream_packetin(&os, &header);
   ogg_stream_packetin(&os, &header_comm);
   ogg_stream_packetin(&os, &header_code);
-  bool ok = write_pages(f.f, &os, true, nullptr);
+  bool ok = write_pages(f, &os, true, nullptr);
 
   constexpr size_t CHUNK = 1024;
   size_t frames = audio.l.size();
@@ -119,20 +110,18 @@ bool ogg_write(const std::string& path, const Stereo& audio, float quality) {
       ogg_packet op;
       while (ok && vorbis_bitrate_flushpacket(&vd, &op)) {
         ogg_stream_packetin(&os, &op);
-        ok = write_pages(f.f, &os, false, &eos);
+        ok = write_pages(f, &os, false, &eos);
       }
     }
   }
-  if (ok) ok = write_pages(f.f, &os, true, nullptr);
+  if (ok) ok = write_pages(f, &os, true, nullptr);
 
   ogg_stream_clear(&os);
   vorbis_block_clear(&vb);
   vorbis_dsp_clear(&vd);
   vorbis_comment_clear(&vc);
   vorbis_info_clear(&vi);
-  ok = std::fclose(f.f) == 0 && ok;
-  f.f = nullptr;
-  return ok;
+  return std::fclose(f) == 0 && ok;
 }
 
 bool write_text(const std::string& path, const std::string& text) {

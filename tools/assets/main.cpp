@@ -1,7 +1,7 @@
 // zelq-assets: writes every content file of the game.
 //   zelq-assets [ROOT] [--only images|layouts|sounds]
 // ROOT (default ".") is the game's working directory: files go to ROOT/data/ and
-// ROOT/ending01.png, the desktop icons to ROOT/packaging/icons/. Output is byte-for-byte the same on every run.
+// ROOT/ending01.png, the desktop icons to ROOT/packaging/icons/, the page's icons to ROOT/web/. Output is byte-for-byte the same on every run.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,7 +18,8 @@ struct Step {
 };
 
 constexpr Step STEPS[] = {
-    {"images", "sprite sheet", write_sheet},    {"images", "pictures", write_pictures},
+    {"images", "sprite sheet", write_sheet},    {"images", "editor letters", write_editor_font},
+    {"images", "pictures", write_pictures},
     {"images", "icons", write_icons},
     {"layouts", "layouts", write_layouts},      {"sounds", "effects", write_effects},
     {"sounds", "music", write_music},           {"sounds", "sound list", write_sound_list},

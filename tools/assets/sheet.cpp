@@ -8,6 +8,7 @@
 #include "art.h"
 #include "assets.h"
 #include "palette.h"
+#include "flow/editor_text.h"
 
 namespace {
 
@@ -329,4 +330,22 @@ bool write_sheet(const std::string& root) {
   title_logo(sheet);
   start_prompt(sheet);
   return png_write(root + "/data/parts00.png", sheet, true);
+}
+
+// The stage editor's letters: one cell per character of EDITOR_FONT_CHARS, light on a
+// dark backing so a line reads over any stage picture, stored turned like the sheet.
+bool write_editor_font(const std::string& root) {
+  const std::string chars = EDITOR_FONT_CHARS;
+  Canvas font = canvas_make(EDITOR_GLYPH_W, EDITOR_GLYPH_H * static_cast<int>(chars.size()));
+  TextStyle s;
+  s.top = hex(0xffffff);
+  s.bottom = hex(0xbfe8ff);
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    Piece p{0, EDITOR_GLYPH_H * static_cast<int>(i), EDITOR_GLYPH_W, EDITOR_GLYPH_H};
+    Canvas v = viewer_canvas(p);
+    fill_rect(v, 0, 0, v.w, v.h, hex(0x05041a, 0.8f));
+    draw_text(v, 1, 1, std::string(1, chars[i]), s);
+    put_rotated(font, p.x, p.y, v);
+  }
+  return png_write(root + "/data/editor00.png", font, true);
 }

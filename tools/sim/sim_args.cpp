@@ -7,7 +7,7 @@
 const char* const SIM_USAGE =
     "usage: zelq-block-sim --data DIR --input FILE [--ticks N] [--sprites] [--trace FILE]\n"
     "                      [--shot TICK:FILE.bmp]... [--bot [--bot-miss PX] [--bot-balls N]]\n"
-    "                      [--stop-after-ending]\n"
+    "                      [--stop-after-ending] [--stages DIR | --play-code CODE]\n"
     "  --data DIR      run in DIR (it holds data/ and ending01.png)\n"
     "  --input FILE    script of \"<count> <mask>\" lines: hold the pad-0 mask for count ticks\n"
     "  --ticks N       run N ticks in all (default: the script's total)\n"
@@ -17,7 +17,9 @@ const char* const SIM_USAGE =
     "  --bot           after the script, let the autoplay bot hold the pad\n"
     "  --bot-miss PX   weaker bot: its aim is off by up to PX pixels (0..256)\n"
     "  --bot-balls N   the bot keeps N balls in play (1..10, default 3)\n"
-    "  --stop-after-ending  end the run once the title is back after the ending\n";
+    "  --stop-after-ending  end the run once the title is back after the ending\n"
+    "  --stages DIR    play the stage set in DIR with its own ranking, as the game does\n"
+    "  --play-code CODE  play the one stage of a stage code, as the game does\n";
 
 namespace {
 
@@ -50,7 +52,8 @@ bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string
     const std::string opt = argv[i];
     const bool takes_value =
         opt == "--data" || opt == "--input" || opt == "--ticks" || opt == "--trace" ||
-        opt == "--shot" || opt == "--bot-miss" || opt == "--bot-balls";
+        opt == "--shot" || opt == "--bot-miss" || opt == "--bot-balls" || opt == "--stages" ||
+        opt == "--play-code";
     if (opt == "--help" || opt == "-h") {
       out->help = true;
       return true;
@@ -70,7 +73,13 @@ bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string
     if (!takes_value) return fail(error, "unknown argument \"" + opt + "\"");
     if (i + 1 >= argc) return fail(error, opt + " needs a value");
     const char* value = argv[++i];
-    if (opt == "--data" || opt == "--input" || opt == "--trace") {
+    if (opt == "--stages" || opt == "--play-code") {
+      if (*value == '\0') return fail(error, opt + " needs a non-empty value");
+      (opt == "--stages" ? out->stages_dir : out->play_code) = value;
+      if (!out->stages_dir.empty() && !out->play_code.empty()) {
+        return fail(error, "--stages and --play-code go one at a time");
+      }
+    } else if (opt == "--data" || opt == "--input" || opt == "--trace") {
       bool& seen = opt == "--data" ? have_data : (opt == "--input" ? have_input : have_trace);
       if (seen) return fail(error, opt + " given twice");
       if (*value == '\0') return fail(error, opt + " needs a non-empty value");

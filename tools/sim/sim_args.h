@@ -1,7 +1,7 @@
 // The simulator's command line:
 //   zelq-block-sim --data DIR --input FILE [--ticks N] [--sprites] [--trace FILE]
 //                  [--shot TICK:FILE.bmp]... [--bot [--bot-miss PX] [--bot-balls N]]
-//                  [--stop-after-ending]
+//                  [--stop-after-ending] [--stages DIR | --play-code CODE]
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,8 @@ struct SimArgs {
   std::int32_t bot_miss_px = 0;  // --bot-miss: the bot's aim is off by up to this
   int bot_balls = 0;             // --bot-balls: balls the bot keeps in play (1..10); 0: its own
   bool stop_after_ending = false;  // end at the first title tick after the ending
+  std::string stages_dir;      // --stages: play the set in DIR, as the game does
+  std::string play_code;       // --play-code: play this one stage, as the game does
   bool help = false;           // --help: print the usage and stop
   std::vector<SimShot> shots;  // in command-line order
 };

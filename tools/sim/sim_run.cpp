@@ -1,5 +1,6 @@
 #include "sim_run.h"
 
+#include "app/stage_source.h"
 #include "flow/gameflow.h"
 #include "input/input.h"
 #include "render/display.h"
@@ -81,6 +82,14 @@ int sim_run(const SimArgs& args) {
       return SIM_EXIT_FAILED;
     }
   }
+  StageSet set{};
+  std::string set_error;
+  const StageSource source = stage_source_prepare(from_start_dir(cwd, args.stages_dir), args.play_code,
+                                                  stage_source_data_folder(), &set, &set_error);
+  if (source == STAGE_SOURCE_BAD) {
+    std::fprintf(stderr, "%s: %s\n", PROG, set_error.c_str());
+    return SIM_EXIT_USAGE;
+  }
   if (chdir(args.data_dir.c_str()) != 0) {
     std::fprintf(stderr, "%s: cannot enter data directory %s: %s\n", PROG, args.data_dir.c_str(),
                  std::strerror(errno));
@@ -109,6 +118,7 @@ int sim_run(const SimArgs& args) {
   display_set_caption(display, "ZELQ - block");
   std::srand(1);
   GameFlow* flow = gameflow_create(display);
+  if (source == STAGE_SOURCE_SET) gameflow_use_set(flow, &set);
 
   int status = SIM_EXIT_OK;
   ScriptCursor cursor;

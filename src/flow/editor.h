@@ -1,0 +1,50 @@
+// The stage editor screen (--edit FILE): the stage field as in play with the layout
+// being made, a cursor cell, the current kind and a few lines of text. Like the other
+// screens it writes sprite slots and reads the tick's input: the arrows from pad 0, the
+// other keys and the clicks from the typed-event queue (input_set_typing must be on),
+// the pointer from input_pointer. F5 plays the stage with the real rules (the speeds of
+// stage 1) through a game flow of its own, and comes back when the stage ends or on
+// Escape.
+#pragma once
+
+#include "flow/editor_model.h"
+#include "flow/gameflow.h"
+#include "flow/stage_set.h"
+#include "render/display.h"
+
+#include <array>
+#include <string>
+
+constexpr const char* EDITOR_FONT_PATH = "data/editor00.png";
+constexpr int IMAGE_EDITOR_FONT = 2;  // image-bank slot of the editor's letters
+constexpr int EDIT_NOTICE_SIZE = 120;
+
+struct Editor {
+  Display* display;   // not owned
+  EditorModel model;
+  std::string path;   // the layout file; created by the first save when missing
+  std::array<char, EDIT_NOTICE_SIZE> notice;  // "" when there is none
+  int show_code;      // 1: the stage code is shown under the notice
+  int painting;       // while a mouse button is held: 1 places, 2 clears, 0 neither
+  int ticks;
+  int quit;           // 1 once the player has left the editor
+  Stage* field;       // owned; the layout as blocks, for drawing
+  GameFlow* play;     // owned; the F5 run, none while editing
+  StageSet play_set;  // the one stage the F5 run plays
+  std::string stage_picture;  // stage 1's picture, behind the field
+};
+
+// Opens path: a missing file gives an empty stage and a notice that the first save
+// creates it; a file that is not in the standard form is read as the loader reads it,
+// with a notice that saving rewrites it. Returns none, with one line in error, when
+// the file is there but cannot be read, or memory is short. Loads the sheet, stage 1's
+// picture and the editor's letters into display.
+Editor* editor_create(Display* display, const std::string& path, std::string* error);
+void editor_destroy(Editor* editor);  // accepts none; stops an F5 run's music
+// One tick, right after input_poll. Returns 0 once the player has quit the editor.
+int editor_tick(Editor* editor);
+// Writes the layout to the file in the standard form through the atomic writer (a
+// symbolic link stays one and its target gets the layout). Returns 1 on success; on
+// failure the reason is the notice, one line goes to standard error, and the file is
+// as it was.
+int editor_save(Editor* editor);

@@ -1,0 +1,107 @@
+// Stage sets: the layouts of a set folder or a stage code, and the set's own ranking.
+#include "flow/stage_set.h"
+
+#include "platform/atomic_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t SET_NAME_MAX = 64;
+constexpr mode_t RANKING_MODE = 0644;
+
+bool name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '.';
+}
+
+struct FileCloser {
+  std::FILE* f = nullptr;
+  ~FileCloser() {
+    if (f != nullptr) std::fclose(f);
+  }
+};
+
+}  // namespace
+
+std::string stage_set_layout_path(const std::string& dir, int number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "block_%02d.dat", number);
+  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+bool stage_set_load_dir(const std::string& dir, StageSet* out, std::string* error) {
+  StageSet set{};
+  for (int number = 1; number <= STAGE_COUNT; ++number) {
+    const std::string path = stage_set_layout_path(dir, number);
+    FileCloser file{std::fopen(path.c_str(), "rb")};
+    if (file.f == nullptr) {
+      if (errno == ENOENT) continue;  // a number the set leaves out
+      *error = "cannot read " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    std::array<char, LAYOUT_TEXT_MAX_BYTES> text{};
+    const std::size_t size = std::fread(text.data(), 1, text.size(), file.f);
+    if (std::ferror(file.f) != 0) {
+      *error = "cannot read " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    set.stages[set.count++] = StageSetEntry{number, layout_parse_text(text.data(), size)};
+  }
+  if (set.count == 0) {
+    *error = dir + " holds no stage layout (block_01.dat to block_10.dat)";
+    return false;
+  }
+  *out = set;
+  return true;
+}
+
+bool stage_set_from_code(const std::string& code, StageSet* out, std::string* error) {
+  StageLayout layout;
+  if (!layout_parse_code(code.data(), code.size(), &layout, error)) return false;
+  *out = StageSet{};
+  out->count = 1;
+  out->stages[0] = StageSetEntry{1, layout};
+  out->skip_title = 1;
+  return true;
+}
+
+std::string stage_set_name(const std::string& dir) {
+  std::string base = dir;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  const std::size_t slash = base.rfind('/');
+  if (slash != std::string::npos) base = base.substr(slash + 1);
+  std::string name;
+  for (const char c : base) {
+    if (name.size() >= SET_NAME_MAX) break;
+    name += name_char(c) ? c : '_';
+  }
+  // No hidden folder, and never "." or "..".
+  if (!name.empty() && name[0] == '.') name[0] = '_';
+  return name.empty() ? std::string("set") : name;
+}
+
+std::string stage_set_ranking_path(const std::string& data_folder, const std::string& name) {
+  if (data_folder.empty()) return "";
+  return data_folder + "/sets/" + name + "/hiscore.dat";
+}
+
+void stage_set_ranking_load(const std::string& path, Hiscores* hiscores) {
+  hiscores->fill(0);
+  if (path.empty()) return;
+  FileCloser file{std::fopen(path.c_str(), "r")};
+  if (file.f != nullptr) hiscores_read(file.f, *hiscores);
+}
+
+void stage_set_ranking_save(const std::string& path, const Hiscores& hiscores) {
+  if (path.empty()) return;
+  std::string text;
+  for (const int entry : hiscores) text += std::to_string(entry) + "\n";
+  if (atomic_file_write(path, text.data(), text.size(), RANKING_MODE) != ATOMIC_DONE) {
+    std::fprintf(stderr, "zelq-block: the set's ranking not saved: %s: %s\n", path.c_str(),
+                 std::strerror(errno));
+  }
+}

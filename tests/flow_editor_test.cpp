@@ -1,0 +1,333 @@
+// The stage editor driven by SDL events as a player makes them: keys and clicks go
+// through input_poll into editor_tick, and what it saves is read back by the loader.
+#include "flow/editor.h"
+#include "input/input.h"
+#include "stage/stage.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// The frame point in the middle of a layout cell (column 0 the right-hand one).
+struct Point {
+  int x, y;
+};
+Point middle_of(int column, int cell) { return {408 - 16 * column, 8 + 32 * cell + 16}; }
+
+class EditorSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sdl_.ok());
+    display_ = display_create(480, 272, 32);
+    ASSERT_NE(display_, nullptr);
+    input_open();
+    input_set_typing(1);
+  }
+  void TearDown() override {
+    editor_destroy(editor_);
+    input_set_typing(0);
+    input_close();
+    display_destroy(display_);
+  }
+  void open(const std::string& path) {
+    std::string error;
+    editor_ = editor_create(display_, path, &error);
+    ASSERT_NE(editor_, nullptr) << error;
+  }
+  // One tick with the events pushed since the last one.
+  int tick() {
+    input_poll();
+    return editor_tick(editor_);
+  }
+  void key(SDLKey sym, int mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = static_cast<SDLMod>(mod);
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+  }
+  void mouse(Uint8 type, Uint8 button, Point p) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = static_cast<Uint16>(p.x);
+      e.motion.y = static_cast<Uint16>(p.y);
+    } else {
+      e.button.button = button;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.x = static_cast<Uint16>(p.x);
+      e.button.y = static_cast<Uint16>(p.y);
+    }
+    SDL_PushEvent(&e);
+  }
+  int at(int column, int cell) const { return editor_->model.layout.cells[column][cell]; }
+
+  SdlSession sdl_;
+  TempWorkDir dir_;
+  Display* display_ = nullptr;
+  Editor* editor_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(EditorSession, PlaceClearPaintUndoRedoSaveAndLoadBack) {
+  open("mine.dat");
+  EXPECT_NE(std::string(editor_->notice.data()).find("CREATES"), std::string::npos);
+
+  key(SDLK_3);  // kind 3 under the cursor, the top right cell
+  ASSERT_EQ(tick(), 1);
+  EXPECT_EQ(at(0, 0), 3);
+  key(SDLK_DOWN);  // the landscape arrows: down the field
+  key(SDLK_LEFT);  // away from the right-hand column
+  tick();
+  key(SDLK_KP7);
+  tick();
+  EXPECT_EQ(at(1, 1), 7);
+  EXPECT_EQ(editor_->model.kind, 7);
+
+  // A click places the current kind; a drag paints every cell it passes, as one step.
+  mouse(SDL_MOUSEMOTION, 0, middle_of(5, 2));
+  mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, middle_of(5, 2));
+  tick();
+  for (int column = 6; column <= 9; ++column) {
+    mouse(SDL_MOUSEMOTION, 0, middle_of(column, 2));
+    tick();
+  }
+  mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, middle_of(9, 2));
+  mouse(SDL_MOUSEMOTION, 0, middle_of(12, 2));  // no button held: nothing painted
+  tick();
+  for (int column = 5; column <= 9; ++column) EXPECT_EQ(at(column, 2), 7) << column;
+  EXPECT_EQ(at(12, 2), 0);
+
+  // The right button clears, and a right drag clears as it goes.
+  mouse(SDL_MOUSEMOTION, 0, middle_of(9, 2));
+  mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, middle_of(9, 2));
+  tick();
+  mouse(SDL_MOUSEMOTION, 0, middle_of(8, 2));
+  mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, middle_of(8, 2));
+  tick();
+  EXPECT_EQ(at(9, 2), 0);
+  EXPECT_EQ(at(8, 2), 0);
+  EXPECT_EQ(at(7, 2), 7);
+
+  // Delete, Backspace and 0 clear the cursor's cell (the right-drag left it at (8, 2)).
+  key(SDLK_RIGHT);
+  tick();
+  key(SDLK_0);
+  tick();
+  EXPECT_EQ(at(7, 2), 0);
+
+  // Undo takes back one step at a time: the 0, the right drag, the whole left drag.
+  key(SDLK_z, KMOD_LCTRL);
+  key(SDLK_z, KMOD_LCTRL);
+  key(SDLK_z, KMOD_LCTRL);
+  tick();
+  for (int column = 5; column <= 9; ++column) EXPECT_EQ(at(column, 2), 0) << column;
+  EXPECT_EQ(at(1, 1), 7);
+  key(SDLK_y, KMOD_RCTRL);
+  tick();
+  for (int column = 5; column <= 9; ++column) EXPECT_EQ(at(column, 2), 7) << column;
+  EXPECT_NE(edit_unsaved(&editor_->model), 0);
+
+  key(SDLK_s, KMOD_LCTRL);
+  tick();
+  EXPECT_EQ(edit_unsaved(&editor_->model), 0);
+  EXPECT_STREQ(editor_->notice.data(), "SAVED");
+
+  const std::string text = read_file("mine.dat");
+  EXPECT_EQ(text.substr(0, 18), "30000000\n07000000\n");
+  EXPECT_EQ(text.size(), 24u * 9u);
+  // The loader builds from the file exactly the blocks the editor showed.
+  auto loaded = std::make_unique<Stage>();
+  auto shown = std::make_unique<Stage>();
+  stage_load_layout(loaded.get(), "mine.dat");
+  stage_fill_layout(shown.get(), editor_->model.layout);
+  ASSERT_EQ(loaded->block_count, 7);
+  ASSERT_EQ(loaded->block_count, shown->block_count);
+  for (int k = 0; k < loaded->block_count; ++k) {
+    EXPECT_EQ(loaded->blocks[k].x, shown->blocks[k].x);
+    EXPECT_EQ(loaded->blocks[k].y, shown->blocks[k].y);
+    EXPECT_EQ(loaded->blocks[k].kind, shown->blocks[k].kind);
+  }
+
+  // Opened again, the file is the same stage, standard, nothing unsaved.
+  editor_destroy(editor_);
+  editor_ = nullptr;
+  open("mine.dat");
+  EXPECT_STREQ(editor_->notice.data(), "");
+  EXPECT_EQ(at(7, 2), 7);
+  EXPECT_EQ(tick(), 1);
+  key(SDLK_ESCAPE);
+  EXPECT_EQ(tick(), 0) << "nothing unsaved: one Escape quits";
+}
+
+TEST_F(EditorSession, EscapeWithUnsavedChangesWarnsOnceThenQuits) {
+  open("mine.dat");
+  key(SDLK_1);
+  tick();
+  key(SDLK_ESCAPE);
+  EXPECT_EQ(tick(), 1) << "the first Escape only warns";
+  EXPECT_NE(std::string(editor_->notice.data()).find("UNSAVED"), std::string::npos);
+  // Anything else in between asks for two Escapes again.
+  key(SDLK_DOWN);
+  tick();
+  key(SDLK_ESCAPE);
+  EXPECT_EQ(tick(), 1);
+  key(SDLK_ESCAPE);
+  EXPECT_EQ(tick(), 0);
+  EXPECT_FALSE(std::filesystem::exists("mine.dat")) << "quitting does not save";
+}
+
+TEST_F(EditorSession, UndoingBackToTheSavedStageLeavesNothingUnsaved) {
+  open("mine.dat");
+  key(SDLK_1);
+  key(SDLK_z, KMOD_LCTRL);
+  tick();
+  key(SDLK_ESCAPE);
+  EXPECT_EQ(tick(), 0);
+}
+
+TEST_F(EditorSession, AFileNotInTheStandardFormOpensAsTheLoaderReadsIt) {
+  write_file("odd.dat", "1a2\r\n\n0000000000009\n");
+  open("odd.dat");
+  EXPECT_NE(std::string(editor_->notice.data()).find("SAVING REWRITES"), std::string::npos);
+  EXPECT_EQ(at(0, 0), 1);
+  EXPECT_EQ(at(0, 1), 0);
+  EXPECT_EQ(at(0, 2), 2);
+  EXPECT_EQ(at(2, 7), 0);
+  EXPECT_EQ(edit_unsaved(&editor_->model), 0);
+  key(SDLK_s, KMOD_LCTRL);
+  tick();
+  EXPECT_EQ(read_file("odd.dat").substr(0, 27), "10200000\n00000000\n00000000\n");
+}
+
+TEST_F(EditorSession, AFolderInPlaceOfTheFileIsRefused) {
+  std::filesystem::create_directory("folder.dat");
+  std::string error;
+  EXPECT_EQ(editor_create(display_, "folder.dat", &error), nullptr);
+  EXPECT_NE(error.find("folder.dat"), std::string::npos) << error;
+}
+
+TEST(EditorModel, UndoAndRedoReachBackAtLeastAHundredSteps) {
+  auto model = std::make_unique<EditorModel>();
+  edit_start(model.get(), StageLayout{});
+  int changes = 0;
+  for (int column = 0; column < LAYOUT_COLUMNS && changes < 150; ++column) {
+    for (int cell = 0; cell < LAYOUT_CELLS && changes < 150; ++cell, ++changes) {
+      ASSERT_EQ(edit_set(model.get(), column, cell, 1 + changes % 9, 1), 1);
+    }
+  }
+  const StageLayout full = model->layout;
+  int undone = 0;
+  while (edit_undo(model.get()) != 0) ++undone;
+  EXPECT_EQ(undone, EDIT_UNDO_STEPS);
+  EXPECT_GE(undone, 100);
+  // The oldest 22 changes were dropped: those cells stay.
+  EXPECT_EQ(model->layout.cells[0][0], 1);
+  EXPECT_EQ(model->layout.cells[(150 - EDIT_UNDO_STEPS) / 8][(150 - EDIT_UNDO_STEPS) % 8], 0);
+  while (edit_redo(model.get()) != 0) {
+  }
+  EXPECT_EQ(model->layout.cells, full.cells);
+  // A new change after an undo drops what could have been redone.
+  edit_undo(model.get());
+  edit_set(model.get(), 23, 7, 9, 1);
+  EXPECT_EQ(edit_redo(model.get()), 0);
+}
+
+TEST_F(EditorSession, F5PlaysTheStageAndComesBackOnEscapeOrWhenItEnds) {
+  open("mine.dat");
+  key(SDLK_4);
+  tick();
+  key(SDLK_F5);
+  ASSERT_EQ(tick(), 1);
+  ASSERT_NE(editor_->play, nullptr);
+  for (int i = 0; i < 10; ++i) tick();
+  ASSERT_NE(editor_->play, nullptr);
+  EXPECT_EQ(editor_->play->state, FLOW_STAGE_PLAY);
+  ASSERT_NE(editor_->play->stage, nullptr);
+  EXPECT_EQ(editor_->play->stage->block_count, 1);
+  EXPECT_EQ(editor_->play->stage->blocks[0].kind, 4);
+  EXPECT_EQ(editor_->play->stage->launch_speed, 2048);
+  EXPECT_EQ(editor_->play->hiscore_saving, 0);
+  key(SDLK_ESCAPE);
+  EXPECT_EQ(tick(), 1) << "Escape in the play ends the play, not the editor";
+  EXPECT_EQ(editor_->play, nullptr);
+  EXPECT_EQ(at(0, 0), 4);
+
+  // A stage without blocks is cleared at once; after the clear, the player's press to go
+  // on brings the editor back.
+  key(SDLK_DELETE);
+  key(SDLK_F5);
+  tick();
+  ASSERT_NE(editor_->play, nullptr);
+  int ticks = 0;
+  while (editor_->play != nullptr && ticks < 1000) {
+    if (ticks % 100 == 99) key(SDLK_z);
+    ASSERT_EQ(tick(), 1);
+    ++ticks;
+  }
+  EXPECT_EQ(editor_->play, nullptr) << "the cleared stage did not come back to the editor";
+}
+
+// While typing, M, [ and ] are letters and brackets: queued for the typist, never a
+// change of the sound. Typing off, they are the sound keys again.
+TEST_F(EditorSession, WhileTypingTheSoundKeysAreOnlyTyped) {
+  struct Case {
+    SDLKey sym;
+    int mod;
+    std::uint32_t request;  // with typing off
+  };
+  const Case cases[] = {
+      {SDLK_m, KMOD_NONE, INPUT_REQ_MUTE},
+      {SDLK_RIGHTBRACKET, KMOD_NONE, INPUT_REQ_MUSIC_UP},
+      {SDLK_LEFTBRACKET, KMOD_NONE, INPUT_REQ_MUSIC_DOWN},
+      {SDLK_RIGHTBRACKET, KMOD_LSHIFT, INPUT_REQ_EFFECTS_UP},
+      {SDLK_LEFTBRACKET, KMOD_LSHIFT, INPUT_REQ_EFFECTS_DOWN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sym);
+    input_take_requests();
+    input_set_typing(1);
+    key(c.sym, c.mod);
+    input_poll();
+    EXPECT_EQ(input_take_requests(), 0u);
+    ASSERT_EQ(input_typed_count(), 1);
+    EXPECT_EQ(input_typed_at(0)->sym, c.sym);
+    input_set_typing(0);
+    key(c.sym, c.mod);
+    input_poll();
+    EXPECT_EQ(input_take_requests(), c.request);
+  }
+}
+
+TEST_F(EditorSession, WhileTypingEscapeAndQAreKeysButClosingTheWindowStillQuits) {
+  key(SDLK_ESCAPE);
+  key(SDLK_q);
+  input_poll();
+  EXPECT_EQ(input_quit_requested(), 0);
+  ASSERT_EQ(input_typed_count(), 2);
+  EXPECT_EQ(input_typed_at(0)->sym, SDLK_ESCAPE);
+  EXPECT_EQ(input_typed_at(1)->sym, SDLK_q);
+  EXPECT_EQ(input_typed_at(2), nullptr);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  input_poll();
+  EXPECT_NE(input_quit_requested(), 0);
+  EXPECT_EQ(input_typed_count(), 0);
+  // Typing off, the game's own rule: Escape quits and nothing is queued.
+  input_set_typing(0);
+  key(SDLK_ESCAPE);
+  input_poll();
+  EXPECT_NE(input_quit_requested(), 0);
+  EXPECT_EQ(input_typed_count(), 0);
+}

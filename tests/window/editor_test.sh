@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The stage editor in a real (virtual) X window, upright at scale 2: keys 1 and Ctrl+S
+# save a layout whose first line starts with 1; F5 plays that stage, shown as the
+# simulator shows the same stage code; Escape comes back to the editor as it was, and a
+# second Escape with nothing unsaved quits. Exits 77 (reported as skipped) only when no X
+# server can be started.
+# Usage: editor_test.sh path/to/zelq-block path/to/zelq-block-sim repo-root
+set -u
+game=$(realpath "$1")
+sim=$(realpath "$2")
+root=$3
+for tool in import convert compare; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIPPED: $tool is not installed"
+    exit 77
+  fi
+done
+XVFB_SCREEN=1280x1024
+. "$(dirname "$0")/xvfb_env.sh"
+trap xvfb_env_cleanup EXIT
+copy_game_files "$work/run"
+
+shot() { import -window "$wid" "$1" 2>/dev/null; }
+press() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; }
+# The upright x2 window back in frame pixels, 480x272, as the simulator saves them.
+as_frame() { convert "$1" -sample 50% -rotate 90 "$2"; }
+# Covers a frame rectangle (x0,y0 x1,y1) in black: what may differ by timing alone.
+cover() { convert "$1" -fill black -draw "rectangle $2" "$3"; }
+differing() { compare -metric AE "$1" "$2" null: 2>&1; }
+
+(cd "$work/run" && exec "$game" --upright --scale 2 --edit mine.dat) >"$work/game.log" 2>&1 &
+game_pid=$!
+wait_window
+if [ -z "$wid" ]; then
+  fail start "no editor window appeared"
+  cat "$work/game.log"
+  exit 1
+fi
+xdotool windowfocus --sync "$wid"
+sleep 0.5
+size=$(xwininfo -id "$wid" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+[ "$size" = 544x960 ] || fail size "the editor's window is $size, not 544x960"
+
+# 1 places kind 1 under the cursor (the top cell of the right-hand column), Ctrl+S saves.
+press 1
+xdotool key ctrl+s
+for _ in $(seq 50); do [ -s "$work/run/mine.dat" ] && break; sleep 0.1; done
+first=$(head -n 1 "$work/run/mine.dat" 2>/dev/null)
+[ "${first:0:1}" = 1 ] || fail save "the saved file's first line is \"$first\", not one starting with 1"
+[ "$(wc -l <"$work/run/mine.dat" 2>/dev/null)" = 24 ] || fail save "the saved file has not 24 lines"
+
+# The editor's picture before F5; the blinking cursor cell is left out of comparisons.
+sleep 0.3
+shot "$work/editor.png"
+as_frame "$work/editor.png" "$work/editor_frame.png"
+cursor="400,8 415,39"
+cover "$work/editor_frame.png" "$cursor" "$work/editor_a.png"
+
+# F5: the stage with the real rules, as the simulator plays the same code. The start
+# banner and the stage number go away after 90 ticks; they are left out too.
+press F5
+sleep 0.6
+shot "$work/play.png"
+as_frame "$work/play.png" "$work/play_frame.png"
+: >"$work/empty.txt"  # no buttons at all; the simulator reads regular files only
+(cd "$work/run" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$sim" --data . --input "$work/empty.txt" \
+  --play-code 1 --ticks 40 --shot 40:"$work/sim.bmp") >"$work/sim.log" 2>&1 ||
+  fail play "the simulator did not run: $(cat "$work/sim.log")"
+banner="278,74 313,197"
+cover "$work/play_frame.png" "$banner" "$work/play_a.png"
+cover "$work/sim.bmp" "$banner" "$work/sim_a.png"
+d=$(differing "$work/play_a.png" "$work/sim_a.png")
+[ "$d" = 0 ] || fail play "after F5 the window differs from the simulator's stage in $d pixels"
+
+# Escape ends the play and brings the editor back as it was.
+press Escape
+sleep 0.5
+shot "$work/back.png"
+as_frame "$work/back.png" "$work/back_frame.png"
+cover "$work/back_frame.png" "$cursor" "$work/back_a.png"
+d=$(differing "$work/back_a.png" "$work/editor_a.png")
+[ "$d" = 0 ] || fail back "after Escape the editor differs from before F5 in $d pixels"
+kill -0 "$game_pid" 2>/dev/null || fail back "the game ended on the Escape that left the play"
+
+# Nothing unsaved: one Escape quits.
+press Escape
+wait_exit
+[ "$status" = 0 ] || fail quit "the editor did not end with status 0 on Escape: $status"
+
+# ZELQ_KEEP_SHOTS=DIR keeps the pictures (the README's editor picture comes from here).
+[ -n "${ZELQ_KEEP_SHOTS:-}" ] && mkdir -p "$ZELQ_KEEP_SHOTS" && cp "$work"/*.png "$work"/*.bmp "$ZELQ_KEEP_SHOTS"/
+[ "$failures" -gt 0 ] && exit 1
+echo "editor window: all checks passed"

@@ -1,0 +1,141 @@
+// The page shell: lays the picture out, hands fingers, the mouse, the pause button and
+// gamepad changes to the game, keeps the screen awake during a run, and installs the
+// offline copy. No game rule lives here: the game decides what a finger does
+// (src/input/touch.h).
+'use strict';
+var canvas = document.getElementById('canvas');
+var statusLine = document.getElementById('status');
+var GAME_W = 480, GAME_H = 272;  // the game's frame, shown turned: 272 across, 480 high
+var TAP_SLOP_CSS = 10;           // the tap rule's distance, in page pixels
+
+var Module = {
+  // The game draws off the page; every finished frame is copied to the page's canvas.
+  canvas: document.createElement('canvas'),
+  shownCanvas: canvas,
+  // Download progress while the game's files load; empty once they are in.
+  setStatus: function (text) { statusLine.textContent = text; },
+  onAbort: function (what) { statusLine.textContent = 'The game stopped: ' + what; },
+  // The game is running: it wants the layout (web_page_attach).
+  zelqAttached: function () { fitCanvas(); },
+  // A run began or ended (web_report_playing).
+  zelqPlaying: function (on) {
+    playing = on;
+    if (on) document.body.classList.add('played');
+    keepAwake();
+  },
+};
+window.addEventListener('error', function (event) {
+  statusLine.textContent = 'The game stopped: ' + event.message;
+});
+
+// The largest scale at which the turned picture fits the safe area above the bar, in
+// whole device pixels, centred, its corner on a device pixel so that it stays sharp.
+function fitCanvas() {
+  var ratio = window.devicePixelRatio || 1;
+  var safe = document.getElementById('safe').getBoundingClientRect();
+  var bar = document.getElementById('bar').offsetHeight;
+  var width = safe.width, height = safe.height - bar;
+  var scale = Math.max(1, Math.floor(Math.min(width * ratio / GAME_H, height * ratio / GAME_W)));
+  var left = Math.round((safe.left + width / 2) * ratio - GAME_H * scale / 2);
+  var top = Math.round((safe.top + height / 2) * ratio - GAME_W * scale / 2);
+  // The canvas is laid out landscape and turned about its centre.
+  canvas.style.width = GAME_W * scale / ratio + 'px';
+  canvas.style.height = GAME_H * scale / ratio + 'px';
+  canvas.style.left = (left - (GAME_W - GAME_H) * scale / 2) / ratio + 'px';
+  canvas.style.top = (top + (GAME_W - GAME_H) * scale / 2) / ratio + 'px';
+  // Where the picture is, for the page's tests.
+  canvas.dataset.scale = scale;
+  canvas.dataset.left = left;
+  canvas.dataset.top = top;
+  if (Module.zelqGame) {
+    Module._zelq_layout(Module.zelqGame, scale, left, top, Math.round(TAP_SLOP_CSS * ratio));
+  }
+}
+window.addEventListener('resize', fitCanvas);
+if (window.visualViewport) window.visualViewport.addEventListener('resize', fitCanvas);
+fitCanvas();
+
+// The help line names what the player has: touch where the main pointer is a finger.
+var touchFirst = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+if (touchFirst) {
+  document.getElementById('help').textContent =
+    'Slide a finger anywhere to steer; tap to start and launch.';
+  document.getElementById('paused').textContent = 'Paused. Tap here to play on.';
+}
+document.addEventListener('keydown', function () { document.body.classList.add('played'); });
+
+// Fingers and the mouse go to the game as they happen, in device pixels, except on the
+// page's own buttons and notices.
+var POINTER_KIND = { pointerdown: 0, pointermove: 1, pointerup: 2, pointercancel: 3 };
+function handOver(event, kind) {
+  if (!Module.zelqGame) return;
+  if (event.target && event.target.closest && event.target.closest('button, #paused')) return;
+  var ratio = window.devicePixelRatio || 1;
+  var device = event.pointerType === 'mouse' ? 1 : 0;
+  Module._zelq_pointer(Module.zelqGame, kind, device, event.pointerId | 0, Math.round(event.clientX * ratio),
+    Math.round(event.clientY * ratio), Math.round(event.timeStamp) >>> 0);
+}
+Object.keys(POINTER_KIND).forEach(function (type) {
+  document.addEventListener(type, function (event) { handOver(event, POINTER_KIND[type]); });
+});
+document.documentElement.addEventListener('mouseleave', function (event) { handOver(event, 4); });
+// Older browsers scroll and zoom unless the touch's own moves are refused.
+document.addEventListener('touchmove', function (event) { event.preventDefault(); }, { passive: false });
+
+// Pause from the button, resume with one tap on the notice.
+document.getElementById('pause-button').addEventListener('click', function () {
+  if (Module.zelqGame) Module._zelq_pause(Module.zelqGame, 1);
+});
+document.getElementById('paused').addEventListener('click', function () {
+  if (Module.zelqGame) Module._zelq_pause(Module.zelqGame, 0);
+});
+
+// Gamepads: one plugged in or first used after the page opened is opened then.
+['gamepadconnected', 'gamepaddisconnected'].forEach(function (type) {
+  window.addEventListener(type, function () {
+    if (Module.zelqGame) Module._zelq_pads_changed(Module.zelqGame);
+  });
+});
+
+// Full screen where the browser allows it, upright where it lets the page lock that.
+var fullscreenButton = document.getElementById('fullscreen-button');
+if (document.fullscreenEnabled) {
+  fullscreenButton.hidden = false;
+  fullscreenButton.addEventListener('click', function () {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(function () {});
+      return;
+    }
+    document.documentElement.requestFullscreen().then(function () {
+      if (screen.orientation && screen.orientation.lock) {
+        return screen.orientation.lock('portrait').catch(function () {});
+      }
+    }).catch(function () {});
+  });
+}
+
+// The screen stays awake while a run is played, and again when the tab comes back.
+var playing = false;
+var wakeLock = null;
+function keepAwake() {
+  if (!navigator.wakeLock) return;
+  if (playing && document.visibilityState === 'visible' && !wakeLock) {
+    wakeLock = navigator.wakeLock.request('screen').then(function (lock) {
+      lock.addEventListener('release', function () { wakeLock = null; });
+      if (!playing) lock.release();
+      return lock;
+    }, function () { wakeLock = null; });
+  } else if (!playing && wakeLock) {
+    wakeLock.then(function (lock) { if (lock) lock.release(); });
+  }
+}
+document.addEventListener('visibilitychange', keepAwake);
+
+// The offline copy: a second visit starts without the network.
+if ('serviceWorker' in navigator && window.isSecureContext) {
+  window.addEventListener('load', function () {
+    navigator.serviceWorker.register('sw.js').catch(function (e) {
+      console.warn('ZELQ block: no offline copy: ' + e);
+    });
+  });
+}
