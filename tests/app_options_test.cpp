@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ TEST(Options, GoodCommandLines) {
       {{"--scale", "8", "--scale", "1"}, OPTIONS_RUN, U, 1, U},
       {{"--upright", "--help", "--bogus"}, OPTIONS_HELP, VIEW_UPRIGHT, U, U},
       {{"--version"}, OPTIONS_VERSION, U, U, U},
+      {{"--keys"}, OPTIONS_KEYS, U, U, U},
       {{"--landscape", "--print-paths", "--bogus"}, OPTIONS_PATHS, VIEW_LANDSCAPE, U, U},
   };
   for (const Case& c : cases) {
@@ -67,6 +69,12 @@ TEST(Options, BadCommandLinesNameTheFault) {
       {{"--scale", "2x"}, "bad --scale \"2x\""},
       {{"--scale="}, "bad --scale \"\""},
       {{"--scale", "-1"}, "bad --scale \"-1\""},
+      {{"--music"}, "--music needs a value: 0 to 100"},
+      {{"--music", "101"}, "bad --music \"101\": give 0 to 100"},
+      {{"--effects=-5"}, "bad --effects \"-5\""},
+      {{"--effects", "5%"}, "bad --effects \"5%\""},
+      {{"--music="}, "bad --music \"\""},
+      {{"--musical"}, "unknown option \"--musical\""},
   };
   for (const Case& c : cases) {
     const Options o = parse(c.args);
@@ -75,60 +83,134 @@ TEST(Options, BadCommandLinesNameTheFault) {
   }
 }
 
-TEST(Settings, GoodAndBadFiles) {
+// What a settings text makes of the record, and how many lines it had to skip or keep
+// unread; the rest of the file always counts.
+TEST(Settings, EveryGoodLineCountsAndBadOnesAreSkippedAlone) {
   struct Case {
     std::string text;
-    bool good;
-    Settings want;  // when good
+    ViewTurn turn;
+    int scale, fullscreen, music, effects, mute;
+    int messages;          // lines named in the messages
+    const char* says = "";  // part of the messages
   };
-  const Settings d = settings_default();
   const Case cases[] = {
-      {"", true, d},
-      {"# only a comment\n\n", true, d},
-      {"view upright\nscale 3\nfullscreen yes\n", true, {VIEW_UPRIGHT, 3, 1}},
-      {"  scale\t8  \r\nview landscape", true, {VIEW_LANDSCAPE, 8, 0}},
-      {"fullscreen no\nview upright\nview landscape\n", true, {VIEW_LANDSCAPE, 1, 0}},
-      {"view sideways\n", false, d},
-      {"scale 9\n", false, d},
-      {"scale 0\n", false, d},
-      {"scale 33\n", false, d},
-      {"scale\n", false, d},
-      {"fullscreen 1\n", false, d},
-      {"colour red\n", false, d},
-      {"viewupright\n", false, d},
-      {std::string("view upright\0\n", 14), false, d},
-      {"\xff\xfe\x01\n", false, d},
-      {"view upright extra\n", false, d},
+      {"", VIEW_LANDSCAPE, 1, 0, 100, 100, 0, 0},
+      {"# only a comment\n\n", VIEW_LANDSCAPE, 1, 0, 100, 100, 0, 0},
+      {"view upright\nscale 3\nfullscreen yes\n", VIEW_UPRIGHT, 3, 1, 100, 100, 0, 0},
+      {"  scale\t8  \r\nview landscape", VIEW_LANDSCAPE, 8, 0, 100, 100, 0, 0},
+      {"fullscreen no\nview upright\nview landscape\n", VIEW_LANDSCAPE, 1, 0, 100, 100, 0, 0},
+      {"music 30\neffects 0\nmute yes\n", VIEW_LANDSCAPE, 1, 0, 30, 0, 1, 0},
+      {"music 100\neffects 7\nmute no\n", VIEW_LANDSCAPE, 1, 0, 100, 7, 0, 0},
+      {"music 30\nmusic 40\n", VIEW_LANDSCAPE, 1, 0, 40, 100, 0, 0},  // the later line counts
+      {"music 101\n", VIEW_LANDSCAPE, 1, 0, 100, 100, 0, 1, "line 1 \"music 101\" skipped: give \"music 0..100\""},
+      {"music -1\neffects 1000\neffects 5x\nmusic\n", VIEW_LANDSCAPE, 1, 0, 100, 100, 0, 4, "line 4"},
+      {"mute 1\nmute yes\n", VIEW_LANDSCAPE, 1, 0, 100, 100, 1, 1, "give \"mute yes|no\""},
+      {"view sideways\nscale 2\n", VIEW_LANDSCAPE, 2, 0, 100, 100, 0, 1, "line 1"},
+      {"scale 9\nview upright\n", VIEW_UPRIGHT, 1, 0, 100, 100, 0, 1, "give \"scale 1..8\""},
+      {"scale 0\nscale 33\nscale\nfullscreen 1\n", VIEW_LANDSCAPE, 1, 0, 100, 100, 0, 4},
+      {"colour red\nscale 4\n", VIEW_LANDSCAPE, 4, 0, 100, 100, 0, 1, "\"colour red\" is not a setting this version knows"},
+      {"viewupright\n", VIEW_LANDSCAPE, 1, 0, 100, 100, 0, 1},
+      {std::string("view upright\0\nscale 2\n", 22), VIEW_LANDSCAPE, 2, 0, 100, 100, 0, 1, "is not text"},
+      {"\xff\xfe\x01\n", VIEW_LANDSCAPE, 1, 0, 100, 100, 0, 1},
+      {"view upright extra\n", VIEW_LANDSCAPE, 1, 0, 100, 100, 0, 1},
+      {"key left a\nkey jump b\nkey right a\nkey up notakey\nmusic 50\n", VIEW_LANDSCAPE, 1, 0, 50, 100, 0, 3,
+       "line 2 \"key jump b\" skipped: unknown action"},
+      {"key right a\nkey left a\n", VIEW_LANDSCAPE, 1, 0, 100, 100, 0, 1, "already bound to right by line 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Settings got{VIEW_UPRIGHT, 7, 1};
-    const Settings before = got;
-    std::string error;
-    ASSERT_EQ(settings_parse(c.text.data(), c.text.size(), &got, &error), c.good) << error;
-    const Settings want = c.good ? c.want : before;  // a bad file leaves the record alone
-    EXPECT_EQ(got.turn, want.turn);
-    EXPECT_EQ(got.scale, want.scale);
-    EXPECT_EQ(got.fullscreen, want.fullscreen);
-    if (!c.good) {
-      EXPECT_NE(error.find("line"), std::string::npos) << error;
-    }
+    std::string messages;
+    ASSERT_TRUE(settings_parse(c.text.data(), c.text.size(), &got, &messages));
+    EXPECT_EQ(got.turn, c.turn);
+    EXPECT_EQ(got.scale, c.scale);
+    EXPECT_EQ(got.fullscreen, c.fullscreen);
+    EXPECT_EQ(got.sound.music, c.music);
+    EXPECT_EQ(got.sound.effects, c.effects);
+    EXPECT_EQ(got.sound.mute, c.mute);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), c.messages) << messages;
+    EXPECT_NE(messages.find(c.says), std::string::npos) << messages;
   }
   const std::string huge(SETTINGS_MAX_BYTES + 1, '#');
+  Settings got{VIEW_UPRIGHT, 7, 1};
+  std::string messages;
+  EXPECT_FALSE(settings_parse(huge.data(), huge.size(), &got, &messages));
+  EXPECT_EQ(got.scale, 7);  // a refused text leaves the record alone
+  EXPECT_NE(messages.find("longer than"), std::string::npos);
+}
+
+TEST(Settings, KeyLinesChangeTheKeysTheRestKeepTheirs) {
+  const std::string text = "key launch a\nkey left q\nkey pause escape\npad mute 9\n";
   Settings got{};
-  std::string error;
-  EXPECT_FALSE(settings_parse(huge.data(), huge.size(), &got, &error));
+  std::string messages;
+  ASSERT_TRUE(settings_parse(text.data(), text.size(), &got, &messages));
+  EXPECT_NE(messages.find("line 3"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("Escape always quits"), std::string::npos) << messages;
+  EXPECT_EQ(keymap_key(got.keymap, SDLK_a, KMOD_NONE, VIEW_LANDSCAPE).buttons, BTN_1);
+  EXPECT_EQ(keymap_key(got.keymap, SDLK_z, KMOD_NONE, VIEW_LANDSCAPE).buttons, 0u);
+  EXPECT_EQ(keymap_key(got.keymap, SDLK_q, KMOD_NONE, VIEW_UPRIGHT).buttons, BTN_UP);
+  EXPECT_EQ(keymap_key(got.keymap, SDLK_c, KMOD_NONE, VIEW_LANDSCAPE).buttons, BTN_3);  // unbound: today's
+  EXPECT_EQ(keymap_key(got.keymap, SDLK_p, KMOD_NONE, VIEW_LANDSCAPE).requests, INPUT_REQ_PAUSE);
+  EXPECT_EQ(keymap_key(got.keymap, SDLK_ESCAPE, KMOD_NONE, VIEW_LANDSCAPE).quit, 1);
+  EXPECT_EQ(keymap_pad_button(got.keymap, 9, VIEW_LANDSCAPE).requests, INPUT_REQ_MUTE);
+}
+
+// A save rewrites the game's own lines where they stand and keeps every other line,
+// so that a newer version's settings and the player's keys survive it.
+TEST(Settings, SaveKeepsEveryLineItDoesNotRewrite) {
+  struct Case {
+    std::string text;
+    std::string want;  // after the view turns upright and the music goes to 70
+  };
+  const std::string known_tail = "fullscreen no\neffects 100\nmute no\n";
+  const Case cases[] = {
+      {"", "# zelq-block settings, rewritten by the game when the view or sound changes\n"
+           "view upright\nscale 1\nfullscreen no\nmusic 70\neffects 100\nmute no\n"},
+      {"# mine\nkey left a\ncolour red\nview landscape\nscale 2\n  music 30  \nfuture x y z\n",
+       "# mine\nkey left a\ncolour red\nview upright\nscale 2\nmusic 70\nfuture x y z\n" + known_tail},
+      {"view landscape\nview upright\nmusic 101\nkey jump b", "view upright\nmusic 70\nkey jump b\nscale 1\n" + known_tail},
+      {"scale 2\r\nnew thing\r\n", "scale 2\nnew thing\r\nview upright\nfullscreen no\nmusic 70\neffects 100\nmute no\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Settings s{};
+    std::string messages;
+    ASSERT_TRUE(settings_parse(c.text.data(), c.text.size(), &s, &messages));
+    s.turn = VIEW_UPRIGHT;
+    s.sound.music = 70;
+    const std::string text = settings_format(s);
+    EXPECT_EQ(text, c.want);
+    // Read back: the same record, and formatting it again changes nothing.
+    Settings back{};
+    ASSERT_TRUE(settings_parse(text.data(), text.size(), &back, &messages));
+    EXPECT_EQ(back.turn, s.turn);
+    EXPECT_EQ(back.scale, s.scale);
+    EXPECT_EQ(back.sound, s.sound);
+    EXPECT_EQ(keymap_describe(back.keymap), keymap_describe(s.keymap));
+    EXPECT_EQ(settings_format(back), text);
+  }
+  // Unknown lines filling the file are cut rather than making it too long to read.
+  std::string full;
+  while (full.size() < SETTINGS_MAX_BYTES - 20) full += "unknown line\n";
+  Settings s{};
+  std::string messages;
+  ASSERT_TRUE(settings_parse(full.data(), full.size(), &s, &messages));
+  const std::string text = settings_format(s);
+  EXPECT_LE(text.size(), SETTINGS_MAX_BYTES);
+  EXPECT_NE(text.find("mute no\n"), std::string::npos);
 }
 
 TEST(Settings, FormattedTextReadsBackAsTheSameRecord) {
-  for (const Settings s : {Settings{VIEW_UPRIGHT, 3, 0}, Settings{VIEW_LANDSCAPE, 8, 1}}) {
+  for (const Settings& s : {Settings{VIEW_UPRIGHT, 3, 0, {0, 100, 1}}, Settings{VIEW_LANDSCAPE, 8, 1, {45, 5, 0}}}) {
     const std::string text = settings_format(s);
     Settings back{};
-    std::string error;
-    ASSERT_TRUE(settings_parse(text.data(), text.size(), &back, &error)) << error;
+    std::string messages;
+    ASSERT_TRUE(settings_parse(text.data(), text.size(), &back, &messages)) << messages;
+    EXPECT_EQ(messages, "");
     EXPECT_EQ(back.turn, s.turn);
     EXPECT_EQ(back.scale, s.scale);
     EXPECT_EQ(back.fullscreen, s.fullscreen);
+    EXPECT_EQ(back.sound, s.sound);
   }
 }
 
@@ -206,11 +288,17 @@ TEST(Settings, SaveReplacesTheFileWholeAndLoadReadsIt) {
   }
   EXPECT_EQ(entries, 1);
 
-  write_file(path, "scale eleven\n");
-  got = Settings{VIEW_UPRIGHT, 5, 0};
+  // A bad line costs only itself, and its message names the file.
+  write_file(path, "scale eleven\nview upright\n");
+  got = Settings{VIEW_LANDSCAPE, 5, 0};
+  EXPECT_EQ(settings_load(path, &got, &error), SETTINGS_LOADED);
+  EXPECT_NE(error.find(path + ": line 1"), std::string::npos) << error;
+  EXPECT_EQ(got.scale, 1);
+  EXPECT_EQ(got.turn, VIEW_UPRIGHT);
+  write_file(path, std::string(SETTINGS_MAX_BYTES + 1, '#'));
   EXPECT_EQ(settings_load(path, &got, &error), SETTINGS_BAD);
   EXPECT_NE(error.find(path), std::string::npos);
-  EXPECT_EQ(got.scale, 5);
+  EXPECT_EQ(got.turn, VIEW_UPRIGHT);
 
   // A folder where the file should be: unreadable, and not replaceable.
   const std::string blocked = (dir.path() / "blocked").string();
@@ -291,6 +379,49 @@ TEST(Desktop, CommandLineBeatsTheFileWhichBeatsTheDefaults) {
   const View v = desktop_view(desktop_choose(o, &file, 3840, 2160));
   EXPECT_EQ(v.window_w, 1088);
   EXPECT_EQ(v.window_h, 1920);
+}
+
+TEST(Options, SoundLevelsAndKeys) {
+  struct Case {
+    std::vector<const char*> args;
+    OptionsAction action;
+    int music, effects, mute;
+  };
+  const int U = OPTION_UNSET;
+  const Case cases[] = {
+      {{}, OPTIONS_RUN, U, U, U},
+      {{"--music", "30"}, OPTIONS_RUN, 30, U, U},
+      {{"--music=0", "--effects", "100", "--mute"}, OPTIONS_RUN, 0, 100, 1},
+      {{"--effects=7", "--effects", "8"}, OPTIONS_RUN, U, 8, U},
+      {{"--mute", "--keys", "--bogus"}, OPTIONS_KEYS, U, U, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    const Options o = parse(c.args);
+    EXPECT_EQ(o.action, c.action);
+    EXPECT_EQ(o.music, c.music);
+    EXPECT_EQ(o.effects, c.effects);
+    EXPECT_EQ(o.mute, c.mute);
+  }
+}
+
+TEST(Desktop, SoundOptionsBeatTheFileAndASaveKeepsTheFilesOtherLines) {
+  Settings file{};
+  const std::string text = "music 40\neffects 60\nmute yes\nkey left a\n";
+  std::string messages;
+  ASSERT_TRUE(settings_parse(text.data(), text.size(), &file, &messages));
+  EXPECT_EQ(desktop_choose(run_options(), nullptr, 0, 0).sound, SoundLevels{});
+  EXPECT_EQ(desktop_choose(run_options(), &file, 0, 0).sound, (SoundLevels{40, 60, 1}));
+  Options o = run_options();
+  o.music = 30;
+  o.mute = 1;
+  DesktopChoice c = desktop_choose(o, &file, 0, 0);
+  EXPECT_EQ(c.sound, (SoundLevels{30, 60, 1}));
+  o.effects = 0;
+  EXPECT_EQ(desktop_choose(o, nullptr, 0, 0).sound, (SoundLevels{30, 0, 1}));
+  c.sound.mute = 0;
+  const std::string saved = settings_format(desktop_settings(c, file));
+  EXPECT_EQ(saved, "music 30\neffects 60\nmute no\nkey left a\nview landscape\nscale 1\nfullscreen no\n");
 }
 
 // One rule for every windowed scale: never larger than the desktop, as the scale keys.

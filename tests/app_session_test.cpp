@@ -2,6 +2,7 @@
 // loss, resuming, and the view keys changing the window and the remembered settings.
 #include "app/session.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "input/input.h"
@@ -186,6 +187,39 @@ TEST_F(SessionTest, QuitWhilePausedEndsTheLoop) {
   session_handle(&session_, INPUT_REQ_PAUSE);
   push_key(SDLK_ESCAPE, true);
   EXPECT_EQ(session_paused_step(&session_), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SessionTest, SoundKeysSetTheMixerShowANoticeAndAreRememberedWithTheOtherLines) {
+  std::filesystem::create_directories(std::filesystem::path(session_.settings_path).parent_path());
+  write_file(session_.settings_path, "key launch a\nfuture setting 3\nmusic 50\n");
+  int loaded = 0;
+  session_.settings = session_read_settings(session_.settings_path, &loaded);
+  ASSERT_EQ(loaded, 1);
+  session_.choice.sound = session_.settings.sound;
+  session_handle(&session_, INPUT_REQ_MUTE);
+  EXPECT_EQ(sound_levels(), (SoundLevels{50, 100, 1}));
+  EXPECT_STREQ(display_->notice.data(), "MUTE");
+  EXPECT_EQ(read_file(session_.settings_path),
+            "key launch a\nfuture setting 3\nmusic 50\nview landscape\nscale 1\nfullscreen no\neffects 100\nmute yes\n");
+  session_handle(&session_, INPUT_REQ_MUTE | INPUT_REQ_PAUSE);
+  EXPECT_EQ(session_.paused, 1);
+  EXPECT_EQ(sound_levels(), (SoundLevels{50, 100, 0}));
+  EXPECT_STREQ(display_->notice.data(), "SOUND ON");
+  // While paused the keys still work and the notice counts down in the waits.
+  push_key(SDLK_RIGHTBRACKET, true, KMOD_LSHIFT);
+  ASSERT_EQ(session_paused_step(&session_), 1);
+  EXPECT_EQ(sound_levels(), (SoundLevels{50, 100, 0}));  // at the top already
+  EXPECT_STREQ(display_->notice.data(), "EFFECTS 100");
+  push_key(SDLK_RIGHTBRACKET, false, KMOD_LSHIFT);
+  push_key(SDLK_LEFTBRACKET, true);
+  ASSERT_EQ(session_paused_step(&session_), 1);
+  EXPECT_EQ(sound_levels(), (SoundLevels{40, 100, 0}));
+  EXPECT_NE(read_file(session_.settings_path).find("music 40\n"), std::string::npos);
+  sound_set_levels(SoundLevels{});
 }
 
 }  // namespace

@@ -169,6 +169,29 @@ TEST(NoAudioDevice, TheRunIsTheSameTickForTickWithoutSound) {
 
 }  // namespace
 
+namespace {
+
+// --keys prints the bindings in force from the player's settings file, names the lines
+// it skipped on standard error, and starts nothing.
+TEST(Startup, KeysPrintsTheBindingsInForce) {
+  TempWorkDir dir;
+  std::filesystem::create_directories(dir.path() / "cfg" / "zelq-block");
+  write_file("cfg/zelq-block/settings", "key left a\nkey pause escape\npad mute 9\n");
+  const ProgramResult r = run_program({ZELQ_GAME_BINARY, "--keys"},
+                                      {"XDG_CONFIG_HOME=" + (dir.path() / "cfg").string(),
+                                       "SDL_VIDEODRIVER=no-such-driver"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("key left a\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("key pause p pause\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("key mute m\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("pad mute 9\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("# quit: escape q\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("line 2 \"key pause escape\" skipped: \"escape\" cannot be bound: Escape always quits"),
+            std::string::npos)
+      << r.err;
+}
+
+}  // namespace
 // The view keys ask for a new video mode while the game runs. When that fails the old
 // view comes back; when the old one cannot be had either, there is no window left to draw
 // into, and the game ends at once with status 1 instead of drawing into nothing.

@@ -278,6 +278,37 @@ TEST_F(EditorSession, F5PlaysTheStageAndComesBackOnEscapeOrWhenItEnds) {
   EXPECT_EQ(editor_->play, nullptr) << "the cleared stage did not come back to the editor";
 }
 
+// While typing, M, [ and ] are letters and brackets: queued for the typist, never a
+// change of the sound. Typing off, they are the sound keys again.
+TEST_F(EditorSession, WhileTypingTheSoundKeysAreOnlyTyped) {
+  struct Case {
+    SDLKey sym;
+    int mod;
+    std::uint32_t request;  // with typing off
+  };
+  const Case cases[] = {
+      {SDLK_m, KMOD_NONE, INPUT_REQ_MUTE},
+      {SDLK_RIGHTBRACKET, KMOD_NONE, INPUT_REQ_MUSIC_UP},
+      {SDLK_LEFTBRACKET, KMOD_NONE, INPUT_REQ_MUSIC_DOWN},
+      {SDLK_RIGHTBRACKET, KMOD_LSHIFT, INPUT_REQ_EFFECTS_UP},
+      {SDLK_LEFTBRACKET, KMOD_LSHIFT, INPUT_REQ_EFFECTS_DOWN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sym);
+    input_take_requests();
+    input_set_typing(1);
+    key(c.sym, c.mod);
+    input_poll();
+    EXPECT_EQ(input_take_requests(), 0u);
+    ASSERT_EQ(input_typed_count(), 1);
+    EXPECT_EQ(input_typed_at(0)->sym, c.sym);
+    input_set_typing(0);
+    key(c.sym, c.mod);
+    input_poll();
+    EXPECT_EQ(input_take_requests(), c.request);
+  }
+}
+
 TEST_F(EditorSession, WhileTypingEscapeAndQAreKeysButClosingTheWindowStillQuits) {
   key(SDLK_ESCAPE);
   key(SDLK_q);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "test_support.h"
 
 namespace {
@@ -161,6 +163,69 @@ TEST_F(InputViewTest, LosingFocusOrBeingMinimisedAsksForAPauseAndUncoveringForAR
   ASSERT_EQ(SDL_PushEvent(&expose), 0);
   input_poll();
   EXPECT_EQ(input_take_requests(), INPUT_REQ_FOCUS_LOST | INPUT_REQ_EXPOSED);
+}
+
+bool bind(Keymap* map, const std::string& line, int number) {
+  std::string error;
+  return keymap_apply_line(map, line.data(), line.data() + line.size(), number, &error);
+}
+
+// The input module reads pushed key and button events through the table in force.
+TEST_F(InputViewTest, BoundKeysAndButtonsInBothViews) {
+  Keymap map = keymap_default();
+  ASSERT_TRUE(bind(&map, "key left a", 1));
+  ASSERT_TRUE(bind(&map, "key up w", 2));
+  ASSERT_TRUE(bind(&map, "key pause tab", 3));
+  ASSERT_TRUE(bind(&map, "key mute f1", 4));
+  ASSERT_TRUE(bind(&map, "pad fast 0", 5));
+  ASSERT_TRUE(bind(&map, "pad mute 9", 6));
+  input_set_keymap(map);
+  struct Case {
+    ViewTurn turn;
+    SDLKey sym;          // SDLK_UNKNOWN: the joystick button instead
+    int button;
+    std::uint32_t held;  // pad 0 while it is down
+    std::uint32_t requests;
+    int quit;
+  };
+  const Case cases[] = {
+      {VIEW_LANDSCAPE, SDLK_a, 0, BTN_LEFT, 0, 0},
+      {VIEW_UPRIGHT, SDLK_a, 0, BTN_UP, 0, 0},
+      {VIEW_LANDSCAPE, SDLK_w, 0, BTN_UP, 0, 0},
+      {VIEW_UPRIGHT, SDLK_w, 0, BTN_RIGHT, 0, 0},
+      {VIEW_UPRIGHT, SDLK_LEFT, 0, 0, 0, 0},  // rebound away
+      {VIEW_LANDSCAPE, SDLK_RIGHT, 0, BTN_RIGHT, 0, 0},
+      {VIEW_UPRIGHT, SDLK_RIGHT, 0, BTN_DOWN, 0, 0},
+      {VIEW_LANDSCAPE, SDLK_TAB, 0, 0, INPUT_REQ_PAUSE, 0},
+      {VIEW_LANDSCAPE, SDLK_p, 0, 0, 0, 0},
+      {VIEW_UPRIGHT, SDLK_F1, 0, 0, INPUT_REQ_MUTE, 0},
+      {VIEW_UPRIGHT, SDLK_m, 0, 0, 0, 0},
+      {VIEW_UPRIGHT, SDLK_ESCAPE, 0, 0, 0, 1},
+      {VIEW_LANDSCAPE, SDLK_UNKNOWN, 0, BTN_3, 0, 0},
+      {VIEW_UPRIGHT, SDLK_UNKNOWN, 2, 0, 0, 0},  // fast's buttons are 0 alone now
+      {VIEW_UPRIGHT, SDLK_UNKNOWN, 1, BTN_2, 0, 0},
+      {VIEW_LANDSCAPE, SDLK_UNKNOWN, 9, 0, INPUT_REQ_MUTE, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "turn " << c.turn << " key " << c.sym << " button " << c.button);
+    input_set_view(c.turn);
+    if (c.sym != SDLK_UNKNOWN) {
+      push_key(c.sym, true);
+    } else {
+      push_joy_button(0, c.button, true);
+    }
+    input_poll();
+    EXPECT_EQ(input_held(0), c.held);
+    EXPECT_EQ(input_take_requests(), c.requests);
+    EXPECT_EQ(input_quit_requested(), c.quit);
+    if (c.sym != SDLK_UNKNOWN) {
+      push_key(c.sym, false);
+    } else {
+      push_joy_button(0, c.button, false);
+    }
+    input_poll();
+    EXPECT_EQ(input_held(0), 0u);
+  }
 }
 
 }  // namespace

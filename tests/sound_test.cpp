@@ -181,3 +181,46 @@ TEST(SoundLog, RecordsEveryRequestEvenWithSoundOff) {
   EXPECT_EQ(sound_log_at(SOUND_LOG_SIZE - 1).number, SOUND_LOG_SIZE - 1);
   sound_log_clear();
 }
+
+// The levels reach the mixer as volumes, muting leaves the requests and the playing
+// channels alone, and with the defaults the mixer keeps the volumes it opened with.
+TEST(SoundLevels, SetTheMixerVolumesAndMutingSkipsNoRequest) {
+  sound_set_levels(SoundLevels{});
+  SoundSession session("S001 data/long.wav\n");
+  ASSERT_TRUE(sound_audio_ok());
+  EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
+  EXPECT_EQ(Mix_Volume(-1, -1), MIX_MAX_VOLUME);
+  struct Step {
+    SoundLevels levels;
+    int music, effects;  // the mixer's volumes afterwards
+  };
+  const Step steps[] = {
+      {{30, 100, 0}, 38, 128}, {{30, 50, 0}, 38, 64}, {{30, 50, 1}, 0, 0}, {{30, 50, 0}, 38, 64},
+      {{0, 0, 0}, 0, 0},       {{100, 100, 0}, 128, 128},
+  };
+  sound_log_clear();
+  effect_play(1);
+  for (const Step& s : steps) {
+    sound_set_levels(s.levels);
+    EXPECT_EQ(sound_levels(), s.levels);
+    EXPECT_EQ(Mix_VolumeMusic(-1), s.music);
+    for (int channel = 0; channel < EFFECT_CHANNELS; ++channel) EXPECT_EQ(Mix_Volume(channel, -1), s.effects);
+    effect_play(1);
+  }
+  // Every effect was asked for and played, muted or not, and the first still plays.
+  EXPECT_EQ(sound_log_count(), 7);
+  EXPECT_EQ(Mix_Playing(0), 1);
+  EXPECT_EQ(Mix_Playing(6), 1);
+  sound_set_levels(SoundLevels{});
+}
+
+TEST(SoundLevels, ChosenBeforeTheDeviceOpensTheyApplyWhenItDoes) {
+  sound_set_levels(SoundLevels{70, 20, 0});
+  {
+    SoundSession session("S001 data/short.wav\n");
+    ASSERT_TRUE(sound_audio_ok());
+    EXPECT_EQ(Mix_VolumeMusic(-1), 90);
+    EXPECT_EQ(Mix_Volume(-1, -1), 26);  // 25.6 rounded
+  }
+  sound_set_levels(SoundLevels{});
+}

@@ -7,8 +7,11 @@
 #include <emscripten/html5.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "app/browser_pacing.h"
+#include "app/settings.h"
+#include "app/sound_keys.h"
 #include "app/frame_loop.h"
 #include "app/game_setup.h"
 #include "flow/editor.h"
@@ -106,6 +109,22 @@ EM_BOOL on_focus(int, const EmscriptenFocusEvent*, void* data) {
   return EM_FALSE;
 }
 
+std::string sound_lines(const SoundLevels& levels) {
+  return "music " + std::to_string(levels.music) + "\neffects " + std::to_string(levels.effects) +
+         "\nmute " + (levels.mute != 0 ? "yes" : "no") + "\n";
+}
+
+// The volume and mute keys and the page's mute button act as on the desktop, and the
+// levels are kept in the browser for the next visit.
+void handle_sound_keys(WebGame* game) {
+  const std::uint32_t requests = input_take_requests() & SOUND_KEYS;
+  if (requests == 0) return;
+  const SoundLevels levels = sound_keys_apply(sound_levels(), requests);
+  sound_set_levels(levels);
+  display_set_notice(game->display, sound_keys_notice(levels, requests).c_str());
+  web_sound_keep(sound_lines(levels), levels.mute);
+}
+
 // The page's Share, Download and Open controls work from the editor's stage as the page
 // last heard of it; it hears again whenever the stage changes.
 void tell_page_the_stage(WebGame* game) {
@@ -175,6 +194,7 @@ void run_frame(void* data) {
   // A page cannot close its own tab, so Escape and Q only cut the batch short, as
   // they do on the desktop, and the game goes on.
   frame_loop_step(&game->loop, hooks);
+  handle_sound_keys(game);
   game->fresh_resume = 0;
   const int was_idle = game->idle.idle;
   if (browser_idle_step(&game->idle, web_take_frame_drawn()) != was_idle) {
@@ -192,6 +212,9 @@ void run_frame(void* data) {
 }
 
 }  // namespace
+
+// The page's mute button: the same request as the M key.
+extern "C" EMSCRIPTEN_KEEPALIVE void zelq_web_mute() { input_request(INPUT_REQ_MUTE); }
 
 // What the page hands over (page.js). Each takes the game main gave the page.
 extern "C" {
@@ -243,6 +266,14 @@ int main(int, char**) {
   // SDL's own mouse is off: the page hands every finger and the mouse over itself, in
   // device pixels of the page (zelq_pointer), which the touch rule maps along the track.
   input_set_mouse(0);
+  // The levels of an earlier visit; the mixer takes them when sound opens.
+  const std::string saved = web_sound_saved();
+  Settings kept{};
+  std::string messages;
+  if (settings_parse(saved.data(), saved.size(), &kept, &messages)) {
+    sound_set_levels(kept.sound);
+    web_sound_keep(sound_lines(kept.sound), kept.sound.mute);
+  }
   auto* game = new WebGame{};
   game->display = display_create(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_BPP);
   if (game->display == nullptr) {

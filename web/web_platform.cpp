@@ -101,6 +101,34 @@ void web_report_ticks(int tick_count) {
   EM_ASM({ Module.zelqTicks = $0; }, tick_count);
 }
 
+std::string web_sound_saved() {
+  constexpr int SAVED_SIZE = 128;  // three short lines
+  char text[SAVED_SIZE] = "";
+  EM_ASM({
+    var saved = '';
+    try {
+      saved = window.localStorage.getItem('zelq-block-sound') || '';
+    } catch (e) {
+      console.warn('ZELQ block: the sound settings could not be read: ' + e);
+    }
+    stringToUTF8(saved, $0, $1);
+  }, text, SAVED_SIZE);
+  return text;
+}
+
+void web_sound_keep(const std::string& lines, int muted) {
+  EM_ASM({
+    Module.zelqMuted = $1 != 0;
+    var button = document.getElementById('mute');
+    if (button) button.textContent = $1 ? 'Sound on' : 'Mute';
+    try {
+      window.localStorage.setItem('zelq-block-sound', UTF8ToString($0));
+    } catch (e) {
+      console.warn('ZELQ block: the sound settings could not be kept: ' + e);
+    }
+  }, lines.c_str(), muted);
+}
+
 void web_page_attach(void* game) {
   EM_ASM({
     Module.zelqGame = $0;

@@ -3,6 +3,8 @@
 // has finished loading and does nothing the game logic could notice.
 #pragma once
 
+#include <string>
+
 // Call once before the game flow is created. Copies the ranking saved by an earlier
 // visit (read from IndexedDB before main ran) over the starting "data/hiscore.dat".
 void web_saved_ranking_restore();
@@ -29,3 +31,10 @@ int web_take_frame_drawn();
 
 // Publishes the ticks run so far as Module.zelqTicks, for the page's tests.
 void web_report_ticks(int tick_count);
+
+// The sound levels kept by an earlier visit, as settings lines ("music N", "effects N",
+// "mute yes|no"); "" when there are none or the browser keeps nothing.
+std::string web_sound_saved();
+// Keeps the sound settings lines for the next visit (localStorage) and publishes the mute
+// as Module.zelqMuted and on the page's mute button.
+void web_sound_keep(const std::string& lines, int muted);

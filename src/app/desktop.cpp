@@ -16,7 +16,10 @@ int fit_scale(const DesktopChoice& c, ViewTurn turn) {
 
 DesktopChoice desktop_choose(const Options& options, const Settings* settings, int desktop_w, int desktop_h) {
   const Settings base = settings != nullptr ? *settings : settings_default();
-  DesktopChoice choice{base.turn, base.scale, base.fullscreen, desktop_w, desktop_h};
+  DesktopChoice choice{base.turn, base.scale, base.fullscreen, desktop_w, desktop_h, base.sound};
+  if (options.music != OPTION_UNSET) choice.sound.music = options.music;
+  if (options.effects != OPTION_UNSET) choice.sound.effects = options.effects;
+  if (options.mute != OPTION_UNSET) choice.sound.mute = options.mute;
   if (options.turn != OPTION_UNSET) choice.turn = static_cast<ViewTurn>(options.turn);
   if (options.fullscreen != OPTION_UNSET) choice.fullscreen = options.fullscreen;
   if (options.scale == OPTION_SCALE_MAX) {
@@ -49,6 +52,10 @@ DesktopChoice desktop_apply(DesktopChoice choice, std::uint32_t requests) {
   return choice;
 }
 
-Settings desktop_settings(const DesktopChoice& choice) {
-  return Settings{choice.turn, choice.scale, choice.fullscreen};
+Settings desktop_settings(const DesktopChoice& choice, Settings base) {
+  base.turn = choice.turn;
+  base.scale = choice.scale;
+  base.fullscreen = choice.fullscreen;
+  base.sound = choice.sound;
+  return base;
 }

@@ -1,6 +1,6 @@
-// The player's choice of view on the desktop, kept apart from SDL: what the command line,
-// the settings file and the desktop's size make of it at start-up, and what the view keys
-// change. The session (session.h) acts on it.
+// The player's choice of view and sound levels on the desktop, kept apart from SDL: what
+// the command line, the settings file and the desktop's size make of it at start-up, and
+// what the view keys change. The session (session.h) acts on it.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +15,14 @@ struct DesktopChoice {
   std::int32_t fullscreen;  // 0 or 1
   std::int32_t desktop_w;   // the desktop's size before the game set a video mode; 0 unknown
   std::int32_t desktop_h;
+  SoundLevels sound{};
 };
 
-// Each of view, scale and fullscreen from the command line when given there, else from
-// the settings (none: no usable file), else the design's window. --scale max is the
-// largest scale that fits the desktop (1 when its size is unknown); any larger scale,
-// asked for or remembered, is lowered to it, as the scale keys never go beyond it.
+// Each of view, scale, fullscreen, music, effects and mute from the command line when
+// given there, else from the settings (none: no usable file), else the design's window
+// at full volume. --scale max is the largest scale that fits the desktop (1 when its size
+// is unknown); any larger scale, asked for or remembered, is lowered to it, as the scale
+// keys never go beyond it.
 DesktopChoice desktop_choose(const Options& options, const Settings* settings, int desktop_w, int desktop_h);
 
 // The view to open: windowed at the chosen scale, or fullscreen over the desktop.
@@ -33,4 +35,6 @@ View desktop_view(const DesktopChoice& choice);
 // desktop the new way round.
 DesktopChoice desktop_apply(DesktopChoice choice, std::uint32_t requests);
 
-Settings desktop_settings(const DesktopChoice& choice);
+// base (the settings as loaded) with the choice written into it, for saving: the keys and
+// every line the game does not write stay as they were.
+Settings desktop_settings(const DesktopChoice& choice, Settings base);

@@ -56,6 +56,13 @@ int answer_options(const Options& options) {
   switch (options.action) {
     case OPTIONS_HELP: std::fputs(OPTIONS_USAGE, stdout); return EXIT_SUCCESS;
     case OPTIONS_VERSION: std::puts("zelq-block " ZELQ_VERSION); return EXIT_SUCCESS;
+    case OPTIONS_KEYS: {
+      int loaded = 0;
+      const Settings settings =
+          session_read_settings(settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), &loaded);
+      std::fputs(keymap_describe(settings.keymap).c_str(), stdout);
+      return EXIT_SUCCESS;
+    }
     case OPTIONS_PATHS: {
       std::string text;
       std::string error;

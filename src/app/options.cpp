@@ -7,8 +7,9 @@
 const char* const OPTIONS_USAGE =
     "usage: zelq-block [--upright | --landscape] [--scale N | --scale max]\n"
     "                  [--fullscreen | --window] [--record FILE] [--replay FILE]\n"
-    "                  [--no-mouse] [--stages DIR | --play-code CODE | --edit FILE]\n"
-    "                  [--print-paths] [--help] [--version]\n"
+    "                  [--music N] [--effects N] [--mute] [--no-mouse]\n"
+    "                  [--stages DIR | --play-code CODE | --edit FILE]\n"
+    "                  [--keys] [--print-paths] [--help] [--version]\n"
     "  --upright      the picture turned upright: paddle at the bottom, blocks on top\n"
     "  --landscape    the picture lying on its side, as on a turned cabinet monitor\n"
     "  --scale N      every pixel shown N by N, N from 1 to 8, lowered to what fits the\n"
@@ -18,19 +19,25 @@ const char* const OPTIONS_USAGE =
     "  --record FILE  write the buttons of every tick to FILE while you play\n"
     "  --replay FILE  play a recording back in the window; the game ends with it\n"
     "                 (with --record as well: write the replayed run to FILE again)\n"
+    "  --music N      music at N percent, 0 to 100\n"
+    "  --effects N    sound effects at N percent, 0 to 100\n"
+    "  --mute         start with the sound off (M turns it on)\n"
     "  --no-mouse     do not steer or press buttons with the mouse\n"
     "  --stages DIR   play the stage set in DIR (block_01.dat .. block_10.dat) with its own ranking\n"
     "  --play-code CODE  play the one stage of a stage code, such as 1.11.111\n"
     "  --edit FILE    make or change the stage layout FILE in the stage editor\n"
+    "  --keys         the keys and gamepad buttons in force, as settings lines\n"
     "  --print-paths  the folders for your ranking and settings, for the launcher\n"
     "  --help         this text; --version: the version\n"
-    "The last view, scale and fullscreen choice made with the keys are remembered.\n"
+    "The last view, scale, fullscreen and sound choices made with the keys are remembered;\n"
+    "\"key ACTION KEY...\" lines in the settings file change the keys (see the manual).\n"
     "keys: arrows move the paddle and launch, as the picture is turned\n"
     "      (upright: Left/Right move, Up launches; landscape: Up/Down move, Right launches)\n"
     "      Z, Space, Return, keypad Enter, X launch and start; C, V move fast and start\n"
     "      P or Pause pauses; P, Pause or any start key resumes\n"
+    "      M mutes; [ and ] turn the music down and up, with Shift the effects\n"
     "      F10 turns the view; - and = change the scale; F11 or Alt+Enter: fullscreen\n"
-    "      Escape or Q quits\n"
+    "      Escape or Q quits (Escape always)\n"
     "mouse: the pointer steers, the left button launches and starts, the right one\n"
     "      moves fast; either resumes\n"
     "editor: arrows move the cursor; 1-9 place that kind; 0, Delete, Backspace clear;\n"
@@ -51,6 +58,42 @@ std::int32_t parse_scale(const char* text) {
   if (std::strcmp(text, "max") == 0) return OPTION_SCALE_MAX;
   if (text[0] >= '1' && text[0] <= '8' && text[1] == '\0') return text[0] - '0';
   return OPTION_UNSET;
+}
+
+// "0".."100" exactly; OPTION_UNSET for anything else.
+std::int32_t parse_level(const char* text) {
+  const std::size_t n = std::strlen(text);
+  if (n < 1 || n > 3) return OPTION_UNSET;
+  std::int32_t value = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (text[i] < '0' || text[i] > '9') return OPTION_UNSET;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value <= 100 ? value : OPTION_UNSET;
+}
+
+// Reads "--NAME N" or "--NAME=N" at argv[*i] into *level; false with options failed
+// when it is not that option's form. Returns false without failing when arg is another
+// option (*took stays false).
+bool take_level(int argc, const char* const* argv, int* i, const char* name, std::int32_t* level,
+                Options* options, bool* took) {
+  const char* arg = argv[*i];
+  const std::size_t n = std::strlen(name);
+  if (std::strncmp(arg, name, n) != 0 || (arg[n] != '\0' && arg[n] != '=')) return true;
+  *took = true;
+  const char* value = arg[n] == '=' ? arg + n + 1 : (*i + 1 < argc ? argv[++*i] : nullptr);
+  if (value == nullptr) {
+    *options = fail(*options, "%s needs a value: 0 to 100", name);
+    return false;
+  }
+  *level = parse_level(value);
+  if (*level == OPTION_UNSET) {
+    char what[96];
+    std::snprintf(what, sizeof what, "%s \"%.60s\"", name, value);
+    *options = fail(*options, "bad %s: give 0 to 100", what);
+    return false;
+  }
+  return true;
 }
 
 // --record FILE and --replay FILE: one file each, named in the next word. Returns the
@@ -85,11 +128,23 @@ Options options_parse(int argc, const char* const* argv) {
       options.action = OPTIONS_VERSION;
       return options;
     }
+    if (std::strcmp(arg, "--keys") == 0) {
+      options.action = OPTIONS_KEYS;
+      return options;
+    }
     if (std::strcmp(arg, "--print-paths") == 0) {
       options.action = OPTIONS_PATHS;
       return options;
     }
-    if (std::strcmp(arg, "--upright") == 0) {
+    bool took = false;
+    if (!take_level(argc, argv, &i, "--music", &options.music, &options, &took) ||
+        !take_level(argc, argv, &i, "--effects", &options.effects, &options, &took)) {
+      return options;
+    }
+    if (took) continue;
+    if (std::strcmp(arg, "--mute") == 0) {
+      options.mute = 1;
+    } else if (std::strcmp(arg, "--upright") == 0) {
       options.turn = VIEW_UPRIGHT;
     } else if (std::strcmp(arg, "--landscape") == 0) {
       options.turn = VIEW_LANDSCAPE;

@@ -9,8 +9,9 @@
 
 #include "render/view.h"
 
+// OPTIONS_KEYS: --keys, the bindings in force as settings lines.
 // OPTIONS_PATHS: --print-paths, the player's folders as user_folders_text gives them.
-enum OptionsAction { OPTIONS_RUN, OPTIONS_HELP, OPTIONS_VERSION, OPTIONS_PATHS, OPTIONS_ERROR };
+enum OptionsAction { OPTIONS_RUN, OPTIONS_HELP, OPTIONS_VERSION, OPTIONS_KEYS, OPTIONS_PATHS, OPTIONS_ERROR };
 
 constexpr std::int32_t OPTION_UNSET = -1;
 constexpr std::int32_t OPTION_SCALE_MAX = 0;  // --scale max: the largest that fits the desktop
@@ -28,6 +29,9 @@ struct Options {
   std::int32_t turn = OPTION_UNSET;        // VIEW_LANDSCAPE, VIEW_UPRIGHT or OPTION_UNSET
   std::int32_t scale = OPTION_UNSET;       // 1..8, OPTION_SCALE_MAX or OPTION_UNSET
   std::int32_t fullscreen = OPTION_UNSET;  // 1 (--fullscreen), 0 (--window) or OPTION_UNSET
+  std::int32_t music = OPTION_UNSET;       // --music 0..100 or OPTION_UNSET
+  std::int32_t effects = OPTION_UNSET;     // --effects 0..100 or OPTION_UNSET
+  std::int32_t mute = OPTION_UNSET;        // 1 (--mute) or OPTION_UNSET
   InputOptions input;                      // --record, --replay, --no-mouse
   std::string stages_dir;                  // --stages DIR: play the set in DIR; "" the game's own
   std::string play_code;                   // --play-code CODE: play that one stage; "" none
@@ -36,7 +40,7 @@ struct Options {
 };
 
 // Reads argv[1..argc-1]. The last of two contradicting options wins (--upright then
-// --landscape is landscape). --help, --version and --print-paths end the reading; an
+// --landscape is landscape). --help, --version, --keys and --print-paths end the reading; an
 // unknown option or a bad value, a missing or empty file name, or --record or --replay
 // given twice gives OPTIONS_ERROR with the reason in error.
 // --stages, --play-code and --edit choose what is played: at most one of them.

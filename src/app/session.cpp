@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/pacing.h"
+#include "app/sound_keys.h"
 #include "input/input.h"
 #include "sound/sound.h"
 
@@ -36,7 +37,7 @@ void resume(Session* session) {
 void save_choice(const Session& session) {
   if (session.settings_path.empty()) return;
   std::string error;
-  if (!settings_save(session.settings_path, desktop_settings(session.choice), &error)) {
+  if (!settings_save(session.settings_path, desktop_settings(session.choice, session.settings), &error)) {
     std::fprintf(stderr, "zelq-block: settings not saved: %s\n", error.c_str());
   }
 }
@@ -67,28 +68,56 @@ void change_view(Session* session, std::uint32_t requests) {
   restart_pacing(session);
 }
 
+void change_sound(Session* session, std::uint32_t requests) {
+  session->choice.sound = sound_keys_apply(session->choice.sound, requests);
+  sound_set_levels(session->choice.sound);
+  display_set_notice(session->display, sound_keys_notice(session->choice.sound, requests).c_str());
+  session->repaint = 1;  // a paused game shows the notice too
+  save_choice(*session);
+}
+
 }  // namespace
+
+Settings session_read_settings(const std::string& path, int* loaded) {
+  Settings settings = settings_default();
+  *loaded = -1;
+  if (path.empty()) return settings;
+  std::string messages;
+  switch (settings_load(path, &settings, &messages)) {
+    case SETTINGS_LOADED:
+      *loaded = 1;
+      // A skipped line costs only itself: the rest of the file counts.
+      for (std::size_t at = 0; at < messages.size();) {
+        const std::size_t end = messages.find('\n', at);
+        std::fprintf(stderr, "zelq-block: %s\n", messages.substr(at, end - at).c_str());
+        at = end == std::string::npos ? messages.size() : end + 1;
+      }
+      break;
+    case SETTINGS_MISSING: break;  // the first start: nothing chosen yet
+    case SETTINGS_BAD:
+      *loaded = 0;
+      std::fprintf(stderr, "zelq-block: settings ignored, defaults used, file left as it is: %s\n",
+                   messages.c_str());
+      break;
+  }
+  return settings;
+}
 
 Session session_start(const Options& options) {
   Session session{};
   session.settings_path = settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-  Settings file{};
-  const Settings* from_file = nullptr;
-  if (!session.settings_path.empty()) {
-    std::string error;
-    switch (settings_load(session.settings_path, &file, &error)) {
-      case SETTINGS_LOADED: from_file = &file; break;
-      case SETTINGS_MISSING: break;  // the first start: nothing chosen yet
-      case SETTINGS_BAD:
-        std::fprintf(stderr, "zelq-block: settings ignored, defaults used: %s\n", error.c_str());
-        break;
-    }
-  }
+  int loaded = 0;
+  session.settings = session_read_settings(session.settings_path, &loaded);
+  // A file that could not be read is not saved over: the player may still want it.
+  if (loaded == 0) session.settings_path.clear();
+  const Settings* from_file = loaded == 1 ? &session.settings : nullptr;
   // Before any video mode is set this is the desktop's own resolution.
   const SDL_VideoInfo* info = SDL_GetVideoInfo();
   const int w = info != nullptr ? info->current_w : 0;
   const int h = info != nullptr ? info->current_h : 0;
   session.choice = desktop_choose(options, from_file, w, h);
+  input_set_keymap(session.settings.keymap);
+  sound_set_levels(session.choice.sound);
   // The same choice with no desktop to fit is the scale that was asked for.
   const int asked = desktop_choose(options, from_file, 0, 0).scale;
   if (session.choice.fullscreen == 0 && session.choice.scale < asked) {
@@ -102,6 +131,7 @@ View session_view(const Session& session) { return desktop_view(session.choice);
 
 void session_handle(Session* session, std::uint32_t requests) {
   if ((requests & VIEW_KEYS) != 0) change_view(session, requests & VIEW_KEYS);
+  if ((requests & SOUND_KEYS) != 0) change_sound(session, requests & SOUND_KEYS);
   if ((requests & INPUT_REQ_EXPOSED) != 0) {
     session->repaint = 1;
     display_repaint(session->display);
@@ -123,6 +153,7 @@ int session_paused_step(Session* session) {
   if (session->lost != 0) return 0;
   if (session->paused != 0 && (input_pressed(0) & BTN_START_MASK) != 0) resume(session);
   if (session->paused == 0) return 1;
+  if (display_notice_age(session->display) != 0) session->repaint = 1;
   if (session->repaint != 0) {
     display_present_paused(session->display);
     session->repaint = 0;

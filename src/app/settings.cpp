@@ -1,7 +1,7 @@
 #include "app/settings.h"
 
-#include "platform/atomic_file.h"
-
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 
 #include "app/user_folders.h"
+#include "platform/atomic_file.h"
 
 namespace {
 
-constexpr const char* SETTINGS_HEADER = "# zelq-block settings, rewritten by the game when the view changes\n";
+constexpr const char* SETTINGS_HEADER = "# zelq-block settings, rewritten by the game when the view or sound changes\n";
+constexpr std::size_t KNOWN_LINES_ROOM = 128;  // the game's own lines, however many are added
 
 // The characters of one line, without its end and without spaces around it.
 struct Line {
@@ -33,37 +35,111 @@ bool equals(const char* begin, const char* end, const char* word) {
   return static_cast<std::size_t>(end - begin) == n && std::memcmp(begin, word, n) == 0;
 }
 
-// Applies one "key value" line to settings; false when it is not one we know.
-bool apply_line(Line line, Settings* settings) {
-  const char* key_end = line.begin;
-  while (key_end < line.end && !is_space(*key_end)) ++key_end;
-  const Line value = trimmed(key_end, line.end);
-  if (equals(line.begin, key_end, "view")) {
-    if (equals(value.begin, value.end, "upright")) {
-      settings->turn = VIEW_UPRIGHT;
-    } else if (equals(value.begin, value.end, "landscape")) {
-      settings->turn = VIEW_LANDSCAPE;
-    } else {
-      return false;
-    }
-    return true;
+// The settings the game writes itself, in the order a new file lists them.
+enum KnownKey { KNOWN_VIEW, KNOWN_SCALE, KNOWN_FULLSCREEN, KNOWN_MUSIC, KNOWN_EFFECTS, KNOWN_MUTE, KNOWN_COUNT };
+constexpr std::array<const char*, KNOWN_COUNT> KNOWN_NAMES = {"view", "scale", "fullscreen", "music", "effects", "mute"};
+constexpr std::array<const char*, KNOWN_COUNT> KNOWN_VALUES = {"upright|landscape", "1..8", "yes|no",
+                                                               "0..100", "0..100", "yes|no"};
+
+const char* word_end(Line line) {
+  const char* at = line.begin;
+  while (at < line.end && !is_space(*at)) ++at;
+  return at;
+}
+
+// KNOWN_COUNT when the line is not one of the game's own settings.
+int known_key(Line line) {
+  const char* end = word_end(line);
+  for (int k = 0; k < KNOWN_COUNT; ++k) {
+    if (equals(line.begin, end, KNOWN_NAMES[k])) return k;
   }
-  if (equals(line.begin, key_end, "scale")) {
-    if (value.end - value.begin != 1 || *value.begin < '1' || *value.begin > '8') return false;
-    settings->scale = *value.begin - '0';
-    return true;
+  return KNOWN_COUNT;
+}
+
+bool yes_no(Line value, std::int32_t* out) {
+  if (equals(value.begin, value.end, "yes")) {
+    *out = 1;
+  } else if (equals(value.begin, value.end, "no")) {
+    *out = 0;
+  } else {
+    return false;
   }
-  if (equals(line.begin, key_end, "fullscreen")) {
-    if (equals(value.begin, value.end, "yes")) {
-      settings->fullscreen = 1;
-    } else if (equals(value.begin, value.end, "no")) {
-      settings->fullscreen = 0;
-    } else {
-      return false;
-    }
-    return true;
+  return true;
+}
+
+// "0".."100" in plain decimal, at most three digits.
+bool level(Line value, std::int32_t* out) {
+  const std::ptrdiff_t n = value.end - value.begin;
+  if (n < 1 || n > 3) return false;
+  std::int32_t v = 0;
+  for (const char* c = value.begin; c < value.end; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    v = v * 10 + (*c - '0');
   }
-  return false;
+  if (v > SOUND_LEVEL_MAX) return false;
+  *out = v;
+  return true;
+}
+
+// Applies one of the game's own settings; false when its value is not one we know.
+bool apply_known(int key, Line line, Settings* settings) {
+  const Line value = trimmed(word_end(line), line.end);
+  switch (key) {
+    case KNOWN_VIEW:
+      if (equals(value.begin, value.end, "upright")) {
+        settings->turn = VIEW_UPRIGHT;
+      } else if (equals(value.begin, value.end, "landscape")) {
+        settings->turn = VIEW_LANDSCAPE;
+      } else {
+        return false;
+      }
+      return true;
+    case KNOWN_SCALE:
+      if (value.end - value.begin != 1 || *value.begin < '1' || *value.begin > '8') return false;
+      settings->scale = *value.begin - '0';
+      return true;
+    case KNOWN_FULLSCREEN: return yes_no(value, &settings->fullscreen);
+    case KNOWN_MUSIC: return level(value, &settings->sound.music);
+    case KNOWN_EFFECTS: return level(value, &settings->sound.effects);
+    case KNOWN_MUTE: return yes_no(value, &settings->sound.mute);
+    default: return false;
+  }
+}
+
+std::string known_line(int key, const Settings& s) {
+  std::string value;
+  switch (key) {
+    case KNOWN_VIEW: value = s.turn == VIEW_UPRIGHT ? "upright" : "landscape"; break;
+    case KNOWN_SCALE: value = std::to_string(s.scale); break;
+    case KNOWN_FULLSCREEN: value = s.fullscreen != 0 ? "yes" : "no"; break;
+    case KNOWN_MUSIC: value = std::to_string(s.sound.music); break;
+    case KNOWN_EFFECTS: value = std::to_string(s.sound.effects); break;
+    default: value = s.sound.mute != 0 ? "yes" : "no"; break;
+  }
+  return std::string(KNOWN_NAMES[key]) + " " + value + "\n";
+}
+
+// Calls each(number, raw, line) for every line of text: raw with its spaces, without
+// the line end; line trimmed.
+template <typename Each>
+void for_each_line(const char* text, std::size_t size, Each each) {
+  const char* end = text + size;
+  int number = 0;
+  for (const char* at = text; at < end;) {
+    const char* line_end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+    if (line_end == nullptr) line_end = end;
+    each(++number, Line{at, line_end}, trimmed(at, line_end));
+    at = line_end + 1;
+  }
+}
+
+std::string quoted(Line line) {
+  constexpr std::ptrdiff_t SHOWN = 40;  // enough to recognise the line by
+  std::string text(line.begin, static_cast<std::size_t>(std::min(line.end - line.begin, SHOWN)));
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
+  }
+  return "\"" + text + (line.end - line.begin > SHOWN ? "...\"" : "\"");
 }
 
 std::string folder_of(const std::string& path) {
@@ -77,39 +153,60 @@ std::string reason(const std::string& what, const std::string& path) {
 
 }  // namespace
 
-Settings settings_default() { return Settings{VIEW_LANDSCAPE, 1, 0}; }
+Settings settings_default() { return Settings{}; }
 
-bool settings_parse(const char* text, std::size_t size, Settings* out, std::string* error) {
+bool settings_parse(const char* text, std::size_t size, Settings* out, std::string* messages) {
+  messages->clear();
   if (size > SETTINGS_MAX_BYTES) {
-    *error = "longer than " + std::to_string(SETTINGS_MAX_BYTES) + " bytes";
+    *messages = "longer than " + std::to_string(SETTINGS_MAX_BYTES) + " bytes";
     return false;
   }
   Settings settings = settings_default();
-  const char* end = text + size;
-  int number = 0;
-  for (const char* at = text; at < end;) {
-    const char* line_end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-    if (line_end == nullptr) line_end = end;
-    ++number;
-    const Line line = trimmed(at, line_end);
-    at = line_end + 1;
-    if (line.begin == line.end || *line.begin == '#') continue;
-    if (std::memchr(line.begin, '\0', static_cast<std::size_t>(line.end - line.begin)) != nullptr ||
-        !apply_line(line, &settings)) {
-      *error = "line " + std::to_string(number) + " is not \"view upright|landscape\", "
-               "\"scale 1..8\" or \"fullscreen yes|no\"";
-      return false;
+  settings.text.assign(text, size);
+  for_each_line(text, size, [&](int number, Line, Line line) {
+    if (line.begin == line.end || *line.begin == '#') return;
+    const std::string where = "line " + std::to_string(number) + " ";
+    if (std::memchr(line.begin, '\0', static_cast<std::size_t>(line.end - line.begin)) != nullptr) {
+      *messages += where + "is not text, skipped\n";
+      return;
     }
-  }
+    const int key = known_key(line);
+    if (key != KNOWN_COUNT) {
+      if (!apply_known(key, line, &settings)) {
+        *messages += where + quoted(line) + " skipped: give \"" + KNOWN_NAMES[key] + " " + KNOWN_VALUES[key] + "\"\n";
+      }
+      return;
+    }
+    const char* first_end = word_end(line);
+    if (equals(line.begin, first_end, "key") || equals(line.begin, first_end, "pad")) {
+      std::string why;
+      if (!keymap_apply_line(&settings.keymap, line.begin, line.end, number, &why)) {
+        *messages += where + quoted(line) + " skipped: " + why + "\n";
+      }
+      return;
+    }
+    *messages += where + quoted(line) + " is not a setting this version knows, kept as it is\n";
+  });
   *out = settings;
   return true;
 }
 
 std::string settings_format(const Settings& settings) {
-  std::string text = SETTINGS_HEADER;
-  text += settings.turn == VIEW_UPRIGHT ? "view upright\n" : "view landscape\n";
-  text += "scale " + std::to_string(settings.scale) + "\n";
-  text += settings.fullscreen != 0 ? "fullscreen yes\n" : "fullscreen no\n";
+  std::array<bool, KNOWN_COUNT> written{};
+  std::string text = settings.text.empty() ? SETTINGS_HEADER : "";
+  for_each_line(settings.text.data(), settings.text.size(), [&](int, Line raw, Line line) {
+    const int key = line.begin != line.end && *line.begin != '#' ? known_key(line) : KNOWN_COUNT;
+    if (key == KNOWN_COUNT) {
+      const std::size_t n = static_cast<std::size_t>(raw.end - raw.begin);
+      if (text.size() + n + 1 + KNOWN_LINES_ROOM <= SETTINGS_MAX_BYTES) text.append(raw.begin, n).push_back('\n');
+    } else if (!written[key]) {
+      text += known_line(key, settings);
+      written[key] = true;
+    }
+  });
+  for (int key = 0; key < KNOWN_COUNT; ++key) {
+    if (!written[key]) text += known_line(key, settings);
+  }
   return text;
 }
 
@@ -138,6 +235,13 @@ SettingsLoad settings_load(const std::string& path, Settings* out, std::string* 
   if (!settings_parse(text.data(), size, out, &why)) {
     *error = path + ": " + why;
     return SETTINGS_BAD;
+  }
+  // One message per line, each naming the file.
+  error->clear();
+  for (std::size_t at = 0; at < why.size();) {
+    const std::size_t end = why.find('\n', at);
+    *error += path + ": " + why.substr(at, end - at) + "\n";
+    at = end + 1;
   }
   return SETTINGS_LOADED;
 }

@@ -1,32 +1,47 @@
-// The remembered view: "$XDG_CONFIG_HOME/zelq-block/settings" (default
+// The remembered settings: "$XDG_CONFIG_HOME/zelq-block/settings" (default
 // "~/.config/zelq-block/settings"), a few "key value" lines written by the game whenever
-// the player changes the view, scale or fullscreen with the keys. Parsing and formatting
-// are pure; loading and saving are the only file access.
+// the player changes the view, scale, fullscreen or the sound with the keys, and the
+// player's own "key" and "pad" lines, which the game reads but never rewrites. Parsing
+// and formatting are pure; loading and saving are the only file access.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "input/keymap.h"
 #include "render/view.h"
+#include "sound/sound.h"
 
 constexpr std::size_t SETTINGS_MAX_BYTES = 4096;  // a longer file is not ours
 
 struct Settings {
-  ViewTurn turn;
-  std::int32_t scale;       // 1..8, the windowed scale
-  std::int32_t fullscreen;  // 0 or 1
+  ViewTurn turn = VIEW_LANDSCAPE;
+  std::int32_t scale = 1;       // 1..8, the windowed scale
+  std::int32_t fullscreen = 0;  // 0 or 1
+  SoundLevels sound{};          // "music", "effects", "mute"
+  Keymap keymap = keymap_default();  // with the file's "key" and "pad" lines applied
+  std::string text{};  // the file as read, so that a save keeps every line it does not rewrite
 };
 
-// Landscape, scale 1, windowed: the design's window.
+// Landscape, scale 1, windowed, full volume, today's keys: the design's game.
 Settings settings_default();
 
 // Reads the text of a settings file: lines "view upright|landscape", "scale 1..8",
-// "fullscreen yes|no", blank lines and "#" comments; a key left out keeps its default.
-// Returns false, with out untouched and the reason (naming the line) in error, for an
-// unknown key, a bad value or text longer than SETTINGS_MAX_BYTES.
-[[nodiscard]] bool settings_parse(const char* text, std::size_t size, Settings* out, std::string* error);
-// The text settings_parse reads back as the same record.
+// "fullscreen yes|no", "music 0..100", "effects 0..100", "mute yes|no", "key ACTION
+// KEY..." and "pad ACTION BUTTON..." (keymap.h), blank lines and "#" comments; a setting
+// left out keeps its default, and of two lines for one setting the later counts. A bad
+// line is skipped and an unknown one kept for the save; neither costs the rest of the
+// file. Returns true with one line per skipped or unknown line in messages ("" when
+// none). Returns false, with out untouched and the reason in messages, only for text
+// longer than SETTINGS_MAX_BYTES.
+[[nodiscard]] bool settings_parse(const char* text, std::size_t size, Settings* out, std::string* messages);
+// The text of settings.text with the game's own settings rewritten in place (one line
+// each; a second line for the same setting goes) and those it lacked added at the end;
+// every other line, "key" and "pad" lines and unknown ones included, stays as it was.
+// Without text, a header comment and the game's settings. settings_parse reads it back
+// as the same record. Lines that would take the text past SETTINGS_MAX_BYTES are left
+// out, so the file stays readable.
 std::string settings_format(const Settings& settings);
 
 // The settings file for these environment values (either may be none): XDG_CONFIG_HOME
@@ -37,8 +52,9 @@ std::string settings_path(const char* xdg_config_home, const char* home);
 
 enum SettingsLoad { SETTINGS_LOADED, SETTINGS_MISSING, SETTINGS_BAD };
 // Reads the file at path into out. SETTINGS_MISSING when there is no such file;
-// SETTINGS_BAD, with the reason in error, when it cannot be read or is malformed. out is
-// changed only with SETTINGS_LOADED.
+// SETTINGS_BAD, with the reason in error, when it cannot be read or is too long. out is
+// changed only with SETTINGS_LOADED; error then holds settings_parse's messages about
+// skipped or unknown lines, each naming the file.
 SettingsLoad settings_load(const std::string& path, Settings* out, std::string* error);
 // Writes the file atomically: a temporary file beside it, written and flushed to disk,
 // then renamed over it, so a crash leaves the old file or the new one, never half of

@@ -1,7 +1,5 @@
 #include "input/input.h"
 
-#include "input/input_keys.h"
-
 namespace {
 
 InputState state{};
@@ -33,16 +31,20 @@ void queue_typed(const TypedEvent& event) {
   state.typed.events[state.typed.count++] = event;
 }
 
+// The keyboard drives pad 0 only; keys are told apart by symbol and modifiers alone, and
+// the keymap is the one place that says what each means.
 void apply_key(const SDL_KeyboardEvent& key, bool down) {
   if (down) queue_typed(TypedEvent{TYPED_KEY, key.keysym.sym, key.keysym.mod, 0, 0, 0});
-  const KeyMeaning meaning = input_key_meaning(key.keysym.sym, key.keysym.mod);
-  if (meaning.quit != 0 || meaning.request != 0) {
-    // While typing, Escape and Q are the typist's to judge.
+  const KeyMeaning meaning = keymap_key(state.keymap, key.keysym.sym, key.keysym.mod, state.turn);
+  if (meaning.quit != 0 || meaning.requests != 0) {
+    // While typing, Escape and Q are the typist's to judge, and M, [ and ] are letters
+    // and brackets rather than sound keys.
     if (down && meaning.quit != 0 && state.typed.on == 0) state.quit_request = 1;
-    if (down) state.requests |= meaning.request;
+    const std::uint32_t kept = state.typed.on == 0 ? meaning.requests : meaning.requests & ~INPUT_REQ_SOUND;
+    if (down) state.requests |= kept;
     return;
   }
-  const std::uint32_t bits = view_map_button(state.turn, meaning.bits);
+  const std::uint32_t bits = meaning.buttons;
   if (down) {
     steering_taken_by(bits);
     button_down(state.sources[SOURCE_KEYS], bits);
@@ -69,8 +71,10 @@ void apply_axis(const SDL_JoyAxisEvent& axis) {
 
 void apply_button(const SDL_JoyButtonEvent& button, bool down) {
   const int id = joystick_source(button.which);
-  if (id < 0 || button.button >= JOY_BUTTON_COUNT) return;
-  const std::uint32_t bit = BTN_1 << button.button;
+  if (id < 0) return;
+  const KeyMeaning meaning = keymap_pad_button(state.keymap, button.button, state.turn);
+  if (meaning.requests != 0 && down && button.state == SDL_PRESSED) state.requests |= meaning.requests;
+  const std::uint32_t bit = meaning.buttons;
   if (down && button.state == SDL_PRESSED) button_down(state.sources[id], bit);
   if (!down && button.state == SDL_RELEASED) button_up(state.sources[id], bit);
 }
@@ -170,6 +174,7 @@ void input_open() {
   state.pointer = PointerState{};
   state.pointer_placing = 1;
   state.held_override = HeldOverride{};
+  state.keymap = keymap_default();
   state.typed = TypedQueue{};
   input_reopen_joysticks();
 }
@@ -239,6 +244,17 @@ std::uint32_t input_pressed(int pad) {
   if (pad == 0 && o.active != 0) return o.mask & ~o.prev;
   return pad_bits(pad).pressed;
 }
+
+void input_set_keymap(const Keymap& map) {
+  state.keymap = map;
+  for (const int id : {SOURCE_KEYS, SOURCE_JOY0, SOURCE_JOY1}) {
+    state.sources[id].held = 0;
+    state.sources[id].went_down = 0;
+    state.sources[id].tapped = 0;
+  }
+}
+
+void input_request(std::uint32_t requests) { state.requests |= requests; }
 
 void input_set_mouse(int on) {
   state.mouse = on != 0 ? 1 : 0;

@@ -15,6 +15,7 @@
 
 #include "fixed/buttons.h"
 #include "fixed/view_geometry.h"
+#include "input/keymap.h"
 
 #include <array>
 #include <cstdint>
@@ -46,13 +47,20 @@ struct InputSource {
 };
 
 // Requests for the desktop view and the frame loop, never seen by the game logic.
-constexpr std::uint32_t INPUT_REQ_PAUSE = 0x1;       // P or Pause
+constexpr std::uint32_t INPUT_REQ_PAUSE = 0x1;       // P or Pause (the pause action)
 constexpr std::uint32_t INPUT_REQ_FULLSCREEN = 0x2;  // F11 or Alt+Enter
 constexpr std::uint32_t INPUT_REQ_TURN = 0x4;        // F10
 constexpr std::uint32_t INPUT_REQ_SCALE_UP = 0x8;    // = or the keypad's plus
 constexpr std::uint32_t INPUT_REQ_SCALE_DOWN = 0x10; // - or the keypad's minus
 constexpr std::uint32_t INPUT_REQ_FOCUS_LOST = 0x20; // input focus lost or window minimised
 constexpr std::uint32_t INPUT_REQ_EXPOSED = 0x40;    // window uncovered, to be repainted
+constexpr std::uint32_t INPUT_REQ_MUTE = 0x80;         // M (the mute action)
+constexpr std::uint32_t INPUT_REQ_MUSIC_UP = 0x100;    // ]
+constexpr std::uint32_t INPUT_REQ_MUSIC_DOWN = 0x200;  // [
+constexpr std::uint32_t INPUT_REQ_EFFECTS_UP = 0x400;  // Shift+]
+constexpr std::uint32_t INPUT_REQ_EFFECTS_DOWN = 0x800;  // Shift+[
+constexpr std::uint32_t INPUT_REQ_SOUND =
+    INPUT_REQ_MUTE | INPUT_REQ_MUSIC_UP | INPUT_REQ_MUSIC_DOWN | INPUT_REQ_EFFECTS_UP | INPUT_REQ_EFFECTS_DOWN;
 // Where the mouse pointer is. What it adds to pad 0 is handed back by input_steer.
 struct PointerState {
   int active;          // 1 from a move over the window, or the pointer coming into it,
@@ -100,6 +108,7 @@ struct InputState {
                         // poll: its first motion only places the pointer
   HeldOverride held_override;
   TypedQueue typed;
+  Keymap keymap;     // which key and joystick button does what
 };
 
 // Clears every source and the pointer, turns the mouse on and opens joysticks 0 and 1 when
@@ -134,6 +143,12 @@ std::uint32_t input_held(int pad);
 // one device newly holds is pressed even while another holds it too); 0 for pads other
 // than 0 and 1. Has no side effects.
 std::uint32_t input_pressed(int pad);
+
+// From now on keys and joystick buttons mean what map says (input_open starts with
+// keymap_default). Releases every held button, so none is left down under its old meaning.
+void input_set_keymap(const Keymap& map);
+// Adds INPUT_REQ_* bits as if their keys had been pressed (the page's own buttons).
+void input_request(std::uint32_t requests);
 
 // Turns the mouse on (nonzero) or off. Off, its motion and buttons change nothing.
 void input_set_mouse(int on);

@@ -3,6 +3,7 @@
 #include "render/frame_record.h"
 #include "render/rotozoom.h"
 
+#include <cstdio>
 #include <new>
 
 Display* display_create(int width, int height, int bpp) {
@@ -59,6 +60,7 @@ Sprite* sprite_at(Display* display, int index) {
 
 void display_present(Display* display) {
   if (display == nullptr || display->screen == nullptr) return;  // no video mode could be set
+  display_notice_age(display);
   if (display_draw_frame(display) == 0) return;  // the window already shows this frame
   display_show(display);
 }
@@ -71,6 +73,23 @@ int display_draw_frame(Display* display) {
   // The first frame lies over whatever the window held, the next over the clear value:
   // the two can differ even when the sprite table does not.
   display->frame->repaint = first;
+  return 1;
+}
+
+void display_set_notice(Display* display, const char* text) {
+  if (display == nullptr) return;
+  std::snprintf(display->notice.data(), display->notice.size(), "%s", text);
+  display->notice_frames = DISPLAY_NOTICE_FRAMES;
+  display_request_repaint(display);  // shown with the next frame even if nothing else moves
+}
+
+int display_notice_age(Display* display) {
+  if (display == nullptr || display->notice_frames <= 0) return 0;
+  if (--display->notice_frames > 0) return 0;
+  display->notice[0] = '\0';
+  // The notice lies on the window (and, in the design's view, on the frame itself).
+  display_request_repaint(display);
+  display->shown_valid = 0;
   return 1;
 }
 

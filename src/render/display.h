@@ -65,6 +65,9 @@ struct ImageBank {
   std::uint32_t generation;
 };
 
+constexpr int DISPLAY_NOTICE_SIZE = 16;
+constexpr int DISPLAY_NOTICE_FRAMES = 90;  // how many shown frames a notice stays, about 1.5 s
+
 struct Display {
   // The 480 by 272 frame every sprite is drawn into: the window surface itself in the
   // design's view (landscape, scale 1, windowed), else an offscreen surface owned by the
@@ -82,6 +85,10 @@ struct Display {
   SDL_Surface* shown;
   int shown_valid;
   FrameRecord* frame;  // owned: what the screen shows, to skip unchanged frames
+  // A notice over the picture (a volume change), drawn in the output step and never part
+  // of the sprite table; "" when none. notice_frames counts the frames it has left.
+  std::array<char, DISPLAY_NOTICE_SIZE> notice;
+  int notice_frames;
 };
 
 // Opens the window (software surface, flags 0) and makes 1024 hidden sprites.
@@ -128,6 +135,13 @@ void display_show(Display* display);
 // What a paused game shows: the sprite table drawn once more (it has not changed since
 // the last tick), dimmed with "PAUSE" across it; the frame is cleared again afterwards.
 void display_present_paused(Display* display);
+// Shows text (at most DISPLAY_NOTICE_SIZE - 1 characters, the rest cut) over the picture
+// for the next DISPLAY_NOTICE_FRAMES frames, replacing any notice on show.
+void display_set_notice(Display* display, const char* text);
+// Counts one frame off the notice; returns 1 when it has just run out, after which the
+// next frame is drawn and shown whole without it. display_present calls it; a paused
+// game calls it once per wait and shows its picture again on a 1.
+int display_notice_age(Display* display);
 // Puts the window surface's content on the desktop again (after the window was
 // uncovered).
 void display_repaint(Display* display);

@@ -77,12 +77,16 @@ int display_set_view(Display* display, const View& view) {
 }
 
 void display_show(Display* display) {
+  const char* notice = display->notice.data();
   if (display->screen == display->window) {
+    // Onto the frame itself: the next frame drawn covers it again.
+    view_draw_notice(display->view, display->window, notice);
     SDL_UpdateRect(display->screen, 0, 0, display->width, display->height);
     return;
   }
   if (display->shown == nullptr || display->shown_valid == 0) {
     view_present(display->view, display->screen, display->window);
+    view_draw_notice(display->view, display->window, notice);
     show_picture(display);
     if (display->shown != nullptr) {
       copy_frame(display->screen, display->shown);
@@ -90,10 +94,14 @@ void display_show(Display* display) {
     }
     return;
   }
-  std::array<SDL_Rect, VIEW_MAX_RECTS> rects;
-  const int count = view_present_changes(display->view, display->screen, display->shown, display->window, rects.data());
+  std::array<SDL_Rect, VIEW_MAX_RECTS + 1> rects;
+  int count = view_present_changes(display->view, display->screen, display->shown, display->window, rects.data());
+  // The changed tiles may have covered part of the notice, or it is new: on top, whole.
+  if (notice[0] != '\0') {
+    view_draw_notice(display->view, display->window, notice);
+    rects[count++] = view_notice_rect(display->view, notice);
+  }
   if (count > 0) SDL_UpdateRects(display->window, count, rects.data());
-
 }
 
 void display_present_paused(Display* display) {
@@ -101,6 +109,7 @@ void display_present_paused(Display* display) {
   display_draw_sprites(display);
   if (display->screen != display->window) view_present(display->view, display->screen, display->window);
   view_draw_pause(display->view, display->window);
+  view_draw_notice(display->view, display->window, display->notice.data());
   display->shown_valid = 0;  // the window shows the dimmed picture now
   show_picture(display);
   // In the design's view the dimming went onto the frame itself: the first frame after

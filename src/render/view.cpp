@@ -133,20 +133,70 @@ void unlock(SDL_Surface* window) {
   if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
 }
 
-// A 5 by 7 font for the one word the view writes; bit 4 is the leftmost column.
+// A 5 by 7 font for the few words the view writes; bit 4 is the leftmost column.
 constexpr int GLYPH_W = 5;
 constexpr int GLYPH_H = 7;
 using Glyph = std::array<std::uint8_t, GLYPH_H>;
-constexpr std::array<Glyph, 5> PAUSE_GLYPHS{{
-    {0x1e, 0x11, 0x11, 0x1e, 0x10, 0x10, 0x10},  // P
-    {0x0e, 0x11, 0x11, 0x1f, 0x11, 0x11, 0x11},  // A
-    {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0e},  // U
-    {0x0f, 0x10, 0x10, 0x0e, 0x01, 0x01, 0x1e},  // S
-    {0x1f, 0x10, 0x10, 0x1e, 0x10, 0x10, 0x1f},  // E
+struct Letter {
+  char c;
+  Glyph glyph;
+};
+constexpr std::array<Letter, 24> FONT{{
+    {'P', {0x1e, 0x11, 0x11, 0x1e, 0x10, 0x10, 0x10}}, {'A', {0x0e, 0x11, 0x11, 0x1f, 0x11, 0x11, 0x11}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0e}}, {'S', {0x0f, 0x10, 0x10, 0x0e, 0x01, 0x01, 0x1e}},
+    {'E', {0x1f, 0x10, 0x10, 0x1e, 0x10, 0x10, 0x1f}}, {'C', {0x0e, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0e}},
+    {'D', {0x1e, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1e}}, {'F', {0x1f, 0x10, 0x10, 0x1e, 0x10, 0x10, 0x10}},
+    {'I', {0x0e, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0e}}, {'M', {0x11, 0x1b, 0x15, 0x15, 0x11, 0x11, 0x11}},
+    {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}}, {'O', {0x0e, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0e}},
+    {'T', {0x1f, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}}, {'0', {0x0e, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0e}},
+    {'1', {0x04, 0x0c, 0x04, 0x04, 0x04, 0x04, 0x0e}}, {'2', {0x0e, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1f}},
+    {'3', {0x1f, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0e}}, {'4', {0x02, 0x06, 0x0a, 0x12, 0x1f, 0x02, 0x02}},
+    {'5', {0x1f, 0x10, 0x1e, 0x01, 0x01, 0x11, 0x0e}}, {'6', {0x06, 0x08, 0x10, 0x1e, 0x11, 0x11, 0x0e}},
+    {'7', {0x1f, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}}, {'8', {0x0e, 0x11, 0x11, 0x0e, 0x11, 0x11, 0x0e}},
+    {'9', {0x0e, 0x11, 0x11, 0x0f, 0x01, 0x02, 0x0c}}, {' ', {0, 0, 0, 0, 0, 0, 0}},
 }};
+
+// The glyph of c; a blank for a character the font does not have.
+Glyph glyph_of(char c) {
+  for (const Letter& l : FONT) {
+    if (l.c == c) return l.glyph;
+  }
+  return Glyph{};
+}
 
 void fill_box(SDL_Surface* window, int x, int y, int w, int h, std::uint32_t pixel) {
   for (int row = y; row < y + h; ++row) std::fill_n(pixel_row(window, x, row), w, pixel);
+}
+
+constexpr int NOTICE_UNIT = 2;  // window pixels per font pixel at scale 1
+constexpr int NOTICE_TOP = 8;   // font pixels from the picture's top to the notice's box
+
+int words_width(const char* text, int unit) {
+  const int glyphs = static_cast<int>(std::strlen(text));
+  return glyphs > 0 ? (glyphs * (GLYPH_W + 1) - 1) * unit : 0;
+}
+
+// White words on a black box, centred across the picture with their top `top` window
+// pixels below the picture's; in window pixels, so they read left to right whichever
+// way the frame lies. The window must be locked.
+void draw_words(const View& view, SDL_Surface* window, const char* text, int unit, int top) {
+  const ViewPoint size = view_picture_size(view.turn, view.scale);
+  const int text_w = words_width(text, unit);
+  const int left = view.picture_x + ((size.x - text_w) >> 1);  // floor: shift
+  const int y = view.picture_y + top;
+  const SDL_PixelFormat* f = window->format;
+  fill_box(window, left - 2 * unit, y - 2 * unit, text_w + 4 * unit, GLYPH_H * unit + 4 * unit,
+           SDL_MapRGB(const_cast<SDL_PixelFormat*>(f), 0, 0, 0));
+  const std::uint32_t ink = SDL_MapRGB(const_cast<SDL_PixelFormat*>(f), 255, 255, 255);
+  for (int g = 0; text[g] != '\0'; ++g) {
+    const Glyph glyph = glyph_of(text[g]);
+    for (int gy = 0; gy < GLYPH_H; ++gy) {
+      for (int gx = 0; gx < GLYPH_W; ++gx) {
+        if ((glyph[gy] & (0x10 >> gx)) == 0) continue;
+        fill_box(window, left + (g * (GLYPH_W + 1) + gx) * unit, y + gy * unit, unit, unit, ink);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -185,24 +235,24 @@ void view_draw_pause(const View& view, SDL_Surface* window) {
     std::uint32_t* row = pixel_row(window, view.picture_x, view.picture_y + y);
     for (int x = 0; x < size.x; ++x) row[x] = (row[x] >> 1) & 0x7f7f7f7fu;
   }
-  // The word in window pixels, so it reads left to right whichever way the frame lies.
   const int unit = 3 * view.scale;
-  const int glyphs = static_cast<int>(PAUSE_GLYPHS.size());
-  const int text_w = (glyphs * (GLYPH_W + 1) - 1) * unit;
   const int text_h = GLYPH_H * unit;
-  const int left = view.picture_x + ((size.x - text_w) >> 1);  // floor: shift
-  const int top = view.picture_y + ((size.y - text_h) >> 1);
-  const SDL_PixelFormat* f = window->format;
-  fill_box(window, left - 2 * unit, top - 2 * unit, text_w + 4 * unit, text_h + 4 * unit,
-           SDL_MapRGB(const_cast<SDL_PixelFormat*>(f), 0, 0, 0));
-  const std::uint32_t ink = SDL_MapRGB(const_cast<SDL_PixelFormat*>(f), 255, 255, 255);
-  for (int g = 0; g < glyphs; ++g) {
-    for (int gy = 0; gy < GLYPH_H; ++gy) {
-      for (int gx = 0; gx < GLYPH_W; ++gx) {
-        if ((PAUSE_GLYPHS[g][gy] & (0x10 >> gx)) == 0) continue;
-        fill_box(window, left + (g * (GLYPH_W + 1) + gx) * unit, top + gy * unit, unit, unit, ink);
-      }
-    }
-  }
+  draw_words(view, window, "PAUSE", unit, (size.y - text_h) >> 1);  // floor: shift
+  unlock(window);
+}
+
+SDL_Rect view_notice_rect(const View& view, const char* text) {
+  const int unit = NOTICE_UNIT * view.scale;
+  const ViewPoint size = view_picture_size(view.turn, view.scale);
+  const int text_w = words_width(text, unit);
+  const int left = view.picture_x + ((size.x - text_w) >> 1) - 2 * unit;  // floor: shift
+  const int top = view.picture_y + NOTICE_TOP * unit;
+  return SDL_Rect{static_cast<Sint16>(left), static_cast<Sint16>(top), static_cast<Uint16>(text_w + 4 * unit),
+                  static_cast<Uint16>((GLYPH_H + 4) * unit)};
+}
+
+void view_draw_notice(const View& view, SDL_Surface* window, const char* text) {
+  if (window == nullptr || text == nullptr || text[0] == '\0' || !lock(window)) return;
+  draw_words(view, window, text, NOTICE_UNIT * view.scale, (NOTICE_TOP + 2) * NOTICE_UNIT * view.scale);
   unlock(window);
 }

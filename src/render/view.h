@@ -33,3 +33,9 @@ int view_present_changes(const View& view, SDL_Surface* frame, SDL_Surface* show
 // brightness (floor: shift right by one per channel) and "PAUSE" written across the
 // middle, readable in the view's own orientation.
 void view_draw_pause(const View& view, SDL_Surface* window);
+
+// A short notice (capital letters, digits and spaces) near the top of the already
+// presented picture, white on a black box, readable in the view's own orientation; and
+// the window rectangle it covers. The picture around it is left as it is.
+void view_draw_notice(const View& view, SDL_Surface* window, const char* text);
+SDL_Rect view_notice_rect(const View& view, const char* text);

@@ -19,6 +19,8 @@ struct SoundBank {
   int next_channel;
   std::array<SoundRequest, SOUND_LOG_SIZE> log;  // the first requests since the clear
   int log_count;
+  SoundLevels levels;
+  int levels_set;  // 1 once the mixer's volumes have been changed from those it opened with
 };
 
 SoundBank bank{};
@@ -63,6 +65,17 @@ void music_start(int number, int loops) {
   Mix_PlayMusic(bank.current_music, loops);
 }
 
+// Sets the mixer's volumes to the kept levels, unless they are the ones it opened with
+// and nobody has changed them since.
+void apply_levels() {
+  if (!bank.audio_ok) return;
+  if (bank.levels_set == 0 && bank.levels == SoundLevels{}) return;
+  const SoundLevels& l = bank.levels;
+  Mix_VolumeMusic(l.mute != 0 ? 0 : sound_mixer_volume(l.music));
+  Mix_Volume(-1, l.mute != 0 ? 0 : sound_mixer_volume(l.effects));  // every channel
+  bank.levels_set = 1;
+}
+
 }  // namespace
 
 void sound_open() {
@@ -81,6 +94,8 @@ void sound_open() {
   }
   read_sound_list(file);
   std::fclose(file);
+  bank.levels_set = 0;  // a freshly opened mixer is at its full volumes
+  apply_levels();
 }
 
 void sound_close() {
@@ -146,6 +161,14 @@ Mix_Chunk* sound_effect_sample(int number) {
   if (number < 0 || number >= EFFECT_SLOTS) return nullptr;
   return bank.effects[number];
 }
+
+void sound_set_levels(const SoundLevels& levels) {
+  if (levels == bank.levels) return;
+  bank.levels = levels;
+  apply_levels();
+}
+
+SoundLevels sound_levels() { return bank.levels; }
 
 void sound_pause() {
   if (!bank.audio_ok) return;

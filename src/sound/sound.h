@@ -6,6 +6,7 @@
 #include <SDL_mixer.h>
 
 #include <array>
+#include <cstdint>
 
 constexpr int MUSIC_SLOTS = 32;
 constexpr int EFFECT_SLOTS = 64;
@@ -35,6 +36,26 @@ void effects_stop();
 // the pause, outside the game logic (not logged). Nothing happens while sound is off.
 void sound_pause();
 void sound_resume();
+
+// How loud the player wants the music and the effects, outside the game logic: muting or
+// turning down never skips a request, so unmuting mid-tune brings the tune back where it
+// has got to.
+constexpr std::int32_t SOUND_LEVEL_MAX = 100;  // percent; also the default
+constexpr std::int32_t SOUND_LEVEL_STEP = 10;
+struct SoundLevels {
+  std::int32_t music = SOUND_LEVEL_MAX;    // 0..100
+  std::int32_t effects = SOUND_LEVEL_MAX;  // 0..100
+  std::int32_t mute = 0;                   // 1: both silent, the levels kept for unmuting
+  friend bool operator==(const SoundLevels&, const SoundLevels&) = default;
+};
+// The mixer's volume (0..MIX_MAX_VOLUME) for a level of 0..100 percent, rounded to the
+// nearest (halves up): 30 is 38 of 128.
+constexpr int sound_mixer_volume(std::int32_t percent) { return (percent * MIX_MAX_VOLUME + 50) / 100; }
+// Keeps levels and sets them in the mixer (Mix_VolumeMusic, Mix_Volume on every channel)
+// now when sound is on, and at every later sound_open. With the default levels the mixer
+// is left at the volumes it opens with and no volume call is made.
+void sound_set_levels(const SoundLevels& levels);
+SoundLevels sound_levels();
 
 // Every request the game logic makes is logged, whether or not audio is on, so tests
 // and tools can see which sounds a tick asked for. The log keeps the first

@@ -362,6 +362,30 @@ async function run(browser) {
   await matches('the reloaded title shows that ranking', await shoot('title-after-run'),
     simFrame('sim-title-after', ranking, '', 10), PROMPT);
 
+  // M and the mute button in the bar mute and unmute, and the choice is there at the next
+  // visit.
+  const soundKept = () => page.evaluate(() => window.localStorage.getItem('zelq-block-sound') || '');
+  await tap('m');
+  await waitTicks(3);
+  check('M mutes and the page keeps it', await page.evaluate(() => Module.zelqMuted === true) &&
+    (await soundKept()).includes('mute yes'), await soundKept());
+  check('the mute button is in the bar below the picture',
+    await page.evaluate(() => document.getElementById('mute').parentElement.id === 'controls'));
+  await page.click('#mute');
+  await waitTicks(3);
+  check('the mute button unmutes', await page.evaluate(() => Module.zelqMuted === false) &&
+    (await soundKept()).includes('mute no'), await soundKept());
+  await page.click('#mute');
+  await waitTicks(3);
+  await page.reload();
+  await t.waitTitle(10);
+  check('the next visit starts muted', await page.evaluate(() => Module.zelqMuted === true &&
+    document.getElementById('mute').textContent === 'Sound on'));
+  // Sound on again for the pages that follow, which share this page's storage.
+  await page.click('#mute');
+  await waitTicks(3);
+  check('the mute button turns the sound on again', await page.evaluate(() => Module.zelqMuted === false));
+
   // Offline: the network gone, a reload still shows the title, from the offline copy.
   await page.setOfflineMode(true);
   const offline = Date.now();
