@@ -230,7 +230,9 @@ bool keymap_apply_line(Keymap* map, const char* begin, const char* end, int numb
     return false;
   }
   if (count > KEYMAP_LINE_KEYS + 2) {
-    *error = "more than " + std::to_string(KEYMAP_LINE_KEYS) + " " + kind + "s";
+    *error = "more than ";  // appended piece by piece: GCC 12's -Wrestrict misfires on "..." + temporary
+    *error += std::to_string(KEYMAP_LINE_KEYS);
+    *error += std::string(" ") + kind + "s";
     return false;
   }
   int action = -1;
@@ -238,7 +240,9 @@ bool keymap_apply_line(Keymap* map, const char* begin, const char* end, int numb
     if (same_word(words[1].begin, words[1].end, ACTION_NAMES[a])) action = a;
   }
   if (action < 0) {
-    *error = "unknown action \"" + text_of(words[1]) + "\"";
+    *error = "unknown action \"";
+    *error += text_of(words[1]);
+    *error += "\"";
     return false;
   }
   BindingTable* table = pad ? &map->pad : &map->keys;
@@ -250,13 +254,16 @@ bool keymap_apply_line(Keymap* map, const char* begin, const char* end, int numb
     if (pad ? !button_from_word(words[w].begin, words[w].end, &code)
             : !key_from_name(words[w].begin, words[w].end, &sym)) {
       *error = std::string("unknown ") + kind + " \"" + text_of(words[w]) + "\"" +
-               (pad ? " (buttons are 0 to " + std::to_string(KEYMAP_PAD_BUTTONS - 1) + ")" : "");
+               (pad ? std::string(" (buttons are 0 to ").append(std::to_string(KEYMAP_PAD_BUTTONS - 1)).append(")")
+                    : std::string());
       return false;
     }
     if (!pad) code = sym;
     if (!pad && is_fixed_key(code)) {
-      *error = "\"" + text_of(words[w]) + "\" cannot be bound: " +
-               (code == SDLK_ESCAPE ? "Escape always quits" : "it is a view or volume key");
+      *error = "\"";
+      *error += text_of(words[w]);
+      *error += "\" cannot be bound: ";
+      *error += code == SDLK_ESCAPE ? "Escape always quits" : "it is a view or volume key";
       return false;
     }
     const Binding* earlier = find(*table, code);
@@ -283,14 +290,14 @@ std::string keymap_describe(const Keymap& map) {
     for (int a = 0; a < ACTION_COUNT; ++a) {
       std::string line;
       for (int i = 0; i < table.count; ++i) {
-        if (table.entries[i].action == a) line += " " + code_name(pad, table.entries[i].code);
+        if (table.entries[i].action == a) line.append(" ").append(code_name(pad, table.entries[i].code));
       }
       if (!line.empty()) text += std::string(pad ? "pad " : "key ") + ACTION_NAMES[a] + line + "\n";
     }
   }
   std::string quit = "# quit: escape";
   for (int i = 0; i < map.keys.count; ++i) {
-    if (map.keys.entries[i].action == ACTION_QUIT) quit += " " + code_name(false, map.keys.entries[i].code);
+    if (map.keys.entries[i].action == ACTION_QUIT) quit.append(" ").append(code_name(false, map.keys.entries[i].code));
   }
   return text + quit + "\n";
 }
