@@ -9,13 +9,8 @@ set -u
 game=$(realpath "$1")
 sim=$(realpath "$2")
 root=$3
-for tool in import convert compare; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed"
-    exit 77
-  fi
-done
 XVFB_SCREEN=1280x1024
+XVFB_NEEDS="import convert compare"
 . "$(dirname "$0")/xvfb_env.sh"
 trap xvfb_env_cleanup EXIT
 copy_game_files "$work/run"

@@ -7,14 +7,9 @@
 set -u
 game=$(realpath "$1")
 root=$2
-for tool in import convert compare; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed"
-    exit 77
-  fi
-done
 # Large enough for the upright x2 window (544x960).
 XVFB_SCREEN=1280x1024
+XVFB_NEEDS="import convert compare"
 . "$(dirname "$0")/xvfb_env.sh"
 trap xvfb_env_cleanup EXIT
 copy_game_files "$work/run"

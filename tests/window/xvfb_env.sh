@@ -2,13 +2,14 @@
 # the game's files to run it in, and waiting for the game's window. Sets work, DISPLAY
 # and the SDL drivers; the caller's EXIT trap must call xvfb_env_cleanup. The screen is
 # 640x480 unless XVFB_SCREEN says otherwise (WIDTHxHEIGHT).
-# Exits 77 (reported as skipped) only when no X server can be started.
+# XVFB_NEEDS names further tools a test cannot do without (say "import convert compare").
+# Exits 77 (reported as skipped) only when no X server can be started or a tool is missing.
 SKIP=77
 TITLE="ZELQ - block"
 
-for tool in Xvfb xwininfo xdotool; do
+for tool in Xvfb xwininfo xdotool ${XVFB_NEEDS:-}; do
   if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed, no X server to test the window on"
+    echo "SKIPPED: $tool is not installed, the window cannot be tested"
     exit $SKIP
   fi
 done
