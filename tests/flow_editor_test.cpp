@@ -170,6 +170,68 @@ TEST_F(EditorSession, PlaceClearPaintUndoRedoSaveAndLoadBack) {
   EXPECT_EQ(tick(), 0) << "nothing unsaved: one Escape quits";
 }
 
+// What a page's finger or a quick mouse gives: several moves between two ticks, each
+// painting its cell; a click on the palette in the paddle's lane picks the kind; a
+// layout put in place (a link, a picked file) is one change that Undo takes back.
+TEST_F(EditorSession, PaletteMovesWithinATickAndAReplacedLayout) {
+  open("mine.dat");
+  const Point palette[] = {{24, 72}, {24, 104}, {24, 136}, {24, 168}, {24, 200},
+                           {8, 88}, {8, 120}, {8, 152}, {8, 184}};
+  for (int kind = 1; kind <= 9; ++kind) {
+    const Point p = palette[kind - 1];
+    mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, p);
+    mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, p);
+    tick();
+    EXPECT_EQ(editor_->model.kind, kind) << "palette block " << kind;
+  }
+  mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, {8, 40});  // the lane beside the palette
+  mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, palette[2]);
+  tick();
+  EXPECT_EQ(editor_->model.kind, 9) << "only a left click on a palette block picks";
+  EXPECT_EQ(edit_unsaved(&editor_->model), 0) << "picking a kind changes no cell";
+
+  mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, middle_of(3, 4));
+  for (int column = 4; column <= 10; ++column) mouse(SDL_MOUSEMOTION, 0, middle_of(column, 4));
+  mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, middle_of(10, 4));
+  tick();
+  for (int column = 3; column <= 10; ++column) EXPECT_EQ(at(column, 4), 9) << column;
+
+  // A drag that starts on a block of its own kind is still a step of its own.
+  mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, middle_of(10, 4));
+  mouse(SDL_MOUSEMOTION, 0, middle_of(10, 5));
+  mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, middle_of(10, 5));
+  tick();
+  EXPECT_EQ(at(10, 5), 9);
+  key(SDLK_z, KMOD_LCTRL);
+  tick();
+  EXPECT_EQ(at(10, 5), 0);
+  EXPECT_EQ(at(3, 4), 9) << "the undo took back the second drag alone";
+
+  StageLayout linked{};
+  linked.cells[0][0] = 5;
+  editor_replace_layout(editor_, linked, "LINKED");
+  tick();
+  EXPECT_EQ(at(0, 0), 5);
+  EXPECT_EQ(at(3, 4), 0);
+  EXPECT_STREQ(editor_->notice.data(), "LINKED");
+  key(SDLK_z, KMOD_LCTRL);
+  tick();
+  EXPECT_EQ(at(0, 0), 0);
+  EXPECT_EQ(at(3, 4), 9) << "Undo brings back the stage the link replaced";
+}
+
+TEST_F(EditorSession, AFloodOfMovesNeverCrowdsOutAKeyOrALetGo) {
+  open("mine.dat");
+  mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, middle_of(0, 0));
+  for (int i = 0; i < 3 * TYPED_MAX; ++i) mouse(SDL_MOUSEMOTION, 0, middle_of(i % 20, 0));
+  mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, middle_of(19, 0));
+  key(SDLK_7);
+  tick();
+  EXPECT_EQ(editor_->painting, 0) << "the let-go was seen";
+  EXPECT_EQ(editor_->model.kind, 7) << "the key was seen";
+  EXPECT_EQ(at(19, 0), 7) << "placed under the cursor where the drag ended";
+}
+
 TEST_F(EditorSession, EscapeWithUnsavedChangesWarnsOnceThenQuits) {
   open("mine.dat");
   key(SDLK_1);

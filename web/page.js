@@ -69,11 +69,13 @@ document.addEventListener('keydown', function () { document.body.classList.add('
 var POINTER_KIND = { pointerdown: 0, pointermove: 1, pointerup: 2, pointercancel: 3 };
 function handOver(event, kind) {
   if (!Module.zelqGame) return;
-  if (event.target && event.target.closest && event.target.closest('button, #paused')) return;
+  if (event.target && event.target.closest && event.target.closest('button, input, #paused, #zelq-stage-ended')) return;
   var ratio = window.devicePixelRatio || 1;
   var device = event.pointerType === 'mouse' ? 1 : 0;
+  // The button matters to the editor: the main one places, the secondary one clears.
+  var button = kind === 0 ? event.button | 0 : -1;
   Module._zelq_pointer(Module.zelqGame, kind, device, event.pointerId | 0, Math.round(event.clientX * ratio),
-    Math.round(event.clientY * ratio), Math.round(event.timeStamp) >>> 0);
+    Math.round(event.clientY * ratio), Math.round(event.timeStamp) >>> 0, button);
 }
 Object.keys(POINTER_KIND).forEach(function (type) {
   document.addEventListener(type, function (event) { handOver(event, POINTER_KIND[type]); });

@@ -1,9 +1,10 @@
 // Stages in the page. Reads the address before the game starts: "#stage=CODE" plays
 // that stage at once, "#edit" opens the stage editor on the stage saved in this
-// browser, "#edit=CODE" on a linked stage. Adds its controls to the page's bar below the
-// picture: Edit, and in the editor Play, Share (a link to copy), Download (.dat), Open (a
-// picked .dat) and Close. The game keeps every rule; this file only moves text between
-// the page and Module.
+// browser, "#edit=CODE" on a linked stage shown over it. Adds its controls to the page's
+// bar below the picture: Edit, and in the editor Play (Stop while it plays), Undo, Redo,
+// Save, Share (a link to copy), Download (.dat), Open (a picked .dat) and Close. The game
+// keeps every rule (the buttons are the desktop's keys, fingers and the mouse edit by
+// src/input/edit_touch.h); this file only moves text between the page and Module.
 'use strict';
 (function () {
   var hash = decodeURIComponent(location.hash.replace(/^#/, ''));
@@ -13,8 +14,13 @@
   Module.zelqLink = {mode: mode, code: code};
 
   var page = location.href.split('#')[0];
+  var leaving = false;
+  // A new history entry without a hashchange of its own (which would load twice), then
+  // one load of it; Back comes here again.
   function go(newHash) {
-    location.hash = newHash;
+    if (leaving) return;  // the game says it left the editor every frame until it is gone
+    leaving = true;
+    history.pushState(null, '', page + (newHash ? '#' + newHash : ''));
     location.reload();
   }
   // Another link pasted into the address bar starts over with it.
@@ -28,21 +34,22 @@
     '#zelq-stage-ended { position: absolute; left: 0; right: 0; top: 40%; text-align: center; z-index: 2;' +
     '  display: none; color: #fff; background: rgba(0, 0, 0, 0.7); padding: 1em 0; }' +
     '#zelq-stage-ended button { font: 16px sans-serif; margin: 0 0.5em; }' +
-    // The editor's five controls take the bar's width from the help line.
-    'body.editing #help { display: none; }' +
-    'body.editing #controls { margin-left: 0; flex-wrap: nowrap; overflow-x: auto; }' +
-    'body.editing #controls button { padding: 0 6px; }';
+    // The editor's controls wrap onto as many rows as the page's width needs, under the
+    // help line; page.js fits the picture above them. Pausing has no use there.
+    'body.editing #bar { height: auto; flex-direction: column; padding: 2px 4px; gap: 2px; }' +
+    'body.editing #help { flex: none; visibility: visible; max-height: none; }' +
+    'body.editing #controls { margin-left: 0; flex-wrap: wrap; justify-content: center; }' +
+    'body.editing #controls button { padding: 0 6px; min-width: 40px; }' +
+    'body.editing #pause-button { display: none; }';
   document.head.appendChild(style);
 
-  // The editor takes keys alone in the page, so a device whose main pointer is a finger
-  // is not offered it (its bar has no room to spare either); "#edit" still opens it.
-  var keyboardLikely = !(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
   var firstPageButton = null;
-  function button(parent, id, label, action) {
+  function button(parent, id, label, action, keys) {
     var b = document.createElement('button');
     b.id = id;
     b.type = 'button';
     b.textContent = label;
+    if (keys) b.title = keys;
     b.addEventListener('click', function (event) {
       event.preventDefault();
       b.blur();  // the keys go back to the game
@@ -58,10 +65,18 @@
     firstPageButton = bar.firstElementChild;
     if (mode == 'edit') document.body.classList.add('editing');
     if (mode != 'edit') {
-      if (keyboardLikely) button(bar, 'zelq-edit', 'Edit', function () { go(mode == 'play' ? 'edit=' + code : 'edit'); });
+      button(bar, 'zelq-edit', 'Edit', function () { go(mode == 'play' ? 'edit=' + code : 'edit'); });
     } else {
       var current = function () { return Module.zelqEditorCode || '0'; };
-      button(bar, 'zelq-play', 'Play', function () { go('stage=' + current()); });
+      // The editor's own keys, as buttons (web_main.cpp's zelq_editor_button).
+      var editorButton = function (which) {
+        return function () { if (Module.zelqGame) Module._zelq_editor_button(Module.zelqGame, which); };
+      };
+      var play = button(bar, 'zelq-play', 'Play', editorButton(0), 'F5; Escape stops');
+      Module.zelqEditorPlaying = function (on) { play.textContent = on ? 'Stop' : 'Play'; };
+      button(bar, 'zelq-undo', 'Undo', editorButton(1), 'Ctrl+Z');
+      button(bar, 'zelq-redo', 'Redo', editorButton(2), 'Ctrl+Y');
+      button(bar, 'zelq-save', 'Save', editorButton(3), 'Ctrl+S: kept in this browser');
       var share = document.createElement('input');
       share.id = 'zelq-stage-share';
       share.readOnly = true;
@@ -91,7 +106,18 @@
       });
       document.body.appendChild(picker);
       button(bar, 'zelq-open', 'Open', function () { picker.click(); });
-      button(bar, 'zelq-close', 'Close', function () { go(''); });
+      // As Escape: with unsaved changes the first Close only says so on the picture.
+      button(bar, 'zelq-close', 'Close', editorButton(4), 'Escape');
+      document.getElementById('help').textContent = touchFirst
+        ? 'Tap places the kind picked below the field, hold clears, drag paints.'
+        : 'Click places the kind picked below the field, the right button clears, drag paints; ' +
+          'arrows, 1-9 and 0 work too.';
+      // Leaving the page some other way with changes not saved asks first.
+      window.addEventListener('beforeunload', function (event) {
+        if (leaving || !Module.zelqEditorUnsaved) return;
+        event.preventDefault();
+        event.returnValue = '';
+      });
       // Keys the editor uses that the browser would take for itself.
       document.addEventListener('keydown', function (event) {
         var key = event.key.toLowerCase();
@@ -106,8 +132,9 @@
     ended.id = 'zelq-stage-ended';
     ended.appendChild(document.createTextNode('Stage over. '));
     button(ended, 'zelq-again', 'Play again', function () { location.reload(); });
-    if (keyboardLikely) button(ended, 'zelq-edit-this', 'Edit it', function () { go('edit=' + code); });
+    button(ended, 'zelq-edit-this', 'Edit it', function () { go('edit=' + code); });
     document.body.appendChild(ended);
+    fitCanvas();  // the bar may have grown
   }
 
   Module.zelqLinkRunEnded = function () {

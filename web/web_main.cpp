@@ -17,6 +17,7 @@
 #include "flow/editor.h"
 #include "flow/gameflow.h"
 #include "flow/stage_set.h"
+#include "input/edit_touch.h"
 #include "input/input.h"
 #include "input/touch.h"
 #include "render/display.h"
@@ -25,10 +26,12 @@
 #include "web_platform.h"
 #include "web_stage_link.h"
 
+#include <array>
 #include <cstdio>
-#include <string>
 
 namespace {
+
+constexpr int PAGE_KEYS_MAX = 8;  // the editor's buttons pressed between two ticks
 
 // Lives as long as the page: the browser keeps calling run_frame until it is closed.
 struct WebGame {
@@ -49,7 +52,42 @@ struct WebGame {
   int link_run_ended;    // 1 once the page was told the linked stage's run is over
   Editor* editor;        // "#edit": the editor runs in place of the game flow
   std::string shown_code;  // the editor's stage code as last handed to the page
+  int shown_unsaved;       // and whether it was unsaved, -1 before the first time
+  int editor_playing;      // the editor's F5 run is under way, as last told to the page
+  EditTouch edit_touch;    // fingers and the mouse on the editor's field
+  std::array<TypedEvent, PAGE_KEYS_MAX> page_keys;  // the editor's buttons in the page, as keys
+  int page_key_count;
 };
+
+// The editor takes the page's fingers and mouse as clicks, except while it plays.
+int editing(const WebGame* game) { return game->editor != nullptr && game->editor->play == nullptr; }
+
+// The flow whose paddle the page's fingers steer.
+GameFlow* played_flow(const WebGame* game) {
+  return game->editor != nullptr ? game->editor->play : game->flow;
+}
+
+// What the page handed over for the editor since the last tick joins the tick's typed
+// events: its buttons as keys, its fingers and mouse as the desktop mouse's clicks and
+// moves, in window pixels of the display.
+void hand_over_to_editor(WebGame* game) {
+  for (int i = 0; i < game->page_key_count; ++i) input_typed_add(game->page_keys[i]);
+  game->page_key_count = 0;
+  std::array<EditPress, EDIT_PRESSES_MAX> presses{};
+  const int count = edit_touch_take(&game->edit_touch, static_cast<std::uint32_t>(emscripten_get_now()),
+                                    presses.data(), static_cast<int>(presses.size()));
+  for (int i = 0; i < count; ++i) {
+    const EditPress& press = presses[i];
+    const ViewPoint at = view_frame_to_window(game->display->view, ViewPoint{press.x, press.y});
+    const std::int32_t kind = press.kind == EDIT_PRESS_DOWN ? TYPED_MOUSE_DOWN
+                              : press.kind == EDIT_PRESS_UP ? TYPED_MOUSE_UP
+                                                            : TYPED_MOUSE_MOVE;
+    const std::int32_t button = press.button == EDIT_BUTTON_PLACE ? SDL_BUTTON_LEFT
+                                : press.button == EDIT_BUTTON_CLEAR ? SDL_BUTTON_RIGHT
+                                                                    : 0;
+    input_typed_add(TypedEvent{kind, 0, 0, button, at.x, at.y});
+  }
+}
 
 int paused(const WebGame* game) { return game->hidden || game->blurred || game->asked; }
 
@@ -59,8 +97,9 @@ void hook_sleep(void*, std::uint32_t) {}  // the browser paces the frames
 void hook_poll(void* ctx) {
   auto* game = static_cast<WebGame*>(ctx);
   input_poll();
+  if (game->editor != nullptr) hand_over_to_editor(game);
   TouchTick in{};
-  in.paddle = gameflow_paddle_y(game->flow, &in.paddle_y);
+  in.paddle = gameflow_paddle_y(played_flow(game), &in.paddle_y);
   in.held = input_held(0);
   in.step = paddle_step_size(in.held);
   in.fast_step = paddle_step_size(in.held | TOUCH_FAST_BIT);
@@ -86,6 +125,7 @@ void set_paused(WebGame* game, int hidden, int blurred, int asked) {
   if (!now_paused) {
     game->clock = browser_clock_start(SDL_GetTicks());
     touch_release_all(&game->touch);
+    edit_touch_release(&game->edit_touch);
     game->fresh_resume = 1;
   }
   web_show_paused(now_paused);
@@ -129,32 +169,41 @@ void handle_sound_keys(WebGame* game) {
 // last heard of it; it hears again whenever the stage changes.
 void tell_page_the_stage(WebGame* game) {
   const std::string code = layout_format_code(game->editor->model.layout);
-  if (code == game->shown_code) return;
+  const int unsaved = edit_unsaved(&game->editor->model);
+  if (code == game->shown_code && unsaved == game->shown_unsaved) return;
   game->shown_code = code;
+  game->shown_unsaved = unsaved;
   const std::string text = layout_format_text(game->editor->model.layout);
-  EM_ASM({ Module.zelqEditorCode = UTF8ToString($0); Module.zelqEditorText = UTF8ToString($1); },
-         code.c_str(), text.c_str());
+  EM_ASM({
+    Module.zelqEditorCode = UTF8ToString($0);
+    Module.zelqEditorText = UTF8ToString($1);
+    Module.zelqEditorUnsaved = $2 != 0;
+  }, code.c_str(), text.c_str(), unsaved);
 }
 
-// A .dat file the player picked in the page: written to its own file and opened there,
-// so neither the saved stage nor a linked one is overwritten before Ctrl+S.
+// The editor's F5 run began or ended: nothing held goes from one to the other, and the
+// page's Play button says what it does now.
+void follow_editor_play(WebGame* game) {
+  const int playing = game->editor->play != nullptr ? 1 : 0;
+  if (playing == game->editor_playing) return;
+  game->editor_playing = playing;
+  touch_release_all(&game->touch);
+  edit_touch_release(&game->edit_touch);
+  EM_ASM({ if (Module.zelqEditorPlaying) Module.zelqEditorPlaying($0 != 0); }, playing);
+}
+
+// A .dat file the player picked in the page, read as the stage loader reads it, takes
+// the place of the stage shown as one change: Undo brings the player's own back, and
+// only Save keeps it.
 void open_picked_file(WebGame* game) {
   if (EM_ASM_INT({ return typeof Module.zelqOpenText == 'string' ? 1 : 0; }) == 0) return;
   const std::string text = emscripten_run_script_string("Module.zelqOpenText");
   EM_ASM({ Module.zelqOpenText = undefined; });
-  constexpr const char* PICKED_PATH = "/saved/picked.dat";
-  if (std::FILE* file = std::fopen(PICKED_PATH, "wb")) {
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-  }
-  std::string error;
-  Editor* editor = editor_create(game->display, PICKED_PATH, &error);
-  if (editor == nullptr) {
-    web_show_error(error.c_str());
-    return;
-  }
-  editor_destroy(game->editor);
-  game->editor = editor;
+  const StageLayout layout = layout_parse_text(text.data(), text.size());
+  editor_replace_layout(game->editor, layout,
+                        layout_text_is_standard(text.data(), text.size())
+                            ? "OPENED: SAVE KEEPS IT, UNDO TAKES IT BACK"
+                            : "OPENED, NOT A STANDARD LAYOUT: SAVE REWRITES IT");
 }
 
 void after_frame(WebGame* game) {
@@ -163,6 +212,7 @@ void after_frame(WebGame* game) {
       web_link_editor_closed();
       return;
     }
+    follow_editor_play(game);
     open_picked_file(game);
     tell_page_the_stage(game);
     return;
@@ -222,20 +272,44 @@ extern "C" {
 // One pointer event: kind a TouchEventKind, device a TouchKind, position in device pixels
 // of the page, time in ms. Ignored while paused, and a press that arrives with the click
 // that brought the focus back is not a game button.
+// button is the page's number of a mouse button (0 main, 2 secondary). In the editor,
+// the pointers edit the stage (input/edit_touch.h) except while its F5 run plays.
 EMSCRIPTEN_KEEPALIVE void zelq_pointer(WebGame* game, int kind, int device, int id, int x, int y,
-                                       std::uint32_t ms) {
+                                       std::uint32_t ms, int button) {
   if (game == nullptr || paused(game)) return;
   if (kind < TOUCH_DOWN || kind > TOUCH_LEAVE || device < TOUCH_FINGER || device > TOUCH_MOUSE) return;
   if (kind == TOUCH_DOWN && game->fresh_resume) return;
-  touch_event(&game->touch, TouchEvent{static_cast<TouchEventKind>(kind), static_cast<TouchKind>(device),
-                                       id, x, y, ms});
+  const TouchEvent event{static_cast<TouchEventKind>(kind), static_cast<TouchKind>(device), id, x, y, ms};
+  if (editing(game)) {
+    edit_touch_event(&game->edit_touch, event, button);
+  } else {
+    touch_event(&game->touch, event);
+  }
+}
+
+// One of the editor's buttons in the page (stage_link.js): 0 Play, or Stop while the
+// stage plays; 1 Undo; 2 Redo; 3 Save; 4 Close. Each is the key the desktop uses for it,
+// so it follows the same rules (Close warns once about unsaved changes, as Escape does).
+EMSCRIPTEN_KEEPALIVE void zelq_editor_button(WebGame* game, int which) {
+  if (game == nullptr || game->editor == nullptr || game->page_key_count >= PAGE_KEYS_MAX) return;
+  constexpr std::array<TypedEvent, 5> KEYS{{{TYPED_KEY, SDLK_F5, KMOD_NONE, 0, 0, 0},
+                                            {TYPED_KEY, SDLK_z, KMOD_LCTRL, 0, 0, 0},
+                                            {TYPED_KEY, SDLK_y, KMOD_LCTRL, 0, 0, 0},
+                                            {TYPED_KEY, SDLK_s, KMOD_LCTRL, 0, 0, 0},
+                                            {TYPED_KEY, SDLK_ESCAPE, KMOD_NONE, 0, 0, 0}}};
+  if (which < 0 || which >= static_cast<int>(KEYS.size())) return;
+  TypedEvent key = KEYS[static_cast<std::size_t>(which)];
+  if (which == 0 && game->editor->play != nullptr) key.sym = SDLK_ESCAPE;
+  game->page_keys[game->page_key_count++] = key;
 }
 
 // Where the page shows the upright picture: whole device pixels per frame pixel and its
 // top-left corner in device pixels; tap_slop is 10 page pixels in device pixels.
 EMSCRIPTEN_KEEPALIVE void zelq_layout(WebGame* game, int scale, int left, int top, int tap_slop) {
   if (game == nullptr) return;
-  touch_set_layout(&game->touch, view_placed(VIEW_UPRIGHT, scale > 0 ? scale : 1, left, top), tap_slop);
+  const View track = view_placed(VIEW_UPRIGHT, scale > 0 ? scale : 1, left, top);
+  touch_set_layout(&game->touch, track, tap_slop);
+  edit_touch_set_layout(&game->edit_touch, track, tap_slop);
 }
 
 // The page's pause button (1) and the tap on the "Paused" notice (0).
@@ -298,30 +372,27 @@ int main(int, char**) {
       web_link_broken(error.c_str());
     }
   } else if (link == WEB_LINK_EDIT) {
-    const char* path = WEB_STAGE_PATH;
-    if (!code.empty()) {
-      // A linked stage opens in its own file: the player's saved stage stays as it is.
-      StageLayout layout;
-      if (layout_parse_code(code.data(), code.size(), &layout, &error)) {
-        path = WEB_LINKED_STAGE_PATH;
-        const std::string text = layout_format_text(layout);
-        if (std::FILE* file = std::fopen(path, "wb")) {
-          std::fwrite(text.data(), 1, text.size(), file);
-          std::fclose(file);
-        }
-      } else {
-        web_link_broken(error.c_str());
-      }
-    }
-    game->editor = editor_create(game->display, path, &error);
+    game->editor = editor_create(game->display, WEB_STAGE_PATH, &error);
     if (game->editor != nullptr) {
       input_set_typing(1);
+      // A linked stage is shown over the player's own as one change: Undo brings that
+      // back, and nothing is kept until Save.
+      StageLayout layout;
+      if (!code.empty()) {
+        if (layout_parse_code(code.data(), code.size(), &layout, &error)) {
+          editor_replace_layout(game->editor, layout, "LINKED STAGE: SAVE KEEPS IT, UNDO TAKES IT BACK");
+        } else {
+          web_link_broken(error.c_str());
+        }
+      }
     } else {
       web_show_error(error.c_str());
     }
   }
   game->clock = browser_clock_start(SDL_GetTicks());
   game->touch = touch_start();
+  game->edit_touch = edit_touch_start();
+  game->shown_unsaved = -1;
   web_page_attach(game);
 
   emscripten_set_visibilitychange_callback(game, EM_FALSE, on_visibility);

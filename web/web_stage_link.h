@@ -10,9 +10,9 @@ enum WebLinkMode { WEB_LINK_NONE, WEB_LINK_PLAY, WEB_LINK_EDIT };
 // What the page's address asks for, read once before the game flow starts; code is
 // the stage code after "=" ("" when none).
 WebLinkMode web_link_read(std::string* code);
-// The editor's file in the page: the player's own saved stage, or a linked one.
+// The editor's file in the page: the player's own saved stage. A linked or picked stage
+// is shown over it until Save.
 constexpr const char* WEB_STAGE_PATH = "/saved/stage.dat";
-constexpr const char* WEB_LINKED_STAGE_PATH = "/saved/linked.dat";
 // Shows why a stage link cannot be played; the game's own stages are played instead.
 void web_link_broken(const char* reason);
 // Tells the page that the linked stage's run is over, so it offers to play it again or

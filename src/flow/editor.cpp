@@ -30,13 +30,23 @@ constexpr int CELL_H = 32;
 
 // Sprite slots of the editor beyond the stage screen's own.
 constexpr int SLOT_CURSOR = 500;
-constexpr int SLOT_KIND = 501;
+constexpr int SLOT_PALETTE = 501;   // one slot per kind, 501..509
 constexpr int SLOT_TEXT_BASE = 520;
 constexpr int SLOT_TEXT_END = 880;  // the balls' slots, unused here
-constexpr int KIND_X = 4;           // the current kind stands by the paddle's edge
-constexpr int KIND_Y = 120;
 constexpr int CURSOR_BLINK = 16;    // ticks per half blink
 constexpr std::uint8_t CURSOR_DIM = 110;
+
+// The kinds to pick with a click or a tap, in the paddle's lane (x 0..31, clear of the
+// field): kinds 1..5 in the row next to the field, 6..9 in the row by the edge, each row
+// centred along the track. The current kind is drawn bright, the others dimmed.
+struct PaletteRow {
+  int x;           // the row's left edge on the frame
+  int first_kind;
+  int count;
+  int top_y;
+};
+constexpr std::array<PaletteRow, 2> PALETTE_ROWS{{{16, 1, 5, 56}, {0, 6, 4, 72}}};
+constexpr std::uint8_t PALETTE_DIM = 96;
 
 // Text: lines run down the frame from the top edge, the first line by the right border.
 constexpr int TEXT_FIRST_X = 463;
@@ -103,6 +113,22 @@ bool pointer_cell(const Editor* editor, std::int32_t window_x, std::int32_t wind
   return cell_at(frame.x, frame.y, column, cell);
 }
 
+SpriteRect palette_rect(const PaletteRow& row, int kind) {
+  return {row.x, row.top_y + CELL_H * (kind - row.first_kind), COLUMN_W, CELL_H, 512 - 16 * kind, 0};
+}
+
+// The kind whose palette block lies under a window point, or 0.
+int pointer_palette_kind(const Editor* editor, std::int32_t window_x, std::int32_t window_y) {
+  const ViewPoint frame = view_window_to_frame(editor->display->view, ViewPoint{window_x, window_y});
+  for (const PaletteRow& row : PALETTE_ROWS) {
+    for (int kind = row.first_kind; kind < row.first_kind + row.count; ++kind) {
+      const SpriteRect r = palette_rect(row, kind);
+      if (frame.x >= r.x && frame.x < r.x + r.w && frame.y >= r.y && frame.y < r.y + r.h) return kind;
+    }
+  }
+  return 0;
+}
+
 void load_editor_pictures(Editor* editor) {
   display_load_image(editor->display, IMAGE_SHEET, SHEET_FILE);
   display_load_image_converted(editor->display, IMAGE_PICTURE, editor->stage_picture.c_str());
@@ -167,12 +193,31 @@ void apply_key(Editor* editor, const TypedEvent& key) {
   if (key.sym == SDLK_c) show_code(editor);
 }
 
+// A held button paints every cell the pointer passes over, all in the click's step.
+void apply_move(Editor* editor, const TypedEvent& move) {
+  int column = 0;
+  int cell = 0;
+  if (editor->painting == 0 || !pointer_cell(editor, move.x, move.y, &column, &cell)) return;
+  editor->model.column = column;
+  editor->model.cell = cell;
+  edit_set(&editor->model, column, cell, editor->painting == 1 ? editor->model.kind : 0, 0);
+}
+
 void apply_click(Editor* editor, const TypedEvent& click) {
+  if (click.kind == TYPED_MOUSE_MOVE) {
+    apply_move(editor, click);
+    return;
+  }
   edit_disarm(&editor->model);
   const int paint = click.button == SDL_BUTTON_LEFT ? 1 : (click.button == SDL_BUTTON_RIGHT ? 2 : 0);
   int column = 0;
   int cell = 0;
   const bool on_field = pointer_cell(editor, click.x, click.y, &column, &cell);
+  if (click.kind == TYPED_MOUSE_DOWN && !on_field && paint == 1) {
+    const int kind = pointer_palette_kind(editor, click.x, click.y);
+    if (kind != 0) editor->model.kind = kind;
+    return;
+  }
   if (click.kind == TYPED_MOUSE_UP) {
     if (paint == 0 || paint != editor->painting) return;
     // The drag reached the cell it was let go over, even within the last tick.
@@ -189,19 +234,6 @@ void apply_click(Editor* editor, const TypedEvent& click) {
   editor->model.column = column;
   editor->model.cell = cell;
   edit_set(&editor->model, column, cell, paint == 1 ? editor->model.kind : 0, 1);
-}
-
-// A held button paints every cell the pointer passes over, all in the click's step.
-void paint_under_pointer(Editor* editor) {
-  const PointerState pointer = input_pointer();
-  int column = 0;
-  int cell = 0;
-  if (editor->painting == 0 || pointer.seen == 0 || !pointer_cell(editor, pointer.x, pointer.y, &column, &cell)) {
-    return;
-  }
-  editor->model.column = column;
-  editor->model.cell = cell;
-  edit_set(&editor->model, column, cell, editor->painting == 1 ? editor->model.kind : 0, 0);
 }
 
 // Writes text from line on, wrapped at the line's width; returns the next free line.
@@ -235,7 +267,13 @@ void draw_editor(Editor* editor) {
   if (Sprite* sprite = sprite_put(display, SLOT_CURSOR, IMAGE_SHEET, cursor)) {
     sprite->alpha = (editor->ticks / CURSOR_BLINK) % 2 == 0 ? 255 : CURSOR_DIM;
   }
-  sprite_put(display, SLOT_KIND, IMAGE_SHEET, {KIND_X, KIND_Y, COLUMN_W, CELL_H, 512 - 16 * model.kind, 0});
+  for (const PaletteRow& row : PALETTE_ROWS) {
+    for (int kind = row.first_kind; kind < row.first_kind + row.count; ++kind) {
+      if (Sprite* sprite = sprite_put(display, SLOT_PALETTE + kind - 1, IMAGE_SHEET, palette_rect(row, kind))) {
+        sprite->alpha = kind == model.kind ? 255 : PALETTE_DIM;
+      }
+    }
+  }
 
   int slot = SLOT_TEXT_BASE;
   std::string status = file_name(editor->path) + (edit_unsaved(&model) != 0 ? " *" : "") + "  KIND " +
@@ -300,6 +338,12 @@ int editor_save(Editor* editor) {
   return 1;
 }
 
+void editor_replace_layout(Editor* editor, const StageLayout& layout, const char* notice) {
+  if (editor == nullptr) return;
+  edit_replace(&editor->model, layout);
+  set_notice(editor, notice);
+}
+
 int editor_tick(Editor* editor) {
   if (editor == nullptr) return 0;
   editor->ticks += 1;
@@ -330,7 +374,6 @@ int editor_tick(Editor* editor) {
     // Arrows as in play: down the frame is down the field, left is away from the right.
     edit_move(&editor->model, ((pressed & BTN_LEFT) != 0) - ((pressed & BTN_RIGHT) != 0),
               ((pressed & BTN_DOWN) != 0) - ((pressed & BTN_UP) != 0));
-    paint_under_pointer(editor);
   }
   if (editor->quit != 0) return 0;
   draw_editor(editor);

@@ -1,8 +1,9 @@
 // The stage editor screen (--edit FILE): the stage field as in play with the layout
 // being made, a cursor cell, the current kind and a few lines of text. Like the other
 // screens it writes sprite slots and reads the tick's input: the arrows from pad 0, the
-// other keys and the clicks from the typed-event queue (input_set_typing must be on),
-// the pointer from input_pointer. F5 plays the stage with the real rules (the speeds of
+// other keys, the clicks and the mouse's moves from the typed-event queue
+// (input_set_typing must be on). A click on the palette in the paddle's lane picks the
+// kind. F5 plays the stage with the real rules (the speeds of
 // stage 1) through a game flow of its own, and comes back when the stage ends or on
 // Escape.
 #pragma once
@@ -41,6 +42,10 @@ struct Editor {
 // picture and the editor's letters into display.
 Editor* editor_create(Display* display, const std::string& path, std::string* error);
 void editor_destroy(Editor* editor);  // accepts none; stops an F5 run's music
+// Puts layout in place of the stage being made as one change, which Undo takes back and
+// which is unsaved until Ctrl+S: a stage from a link or a picked file, opened over the
+// player's own without losing it. notice says where it came from ("" for none).
+void editor_replace_layout(Editor* editor, const StageLayout& layout, const char* notice);
 // One tick, right after input_poll. Returns 0 once the player has quit the editor.
 int editor_tick(Editor* editor);
 // Writes the layout to the file in the standard form through the atomic writer (a

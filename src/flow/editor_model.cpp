@@ -28,10 +28,12 @@ void edit_start(EditorModel* model, const StageLayout& layout) {
 int edit_set(EditorModel* model, int column, int cell, int kind, int starts_step) {
   if (column < 0 || column >= LAYOUT_COLUMNS || cell < 0 || cell >= LAYOUT_CELLS) return 0;
   if (kind < 0 || kind > LAYOUT_KIND_MAX) return 0;
+  if (starts_step != 0) model->step_pending = 1;
   std::int8_t& at = model->layout.cells[column][cell];
   if (at == kind) return 0;
-  if (starts_step != 0 || model->undo_count == 0) {
+  if (model->step_pending != 0 || model->undo_count == 0) {
     push(model->undo, &model->undo_top, &model->undo_count, model->layout);
+    model->step_pending = 0;
   }
   model->redo_count = 0;
   model->escape_armed = 0;
@@ -39,10 +41,21 @@ int edit_set(EditorModel* model, int column, int cell, int kind, int starts_step
   return 1;
 }
 
+int edit_replace(EditorModel* model, const StageLayout& layout) {
+  if (layout.cells == model->layout.cells) return 0;
+  push(model->undo, &model->undo_top, &model->undo_count, model->layout);
+  model->redo_count = 0;
+  model->escape_armed = 0;
+  model->step_pending = 1;
+  model->layout = layout;
+  return 1;
+}
+
 int edit_undo(EditorModel* model) {
   if (model->undo_count == 0) return 0;
   push(model->redo, &model->redo_top, &model->redo_count, model->layout);
   model->layout = pop(model->undo, &model->undo_top, &model->undo_count);
+  model->step_pending = 1;  // a drag going on after this is a step of its own
   return 1;
 }
 
@@ -50,6 +63,7 @@ int edit_redo(EditorModel* model) {
   if (model->redo_count == 0) return 0;
   push(model->undo, &model->undo_top, &model->undo_count, model->layout);
   model->layout = pop(model->redo, &model->redo_top, &model->redo_count);
+  model->step_pending = 1;
   return 1;
 }
 

@@ -19,6 +19,7 @@ struct EditorModel {
   int cell;             // cursor: 0 the top cell
   int kind;             // 1..9, placed by a click or a digit key
   int escape_armed;     // 1 after an Escape that warned about unsaved changes
+  int step_pending;     // 1 when the next change starts an undo step of its own
   std::array<StageLayout, EDIT_UNDO_STEPS> undo;  // ring of layouts before each change
   std::array<StageLayout, EDIT_UNDO_STEPS> redo;  // ring of layouts taken back
   int undo_top;         // next free entry of undo
@@ -29,10 +30,14 @@ struct EditorModel {
 
 // A model for the layout the file held: cursor at the top right, kind 1, nothing to undo.
 void edit_start(EditorModel* model, const StageLayout& layout);
-// Puts kind (0 clears) in one cell. starts_step 1 makes this an undo step of its own;
-// 0 joins the step begun before (a drag paints as one step). Returns 1 when the cell
-// changed. Any change clears the redo list and the armed Escape.
+// Puts kind (0 clears) in one cell. starts_step 1 begins an undo step, which the first
+// change then opens even when this cell already held kind (a drag that starts on a
+// block of its own kind); 0 joins the step begun before (a drag paints as one step).
+// Returns 1 when the cell changed. Any change clears the redo list and the armed Escape.
 int edit_set(EditorModel* model, int column, int cell, int kind, int starts_step);
+// Puts a whole layout in place of the one being made, as one undo step (a stage opened
+// from a link or a file over the player's own). Returns 1 when anything changed.
+int edit_replace(EditorModel* model, const StageLayout& layout);
 // Takes the latest change back (or puts the latest taken back again); 0 when none.
 int edit_undo(EditorModel* model);
 int edit_redo(EditorModel* model);

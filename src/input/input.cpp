@@ -27,8 +27,14 @@ void steering_taken_by(std::uint32_t bits) {
 }
 
 void queue_typed(const TypedEvent& event) {
-  if (state.typed.on == 0 || state.typed.count >= TYPED_MAX) return;
-  state.typed.events[state.typed.count++] = event;
+  TypedQueue& typed = state.typed;
+  if (typed.on == 0) return;
+  if (event.kind == TYPED_MOUSE_MOVE && typed.count >= TYPED_MOVES_MAX) {
+    if (typed.events[typed.count - 1].kind == TYPED_MOUSE_MOVE) typed.events[typed.count - 1] = event;
+    return;
+  }
+  if (typed.count >= TYPED_MAX) return;
+  typed.events[typed.count++] = event;
 }
 
 // The keyboard drives pad 0 only; keys are told apart by symbol and modifiers alone, and
@@ -97,6 +103,7 @@ void apply_mouse_button(const SDL_MouseButtonEvent& button, bool down) {
 // window appearing under a pointer at rest.
 void apply_motion(const SDL_MouseMotionEvent& motion) {
   if (state.mouse == 0) return;
+  queue_typed(TypedEvent{TYPED_MOUSE_MOVE, 0, 0, 0, motion.x, motion.y});
   PointerState& p = state.pointer;
   if (state.pointer_placing != 0) {
     state.pointer_placing = 0;
@@ -276,6 +283,8 @@ void input_set_typing(int on) {
   state.typed.on = on != 0 ? 1 : 0;
   state.typed.count = 0;
 }
+
+void input_typed_add(const TypedEvent& event) { queue_typed(event); }
 
 int input_typed_count() { return state.typed.count; }
 

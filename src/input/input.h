@@ -78,16 +78,20 @@ struct HeldOverride {
   std::uint32_t prev;  // the mask of the tick before, 0 before the first
 };
 
-// Keys and mouse clicks in the order they came, for a screen that needs more than the
-// button masks (the stage editor: digits, Delete, Ctrl+S, where a click landed). Only
-// kept while typing is on; the masks and requests are fed as ever besides.
+// Keys, mouse clicks and mouse moves in the order they came, for a screen that needs
+// more than the button masks (the stage editor: digits, Delete, Ctrl+S, where a click
+// landed and where a drag went). Only kept while typing is on; the masks and requests
+// are fed as ever besides.
 constexpr int TYPED_MAX = 32;  // events of one poll beyond this are dropped
-enum TypedKind : std::int32_t { TYPED_KEY = 0, TYPED_MOUSE_DOWN = 1, TYPED_MOUSE_UP = 2 };
+// Moves fill no more than this much of the queue; beyond it a move takes the place of a
+// move just before it, so a quick mouse never crowds out a key or a button let go.
+constexpr int TYPED_MOVES_MAX = TYPED_MAX / 2;
+enum TypedKind : std::int32_t { TYPED_KEY = 0, TYPED_MOUSE_DOWN = 1, TYPED_MOUSE_UP = 2, TYPED_MOUSE_MOVE = 3 };
 struct TypedEvent {
   std::int32_t kind;
   std::int32_t sym;     // SDLKey of TYPED_KEY
   std::int32_t mod;     // SDLMod of TYPED_KEY
-  std::int32_t button;  // SDL_BUTTON_* of a mouse event
+  std::int32_t button;  // SDL_BUTTON_* of a mouse button event
   std::int32_t x, y;    // window pixels of a mouse event
 };
 struct TypedQueue {
@@ -167,10 +171,13 @@ void input_touch(std::uint32_t bits);
 // the simulator sees when it plays the file.
 void input_hold_pad0(std::uint32_t mask);
 
-// Turns the typed-event queue on (nonzero) or off. On, every key pressed and every
-// mouse button pressed or let go is queued by input_poll, and Escape and Q reach the
+// Turns the typed-event queue on (nonzero) or off. On, every key pressed, every mouse
+// button pressed or let go and every mouse move is queued by input_poll, and Escape and Q reach the
 // queue instead of asking to quit (the window's close button still quits).
 void input_set_typing(int on);
+// Queues one event after those of the latest input_poll, as if it had polled it: how a
+// page hands over the clicks its own pointer rule made. Nothing while typing is off.
+void input_typed_add(const TypedEvent& event);
 // The events the latest input_poll queued, oldest first; i outside 0..count-1 gives none.
 int input_typed_count();
 const TypedEvent* input_typed_at(int i);

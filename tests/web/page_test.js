@@ -407,21 +407,27 @@ async function run(browser) {
   await phone(browser);
   await gamepad(browser);
   await stageLinks(browser);
+  await stageEditing(browser);
 }
 
-// A phone held upright: 390 x 844 page pixels at 3 device pixels each, touch only.
-async function phone(browser) {
+// A phone held upright: 390 x 844 page pixels at 3 device pixels each, touch only; its
+// page, the page's tools, and fingers as the browser gets them (every finger down is
+// listed in each event).
+async function phonePage(browser) {
   const page = await browser.newPage();
   await page.emulate({
     viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
     userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Mobile Safari/537.36',
   });
-  const t = pageTools(page);
   const client = await page.createCDPSession();
-  // Fingers as the browser gets them: every finger down is listed in each event.
   const fingers = async (type, points) => {
     await client.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y], id) => ({ x, y, id })) });
   };
+  return { page, t: pageTools(page), client, fingers };
+}
+
+async function phone(browser) {
+  const { page, t, fingers } = await phonePage(browser);
   await page.goto(args.url);
   await t.waitTitle(10);
   const at = await t.layout();
@@ -433,7 +439,7 @@ async function phone(browser) {
     Math.abs(box.width * 3 - 272 * 4) < 1 && Math.abs(box.height * 3 - 480 * 4) < 1,
     `${box.width.toFixed(1)} x ${box.height.toFixed(1)} page pixels`);
   await t.clearOfPicture('on a phone the help line and buttons do not cover the picture');
-  check('a phone is not offered the editor, which takes keys alone', (await page.$('#zelq-edit')) === null);
+  check('a phone is offered the editor', (await page.$('#zelq-edit')) !== null);
   check('a phone\'s help line names touch', (await page.$eval('#help', (e) => e.textContent)).includes('finger'));
   const ranking = await t.pageRanking();
   await t.matches('on a phone the title matches the simulator\'s', await t.shoot('phone-title'),
@@ -588,10 +594,11 @@ async function stageLinks(browser) {
   await page.goto('about:blank');
   await page.goto(args.url + '#edit=' + CODE);
   await t.waitTitle(10);
-  const controls = await page.$$eval('#controls button:not([hidden])', (all) => all.map((b) => b.textContent));
-  check('the editor\'s controls are in the bar, the page\'s own last',
-    JSON.stringify(controls.slice(0, 6)) === JSON.stringify(['Play', 'Share', 'Download', 'Open', 'Close', 'Pause']),
-    controls.join(', '));
+  const controls = await page.$$eval('#controls button', (all) => all
+    .filter((b) => b.getClientRects().length > 0).map((b) => b.textContent));
+  check('the editor\'s controls are in the bar, the page\'s own last (no Pause)',
+    JSON.stringify(controls.slice(0, 8)) === JSON.stringify(['Play', 'Undo', 'Redo', 'Save', 'Share', 'Download', 'Open', 'Close']) &&
+    controls.slice(8).every((label) => label === 'Full screen' || label === 'Mute'), controls.join(', '));
   await t.clearOfPicture('at 800 x 1000 the editor\'s controls do not cover the picture');
   await tap('5');
   await waitTicks(3);
@@ -599,18 +606,31 @@ async function stageLinks(browser) {
   const shared = await page.$eval('#zelq-stage-share', (e) => e.value);
   const edited = '5.22.333.4444';
   check('Share gives the link of the edited stage', shared === args.url + '#stage=' + edited, shared);
-  if (shared.includes('#stage=')) await opens(shared, edited, 'shared-link');
 
-  // On a phone the editor's controls still fit the bar, off the picture.
-  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-  await page.goto('about:blank');
-  await page.goto(args.url + '#edit');
-  await t.waitTitle(10);
-  await t.clearOfPicture('on a phone the editor\'s controls do not cover the picture');
-  const fits = await page.evaluate(() => [...document.querySelectorAll('#controls button')]
-    .filter((b) => !b.hidden).every((b) => b.getBoundingClientRect().right <= window.innerWidth + 0.5));
-  check('on a phone every one of the editor\'s controls is on the screen', fits);
-  await page.setViewport({ width: 800, height: 1000, deviceScaleFactor: 1 });
+  // The mouse edits as on the desktop: a click places the current kind, the right button
+  // clears, a drag paints along a line.
+  const at = await t.layout();
+  const cell = (column, c) => pagePoint(at, 408 - 16 * column, 8 + 32 * c + 16);
+  const code = () => page.evaluate(() => Module.zelqEditorCode);
+  await page.mouse.click(...cell(5, 0));
+  await waitTicks(3);
+  await page.mouse.click(...cell(0, 0), { button: 'right' });
+  await waitTicks(3);
+  await page.mouse.move(...cell(6, 0));
+  await page.mouse.down();
+  for (let c = 1; c <= 3; ++c) await page.mouse.move(...cell(6, c), { steps: 4 });
+  await page.mouse.up();
+  await waitTicks(3);
+  const mouseEdited = '.22.333.4444..5.5555';
+  check('a click places, a right click clears, a drag paints', (await code()) === mouseEdited, await code());
+  // Leaving with changes not saved asks first.
+  let asked = 0;
+  page.on('dialog', async (dialog) => {
+    if (dialog.type() === 'beforeunload') ++asked;
+    await dialog.accept();
+  });
+  if (shared.includes('#stage=')) await opens(shared, edited, 'shared-link');
+  check('leaving the editor with unsaved changes asks first', asked === 1, `${asked} question(s)`);
 
   // A broken link says why on the page, and the game's own title comes up.
   await page.goto('about:blank');
@@ -619,6 +639,138 @@ async function stageLinks(browser) {
   const said = await page.$eval('#status', (e) => e.textContent);
   check('a broken stage link says why', said.includes('does not work') && said.includes("'x'"), said);
   check('no error in the stage pages\' console', t.problems.length === 0, t.problems.join(' | '));
+  await page.close();
+}
+
+// The page pixels of a frame point in the upright picture laid out at `at`.
+function pagePoint(at, fx, fy) {
+  return [(at.left + fy * at.scale + at.scale / 2) / at.ratio, (at.top + (GAME_W - 1 - fx) * at.scale + at.scale / 2) / at.ratio];
+}
+
+// The editor on a phone, by touch alone: taps pick a kind and place it, a drag paints,
+// a long press clears; the buttons undo, redo, play the stage (it looks as the simulator
+// plays its code) and stop; Save keeps it in IndexedDB across a reload; Download gives
+// the layout file; Open shows a picked file over it, which Undo takes back; Close warns
+// once about unsaved changes, then leaves.
+async function stageEditing(browser) {
+  const { page, t, client, fingers } = await phonePage(browser);
+  const { waitTicks, shoot, matches } = t;
+  const questions = [];
+  page.on('dialog', async (dialog) => {
+    questions.push(dialog.type());
+    await dialog.accept();
+  });
+  await page.goto(args.url + '#edit');
+  await t.waitTitle(10);
+  await t.clearOfPicture('on a phone the editor\'s controls do not cover the picture');
+  const fits = await page.evaluate(() => [...document.querySelectorAll('#controls button')]
+    .filter((b) => b.getClientRects().length > 0).every((b) => {
+      const r = b.getBoundingClientRect();
+      return r.left >= 0 && r.right <= window.innerWidth + 0.5 && r.bottom <= window.innerHeight + 0.5;
+    }));
+  check('on a phone every one of the editor\'s controls is on the screen', fits);
+  const at = await t.layout();
+  const cell = (column, c) => pagePoint(at, 408 - 16 * column, 8 + 32 * c + 16);
+  const palette = (kind) => kind <= 5 ? pagePoint(at, 24, 72 + 32 * (kind - 1)) : pagePoint(at, 8, 88 + 32 * (kind - 6));
+  const code = () => page.evaluate(() => Module.zelqEditorCode);
+  const fingerTap = async (point) => {
+    await fingers('touchStart', [point]);
+    await waitTicks(2);
+    await fingers('touchEnd', []);
+    await waitTicks(3);
+  };
+  const press = async (id) => {
+    const box = await (await page.$(id)).boundingBox();
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    await waitTicks(3);
+  };
+
+  const steps = [
+    ['a tap on the palette picks kind 3 and a tap on a cell places it', async () => {
+      await fingerTap(palette(3));
+      await fingerTap(cell(0, 0));
+    }, '3'],
+    ['a drag paints every cell it passes', async () => {
+      await fingers('touchStart', [cell(1, 2)]);
+      for (let c = 3; c <= 5; ++c) {
+        await fingers('touchMove', [cell(1, c)]);
+        await waitTicks(1);
+      }
+      await fingers('touchEnd', []);
+      await waitTicks(3);
+    }, '3.003333'],
+    ['a long press clears', async () => {
+      await fingers('touchStart', [cell(0, 0)]);
+      await sleep(800);
+      await fingers('touchEnd', []);
+      await waitTicks(3);
+    }, '.003333'],
+    ['another kind from the palette\'s second row', async () => {
+      await fingerTap(palette(7));
+      await fingerTap(cell(2, 1));
+    }, '.003333.07'],
+    ['Undo takes the last change back', () => press('#zelq-undo'), '.003333'],
+    ['Redo puts it again', () => press('#zelq-redo'), '.003333.07'],
+  ];
+  for (const [what, act, want] of steps) {
+    await act();
+    const got = await code();
+    check('editing by touch: ' + what, got === want, got);
+  }
+  const made = '.003333.07';
+
+  // Play shows the stage as the simulator plays its code; Stop comes back to the editor.
+  await press('#zelq-play');
+  check('Play becomes Stop while the stage plays', (await page.$eval('#zelq-play', (b) => b.textContent)) === 'Stop');
+  await waitTicks(250);
+  await matches('the stage made by touch plays as the simulator plays its code', await shoot('edit-touch-play'),
+    simFrame('sim-edit-touch-play', FIXTURE_RANKING, '', 250, ['--play-code', made]));
+  await press('#zelq-play');
+  check('Stop comes back to the editor', (await page.$eval('#zelq-play', (b) => b.textContent)) === 'Play' &&
+    (await code()) === made);
+
+  // Save keeps the stage in the browser: a reload opens it again, nothing unsaved.
+  await press('#zelq-save');
+  await page.waitForFunction(() => Module.zelqStageSaves >= 1, { timeout: 10000 });
+  await page.reload();
+  await t.waitTitle(10);
+  check('a saved stage comes back after a reload', (await code()) === made &&
+    (await page.evaluate(() => Module.zelqEditorUnsaved)) === false, await code());
+
+  // Download gives the layout file: 24 lines of 8 characters.
+  const downloads = path.join(args.work, 'downloads');
+  fs.mkdirSync(downloads, { recursive: true });
+  await client.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await press('#zelq-download');
+  const file = path.join(downloads, 'stage.dat');
+  for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await sleep(100);
+  const lines = Array.from({ length: 24 }, () => '00000000');
+  lines[1] = '00333300';
+  lines[2] = '07000000';
+  const downloaded = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '(no file)';
+  check('Download gives the stage as a layout file', downloaded === lines.join('\n') + '\n', JSON.stringify(downloaded));
+
+  // Open shows a picked file over the stage as one change; Undo takes it back.
+  const picked = path.join(args.work, 'picked.dat');
+  fs.writeFileSync(picked, '9\n09\n');
+  await (await page.$('input[type=file]')).uploadFile(picked);
+  await page.waitForFunction(() => Module.zelqEditorCode === '9.09', { timeout: 10000 }).catch(() => {});
+  check('Open shows the picked file, unsaved', (await code()) === '9.09' &&
+    (await page.evaluate(() => Module.zelqEditorUnsaved)) === true, await code());
+  await press('#zelq-undo');
+  check('Undo brings back the stage the file was shown over', (await code()) === made, await code());
+  await press('#zelq-redo');
+
+  // Close with unsaved changes only warns; the second Close leaves for the game.
+  await press('#zelq-close');
+  await waitTicks(5);
+  check('the first Close with unsaved changes stays in the editor', (await page.evaluate(() => location.hash)) === '#edit');
+  await Promise.all([page.waitForNavigation({ timeout: 10000 }), press('#zelq-close')]).catch(() => {});
+  await t.waitTitle(10);
+  check('the second Close leaves the editor for the game', (await page.evaluate(() => location.hash)) === '' &&
+    (await page.$('#zelq-edit')) !== null);
+  check('a saved stage and a Close that was warned leave without a question', questions.length === 0, questions.join(', '));
+  check('no error in the editing page\'s console', t.problems.length === 0, t.problems.join(' | '));
   await page.close();
 }
 
