@@ -371,25 +371,55 @@ TEST_F(EditorSession, WhileTypingTheSoundKeysAreOnlyTyped) {
   }
 }
 
-TEST_F(EditorSession, WhileTypingEscapeAndQAreKeysButClosingTheWindowStillQuits) {
+TEST_F(EditorSession, WhileTypingEscapeQAndClosingTheWindowAreTheEditorsToAnswer) {
   key(SDLK_ESCAPE);
   key(SDLK_q);
-  input_poll();
-  EXPECT_EQ(input_quit_requested(), 0);
-  ASSERT_EQ(input_typed_count(), 2);
-  EXPECT_EQ(input_typed_at(0)->sym, SDLK_ESCAPE);
-  EXPECT_EQ(input_typed_at(1)->sym, SDLK_q);
-  EXPECT_EQ(input_typed_at(2), nullptr);
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   input_poll();
-  EXPECT_NE(input_quit_requested(), 0);
-  EXPECT_EQ(input_typed_count(), 0);
-  // Typing off, the game's own rule: Escape quits and nothing is queued.
+  EXPECT_EQ(input_quit_requested(), 0);
+  ASSERT_EQ(input_typed_count(), 3);
+  EXPECT_EQ(input_typed_at(0)->sym, SDLK_ESCAPE);
+  EXPECT_EQ(input_typed_at(1)->sym, SDLK_q);
+  EXPECT_EQ(input_typed_at(2)->kind, TYPED_CLOSE);
+  EXPECT_EQ(input_typed_at(3), nullptr);
+  // Typing off, the game's own rule: Escape and closing quit and nothing is queued.
   input_set_typing(0);
   key(SDLK_ESCAPE);
   input_poll();
   EXPECT_NE(input_quit_requested(), 0);
+  SDL_PushEvent(&quit);
+  input_poll();
+  EXPECT_NE(input_quit_requested(), 0);
   EXPECT_EQ(input_typed_count(), 0);
+}
+
+// Closing the window follows the Escape rule, also while F5 plays the stage: with
+// unsaved changes the first close only warns (and stops the play), the second quits.
+TEST_F(EditorSession, ClosingTheWindowWithUnsavedChangesWarnsFirst) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  for (const bool playing : {false, true}) {
+    open("mine.dat");
+    key(SDLK_2);
+    tick();
+    if (playing) {
+      key(SDLK_F5);
+      tick();
+      ASSERT_NE(editor_->play, nullptr);
+    }
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(tick(), 1) << "playing " << playing;
+    EXPECT_EQ(editor_->play, nullptr);
+    EXPECT_NE(std::string(editor_->notice.data()).find("CLOSE AGAIN"), std::string::npos);
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(tick(), 0) << "playing " << playing;
+    editor_destroy(editor_);
+    editor_ = nullptr;
+  }
+  // Nothing unsaved: one close quits.
+  open("mine.dat");
+  SDL_PushEvent(&quit);
+  EXPECT_EQ(tick(), 0);
 }

@@ -166,14 +166,21 @@ void show_code(Editor* editor) {
   std::fflush(stdout);
 }
 
+// Escape and the window's close button quit, but with unsaved changes only the second
+// time in a row.
+void ask_to_quit(Editor* editor, bool by_close) {
+  if (edit_escape(&editor->model) == EDIT_ESCAPE_QUIT) {
+    editor->quit = 1;
+  } else {
+    set_notice(editor, by_close ? "UNSAVED CHANGES: CLOSE AGAIN TO QUIT, CTRL-S SAVES"
+                                : "UNSAVED CHANGES: ESCAPE AGAIN QUITS, CTRL-S SAVES");
+  }
+}
+
 void apply_key(Editor* editor, const TypedEvent& key) {
   EditorModel* model = &editor->model;
   if (key.sym == SDLK_ESCAPE) {
-    if (edit_escape(model) == EDIT_ESCAPE_QUIT) {
-      editor->quit = 1;
-    } else {
-      set_notice(editor, "UNSAVED CHANGES: ESCAPE AGAIN QUITS, CTRL-S SAVES");
-    }
+    ask_to_quit(editor, false);
     return;
   }
   edit_disarm(model);
@@ -349,21 +356,26 @@ int editor_tick(Editor* editor) {
   editor->ticks += 1;
   if (editor->play != nullptr) {
     bool escape = false;
+    bool close = false;
     for (int i = 0; i < input_typed_count(); ++i) {
       const TypedEvent* event = input_typed_at(i);
       escape = escape || (event->kind == TYPED_KEY && (event->sym == SDLK_ESCAPE || event->sym == SDLK_q));
+      close = close || event->kind == TYPED_CLOSE;
     }
-    if (!escape) {
+    if (!escape && !close) {
       gameflow_tick(editor->play, editor->ticks);
       const int state = editor->play->state;
       if (state != FLOW_ENDING_START && state != FLOW_HISCORE) return 1;
     }
     end_play(editor);
+    if (close) ask_to_quit(editor, true);
   } else {
     for (int i = 0; i < input_typed_count() && editor->quit == 0 && editor->play == nullptr; ++i) {
       const TypedEvent* event = input_typed_at(i);
       if (event->kind == TYPED_KEY) {
         apply_key(editor, *event);
+      } else if (event->kind == TYPED_CLOSE) {
+        ask_to_quit(editor, true);
       } else {
         apply_click(editor, *event);
       }

@@ -146,7 +146,13 @@ void apply_event(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN: apply_mouse_button(event.button, true); break;
     case SDL_MOUSEBUTTONUP: apply_mouse_button(event.button, false); break;
     case SDL_ACTIVEEVENT: apply_active(event.active); break;
-    case SDL_QUIT: state.quit_request = 1; break;
+    case SDL_QUIT:
+      if (state.typed.on != 0) {
+        queue_typed(TypedEvent{TYPED_CLOSE, 0, 0, 0, 0, 0});
+      } else {
+        state.quit_request = 1;
+      }
+      break;
     case SDL_VIDEOEXPOSE: state.requests |= INPUT_REQ_EXPOSED; break;
     default: break;  // hats, balls, resize, user events
   }

@@ -86,7 +86,15 @@ constexpr int TYPED_MAX = 32;  // events of one poll beyond this are dropped
 // Moves fill no more than this much of the queue; beyond it a move takes the place of a
 // move just before it, so a quick mouse never crowds out a key or a button let go.
 constexpr int TYPED_MOVES_MAX = TYPED_MAX / 2;
-enum TypedKind : std::int32_t { TYPED_KEY = 0, TYPED_MOUSE_DOWN = 1, TYPED_MOUSE_UP = 2, TYPED_MOUSE_MOVE = 3 };
+// TYPED_CLOSE: the window's close button (or the system asking the game to end), which
+// while typing is the screen's to answer, so that nothing unsaved goes unasked.
+enum TypedKind : std::int32_t {
+  TYPED_KEY = 0,
+  TYPED_MOUSE_DOWN = 1,
+  TYPED_MOUSE_UP = 2,
+  TYPED_MOUSE_MOVE = 3,
+  TYPED_CLOSE = 4,
+};
 struct TypedEvent {
   std::int32_t kind;
   std::int32_t sym;     // SDLKey of TYPED_KEY
@@ -172,8 +180,8 @@ void input_touch(std::uint32_t bits);
 void input_hold_pad0(std::uint32_t mask);
 
 // Turns the typed-event queue on (nonzero) or off. On, every key pressed, every mouse
-// button pressed or let go and every mouse move is queued by input_poll, and Escape and Q reach the
-// queue instead of asking to quit (the window's close button still quits).
+// button pressed or let go and every mouse move is queued by input_poll, and Escape, Q
+// and the window's close button reach the queue instead of asking to quit.
 void input_set_typing(int on);
 // Queues one event after those of the latest input_poll, as if it had polled it: how a
 // page hands over the clicks its own pointer rule made. Nothing while typing is off.

@@ -2,13 +2,15 @@
 # The stage editor in a real (virtual) X window, upright at scale 2: keys 1 and Ctrl+S
 # save a layout whose first line starts with 1; F5 plays that stage, shown as the
 # simulator shows the same stage code; Escape comes back to the editor as it was, and a
-# second Escape with nothing unsaved quits. Exits 77 (reported as skipped) only when no X
-# server can be started.
-# Usage: editor_test.sh path/to/zelq-block path/to/zelq-block-sim repo-root
+# second Escape with nothing unsaved quits. With an unsaved change the window's close
+# button first only warns, the second close quits without saving. Exits 77 (reported as
+# skipped) only when no X server can be started.
+# Usage: editor_test.sh path/to/zelq-block path/to/zelq-block-sim repo-root [path/to/zelq-send-close]
 set -u
 game=$(realpath "$1")
 sim=$(realpath "$2")
 root=$3
+send_close=${4:-}
 XVFB_SCREEN=1280x1024
 XVFB_NEEDS="import convert compare"
 . "$(dirname "$0")/xvfb_env.sh"
@@ -81,6 +83,27 @@ kill -0 "$game_pid" 2>/dev/null || fail back "the game ended on the Escape that 
 press Escape
 wait_exit
 [ "$status" = 0 ] || fail quit "the editor did not end with status 0 on Escape: $status"
+
+# An unsaved change, then the window's close button: the first close only warns.
+if [ -x "$send_close" ]; then
+  (cd "$work/run" && exec "$game" --upright --scale 2 --edit mine.dat) >"$work/game.log" 2>&1 &
+  game_pid=$!
+  wait_window
+  xdotool windowfocus --sync "$wid"
+  sleep 0.3
+  press 2
+  sleep 0.3
+  "$send_close" "$wid" || fail close "could not send the close request"
+  sleep 0.5
+  kill -0 "$game_pid" 2>/dev/null || fail close "the first close with an unsaved change ended the editor"
+  "$send_close" "$wid" || fail close "could not send the second close request"
+  wait_exit
+  [ "$status" = 0 ] || fail close "the second close did not end the editor with status 0: $status"
+  first=$(head -n 1 "$work/run/mine.dat" 2>/dev/null)
+  [ "${first:0:1}" = 1 ] || fail close "closing saved the change: the first line is \"$first\""
+else
+  echo "NOTE: no close-request helper built (X11 headers missing); closing the editor is not tested"
+fi
 
 # ZELQ_KEEP_SHOTS=DIR keeps the pictures (the README's editor picture comes from here).
 [ -n "${ZELQ_KEEP_SHOTS:-}" ] && mkdir -p "$ZELQ_KEEP_SHOTS" && cp "$work"/*.png "$work"/*.bmp "$ZELQ_KEEP_SHOTS"/
