@@ -1,6 +1,7 @@
 // The stage editor driven by SDL events as a player makes them: keys and clicks go
 // through input_poll into editor_tick, and what it saves is read back by the loader.
 #include "flow/editor.h"
+#include "flow/editor_text.h"
 #include "input/input.h"
 #include "stage/stage.h"
 
@@ -422,4 +423,22 @@ TEST_F(EditorSession, ClosingTheWindowWithUnsavedChangesWarnsFirst) {
   open("mine.dat");
   SDL_PushEvent(&quit);
   EXPECT_EQ(tick(), 0);
+}
+
+TEST(EditorText, NoticesWrapBetweenWords) {
+  struct Case {
+    const char* text;
+    int width;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", 10, {""}},
+      {"SAVED", 10, {"SAVED"}},
+      {"NEW FILE: CTRL-S CREATES IT", 12, {"NEW FILE:", "CTRL-S", "CREATES IT"}},
+      {"EXACTLY TEN AND MORE", 11, {"EXACTLY TEN", "AND MORE"}},
+      {"CODE 12345678.12345678", 10, {"CODE 12345", "678.123456", "78"}},
+      {"ABCDEFGHIJKL", 5, {"ABCDE", "FGHIJ", "KL"}},
+      {"MINE.DAT *  KIND 8", 36, {"MINE.DAT *  KIND 8"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(editor_wrap(c.text, c.width), c.lines) << c.text;
 }

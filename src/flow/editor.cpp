@@ -31,14 +31,17 @@ constexpr int CELL_H = 32;
 // Sprite slots of the editor beyond the stage screen's own.
 constexpr int SLOT_CURSOR = 500;
 constexpr int SLOT_PALETTE = 501;   // one slot per kind, 501..509
+constexpr int SLOT_PICKED = 510;    // the frame round the kind picked
 constexpr int SLOT_TEXT_BASE = 520;
 constexpr int SLOT_TEXT_END = 880;  // the balls' slots, unused here
-constexpr int CURSOR_BLINK = 16;    // ticks per half blink
-constexpr std::uint8_t CURSOR_DIM = 110;
+// The cursor's frame shows for CURSOR_SHOWN ticks of every CURSOR_BLINK, so the block
+// under it can be seen too.
+constexpr int CURSOR_BLINK = 32;
+constexpr int CURSOR_SHOWN = 24;
 
 // The kinds to pick with a click or a tap, in the paddle's lane (x 0..31, clear of the
 // field): kinds 1..5 in the row next to the field, 6..9 in the row by the edge, each row
-// centred along the track. The current kind is drawn bright, the others dimmed.
+// centred along the track. The current kind has the cursor's frame round it.
 struct PaletteRow {
   int x;           // the row's left edge on the frame
   int first_kind;
@@ -46,7 +49,6 @@ struct PaletteRow {
   int top_y;
 };
 constexpr std::array<PaletteRow, 2> PALETTE_ROWS{{{16, 1, 5, 56}, {0, 6, 4, 72}}};
-constexpr std::uint8_t PALETTE_DIM = 96;
 
 // Text: lines run down the frame from the top edge, the first line by the right border.
 constexpr int TEXT_FIRST_X = 463;
@@ -243,21 +245,19 @@ void apply_click(Editor* editor, const TypedEvent& click) {
   edit_set(&editor->model, column, cell, paint == 1 ? editor->model.kind : 0, 1);
 }
 
-// Writes text from line on, wrapped at the line's width; returns the next free line.
+// Writes text from line on, wrapped between words at the line's width; returns the next
+// free line.
 int draw_text(Editor* editor, const std::string& text, int line, int* slot) {
-  int at = 0;
-  for (const char c : text) {
-    if (at == TEXT_LINE_CHARS) {
-      at = 0;
-      ++line;
+  for (const std::string& part : editor_wrap(text, TEXT_LINE_CHARS)) {
+    for (int at = 0; at < static_cast<int>(part.size()); ++at) {
+      if (*slot >= SLOT_TEXT_END) return line + 1;
+      const SpriteRect r{TEXT_FIRST_X - EDITOR_GLYPH_W * line, TEXT_TOP_Y + EDITOR_GLYPH_H * at, EDITOR_GLYPH_W,
+                         EDITOR_GLYPH_H, 0, EDITOR_GLYPH_H * editor_glyph_index(part[static_cast<std::size_t>(at)])};
+      sprite_put(editor->display, (*slot)++, IMAGE_EDITOR_FONT, r);
     }
-    if (*slot >= SLOT_TEXT_END) return line + 1;
-    const SpriteRect r{TEXT_FIRST_X - EDITOR_GLYPH_W * line, TEXT_TOP_Y + EDITOR_GLYPH_H * at,
-                       EDITOR_GLYPH_W, EDITOR_GLYPH_H, 0, EDITOR_GLYPH_H * editor_glyph_index(c)};
-    sprite_put(editor->display, (*slot)++, IMAGE_EDITOR_FONT, r);
-    ++at;
+    ++line;
   }
-  return line + 1;
+  return line;
 }
 
 void draw_editor(Editor* editor) {
@@ -270,14 +270,15 @@ void draw_editor(Editor* editor) {
   draw_blocks(editor->field);
 
   const SpriteRect cursor{GRID_RIGHT_X - COLUMN_W * (model.column + 1), GRID_TOP_Y + CELL_H * model.cell,
-                          COLUMN_W, CELL_H, 512 - 16 * model.kind, 0};
-  if (Sprite* sprite = sprite_put(display, SLOT_CURSOR, IMAGE_SHEET, cursor)) {
-    sprite->alpha = (editor->ticks / CURSOR_BLINK) % 2 == 0 ? 255 : CURSOR_DIM;
-  }
+                          EDITOR_FRAME_W, EDITOR_FRAME_H, 0, EDITOR_FRAME_Y};
+  sprite_put(display, SLOT_CURSOR, IMAGE_EDITOR_FONT, cursor, editor->ticks % CURSOR_BLINK < CURSOR_SHOWN ? 1 : 0);
   for (const PaletteRow& row : PALETTE_ROWS) {
     for (int kind = row.first_kind; kind < row.first_kind + row.count; ++kind) {
-      if (Sprite* sprite = sprite_put(display, SLOT_PALETTE + kind - 1, IMAGE_SHEET, palette_rect(row, kind))) {
-        sprite->alpha = kind == model.kind ? 255 : PALETTE_DIM;
+      const SpriteRect block = palette_rect(row, kind);
+      sprite_put(display, SLOT_PALETTE + kind - 1, IMAGE_SHEET, block);
+      if (kind == model.kind) {
+        sprite_put(display, SLOT_PICKED, IMAGE_EDITOR_FONT,
+                   {block.x, block.y, EDITOR_FRAME_W, EDITOR_FRAME_H, 0, EDITOR_FRAME_Y});
       }
     }
   }

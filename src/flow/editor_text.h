@@ -4,9 +4,25 @@
 // right for the player). The asset generator draws the image from these same values.
 #pragma once
 
+#include <string>
+#include <vector>
+
 constexpr const char* EDITOR_FONT_CHARS = " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?-.,:'/><*";
 constexpr int EDITOR_GLYPH_W = 9;  // frame pixels across a line (the player's line height)
 constexpr int EDITOR_GLYPH_H = 7;  // frame pixels along a line (the player's letter width)
+
+// Below the letters, one more cell: the frame drawn round the cursor cell and round the
+// kind picked in the palette, the size of a block (16 by 32 frame pixels), clear inside.
+constexpr int editor_font_char_count() {
+  int n = 0;
+  while (EDITOR_FONT_CHARS[n] != '\0') ++n;
+  return n;
+}
+constexpr int EDITOR_FRAME_W = 16;
+constexpr int EDITOR_FRAME_H = 32;
+constexpr int EDITOR_FRAME_Y = EDITOR_GLYPH_H * editor_font_char_count();
+constexpr int EDITOR_FONT_IMAGE_W = EDITOR_FRAME_W > EDITOR_GLYPH_W ? EDITOR_FRAME_W : EDITOR_GLYPH_W;
+constexpr int EDITOR_FONT_IMAGE_H = EDITOR_FRAME_Y + EDITOR_FRAME_H;
 
 // The cell of c in the image: lower-case letters take their capitals; a character the
 // letters lack shows as a blank.
@@ -17,3 +33,8 @@ constexpr int editor_glyph_index(char c) {
   }
   return 0;
 }
+
+// text broken into lines of at most width characters, between words where a line would
+// otherwise end inside one; a word longer than a line (a stage code) is broken where the
+// line ends. The space a line is broken at is left out. width must be positive.
+std::vector<std::string> editor_wrap(const std::string& text, int width);

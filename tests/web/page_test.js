@@ -8,7 +8,10 @@
 // upright at the largest whole device-pixel scale, a tap starts a run, drags steer each
 // way without scrolling or zooming, a second finger launches, and the pause button and
 // the notice's tap pause and resume. A gamepad faked after load starts a run and steers.
-// Offline, a reload still shows the title. The browser reports no error on the way.
+// Stage links play their stage as the simulator does; the editor is worked by mouse on a
+// desktop page and by touch alone on a phone, plays, saves to IndexedDB, downloads and
+// opens files. Offline, a reload still shows the title. The browser reports no error on
+// the way.
 // Usage: node page_test.js --url URL --sim SIM --root REPO --work DIR --shots DIR
 const fs = require('fs');
 const path = require('path');

@@ -333,10 +333,19 @@ bool write_sheet(const std::string& root) {
 }
 
 // The stage editor's letters: one cell per character of EDITOR_FONT_CHARS, light on a
-// dark backing so a line reads over any stage picture, stored turned like the sheet.
+// dark backing so a line reads over any stage picture, stored turned like the sheet;
+// then the cursor's frame, white between dark rings so it shows on any block.
 bool write_editor_font(const std::string& root) {
   const std::string chars = EDITOR_FONT_CHARS;
-  Canvas font = canvas_make(EDITOR_GLYPH_W, EDITOR_GLYPH_H * static_cast<int>(chars.size()));
+  Canvas font = canvas_make(EDITOR_FONT_IMAGE_W, EDITOR_FONT_IMAGE_H);
+  const Rgba rings[] = {hex(0x000000, 0.9f), hex(0xffffff), hex(0xffffff), hex(0x05041a, 0.6f)};
+  for (int r = 0; r < 4; ++r) {
+    const int x = r, y = EDITOR_FRAME_Y + r, w = EDITOR_FRAME_W - 2 * r, h = EDITOR_FRAME_H - 2 * r;
+    fill_rect(font, x, y, w, 1, rings[r]);
+    fill_rect(font, x, y + h - 1, w, 1, rings[r]);
+    fill_rect(font, x, y + 1, 1, h - 2, rings[r]);
+    fill_rect(font, x + w - 1, y + 1, 1, h - 2, rings[r]);
+  }
   TextStyle s;
   s.top = hex(0xffffff);
   s.bottom = hex(0xbfe8ff);
