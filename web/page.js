@@ -59,7 +59,7 @@ fitCanvas();
 var touchFirst = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
 if (touchFirst) {
   document.getElementById('help').textContent =
-    'Slide a finger anywhere to steer; tap to start and launch.';
+    'Slide a finger to steer; tap to start and launch.';
   document.getElementById('paused').textContent = 'Paused. Tap here to play on.';
 }
 document.addEventListener('keydown', function () { document.body.classList.add('played'); });
