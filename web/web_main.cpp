@@ -255,7 +255,9 @@ void run_frame(void* data) {
     }
   }
   web_report_ticks(game->loop.tick_count);
-  const int playing = game->flow->state >= FLOW_NEW_RUN && game->flow->state <= FLOW_ENDING ? 1 : 0;
+  // The editor's F5 run counts too: the screen stays awake while it plays.
+  const GameFlow* flow = played_flow(game);
+  const int playing = flow != nullptr && flow->state >= FLOW_NEW_RUN && flow->state <= FLOW_ENDING ? 1 : 0;
   if (playing != game->playing) web_report_playing(playing);
   game->playing = playing;
   after_frame(game);
