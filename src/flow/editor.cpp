@@ -72,21 +72,6 @@ std::string file_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Reads the file as the stage loader would. 1 read, 0 missing, -1 unreadable.
-int read_layout_file(const std::string& path, StageLayout* layout, bool* standard) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return errno == ENOENT ? 0 : -1;
-  // One byte past what the loader can reach, so a longer file is not standard.
-  std::array<char, LAYOUT_TEXT_MAX_BYTES + 1> text{};
-  const std::size_t size = std::fread(text.data(), 1, text.size(), file);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return -1;
-  *layout = layout_parse_text(text.data(), size);
-  *standard = layout_text_is_standard(text.data(), size);
-  return 1;
-}
-
 std::string stage_one_picture() {
   StagePictures pictures{};
   std::FILE* file = std::fopen(STAGEPIC_PATH, "r");
@@ -137,10 +122,7 @@ void load_editor_pictures(Editor* editor) {
 }
 
 void start_play(Editor* editor) {
-  editor->play_set = StageSet{};
-  editor->play_set.count = 1;
-  editor->play_set.stages[0] = StageSetEntry{1, editor->model.layout};
-  editor->play_set.skip_title = 1;
+  editor->play_set = stage_set_of_layout(editor->model.layout);
   editor->play = gameflow_create(editor->display);
   if (editor->play == nullptr) {
     set_notice(editor, "NO MEMORY TO PLAY THE STAGE");
@@ -213,10 +195,6 @@ void apply_move(Editor* editor, const TypedEvent& move) {
 }
 
 void apply_click(Editor* editor, const TypedEvent& click) {
-  if (click.kind == TYPED_MOUSE_MOVE) {
-    apply_move(editor, click);
-    return;
-  }
   edit_disarm(&editor->model);
   const int paint = click.button == SDL_BUTTON_LEFT ? 1 : (click.button == SDL_BUTTON_RIGHT ? 2 : 0);
   int column = 0;
@@ -296,7 +274,7 @@ void draw_editor(Editor* editor) {
 Editor* editor_create(Display* display, const std::string& path, std::string* error) {
   StageLayout layout;
   bool standard = true;
-  const int read = read_layout_file(path, &layout, &standard);
+  const int read = stage_layout_file_read(path, &layout, &standard);
   if (read < 0) {
     *error = "cannot read " + path + ": " + std::strerror(errno);
     return nullptr;
@@ -377,6 +355,8 @@ int editor_tick(Editor* editor) {
         apply_key(editor, *event);
       } else if (event->kind == TYPED_CLOSE) {
         ask_to_quit(editor, true);
+      } else if (event->kind == TYPED_MOUSE_MOVE) {
+        apply_move(editor, *event);
       } else {
         apply_click(editor, *event);
       }

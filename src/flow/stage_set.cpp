@@ -33,23 +33,37 @@ std::string stage_set_layout_path(const std::string& dir, int number) {
   return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
+int stage_layout_file_read(const std::string& path, StageLayout* layout, bool* standard) {
+  FileCloser file{std::fopen(path.c_str(), "rb")};
+  if (file.f == nullptr) return errno == ENOENT ? 0 : -1;
+  // One byte past what the loader can reach, so a longer file is not standard; the
+  // parser never looks that far.
+  std::array<char, LAYOUT_TEXT_MAX_BYTES + 1> text{};
+  const std::size_t size = std::fread(text.data(), 1, text.size(), file.f);
+  if (std::ferror(file.f) != 0) {
+    const int why = errno;  // closing must not change what the caller reports
+    std::fclose(file.f);
+    file.f = nullptr;
+    errno = why;
+    return -1;
+  }
+  *layout = layout_parse_text(text.data(), size);
+  if (standard != nullptr) *standard = layout_text_is_standard(text.data(), size);
+  return 1;
+}
+
 bool stage_set_load_dir(const std::string& dir, StageSet* out, std::string* error) {
   StageSet set{};
   for (int number = 1; number <= STAGE_COUNT; ++number) {
     const std::string path = stage_set_layout_path(dir, number);
-    FileCloser file{std::fopen(path.c_str(), "rb")};
-    if (file.f == nullptr) {
-      if (errno == ENOENT) continue;  // a number the set leaves out
+    StageLayout layout;
+    const int read = stage_layout_file_read(path, &layout, nullptr);
+    if (read == 0) continue;  // a number the set leaves out
+    if (read < 0) {
       *error = "cannot read " + path + ": " + std::strerror(errno);
       return false;
     }
-    std::array<char, LAYOUT_TEXT_MAX_BYTES> text{};
-    const std::size_t size = std::fread(text.data(), 1, text.size(), file.f);
-    if (std::ferror(file.f) != 0) {
-      *error = "cannot read " + path + ": " + std::strerror(errno);
-      return false;
-    }
-    set.stages[set.count++] = StageSetEntry{number, layout_parse_text(text.data(), size)};
+    set.stages[set.count++] = StageSetEntry{number, layout};
   }
   if (set.count == 0) {
     *error = dir + " holds no stage layout (block_01.dat to block_10.dat)";
@@ -59,13 +73,18 @@ bool stage_set_load_dir(const std::string& dir, StageSet* out, std::string* erro
   return true;
 }
 
+StageSet stage_set_of_layout(const StageLayout& layout) {
+  StageSet set{};
+  set.count = 1;
+  set.stages[0] = StageSetEntry{1, layout};
+  set.skip_title = 1;
+  return set;
+}
+
 bool stage_set_from_code(const std::string& code, StageSet* out, std::string* error) {
   StageLayout layout;
   if (!layout_parse_code(code.data(), code.size(), &layout, error)) return false;
-  *out = StageSet{};
-  out->count = 1;
-  out->stages[0] = StageSetEntry{1, layout};
-  out->skip_title = 1;
+  *out = stage_set_of_layout(layout);
   return true;
 }
 

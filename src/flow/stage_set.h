@@ -26,12 +26,17 @@ struct StageSet {
 
 // The set folder's layout file for a stage number: DIR/"block_NN.dat".
 std::string stage_set_layout_path(const std::string& dir, int number);
+// Reads a layout file as the stage loader does. Returns 1 when read (standard, when not
+// none, says whether the file is byte for byte the standard form), 0 when there is no
+// such file, -1 when it cannot be read (errno says why); layout is changed only on 1.
+int stage_layout_file_read(const std::string& path, StageLayout* layout, bool* standard);
 // Reads DIR/block_01.dat .. block_10.dat in number order; numbers missing are left out.
 // Returns false with a one-line reason in error when the folder holds none of them or
 // one of them cannot be read. ranking_path stays "", skip_title 0.
 [[nodiscard]] bool stage_set_load_dir(const std::string& dir, StageSet* out, std::string* error);
-// One stage from a stage code, as stage 1, entered at once and without a ranking.
-// Returns false with the code's fault in error.
+// One layout as stage 1 (its speeds and picture), entered at once and without a ranking.
+StageSet stage_set_of_layout(const StageLayout& layout);
+// stage_set_of_layout of a stage code. Returns false with the code's fault in error.
 [[nodiscard]] bool stage_set_from_code(const std::string& code, StageSet* out, std::string* error);
 
 // The set's name for a file name: the folder's last part, every character other than

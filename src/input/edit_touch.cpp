@@ -14,14 +14,6 @@ void add(EditTouch* edit, EditPressKind kind, std::int32_t device_x, std::int32_
   edit->pending[edit->count++] = press;
 }
 
-// Widened: page coordinates far apart must not overflow the squares.
-bool moved_too_far(const EditTouch& edit) {
-  const std::int64_t dx = std::int64_t{edit.x} - edit.start_x;
-  const std::int64_t dy = std::int64_t{edit.y} - edit.start_y;
-  const std::int64_t slop = edit.tap_slop;
-  return dx * dx + dy * dy >= slop * slop;
-}
-
 // Unsigned difference: right across the clock's wrap.
 bool held_long(const EditTouch& edit, std::uint32_t now_ms) {
   return now_ms - edit.start_ms >= EDIT_LONG_PRESS_MS;
@@ -86,7 +78,7 @@ void edit_touch_event(EditTouch* edit, const TouchEvent& event, int mouse_button
   edit->y = event.y;
   if (event.kind == TOUCH_MOVE) {
     if (edit->state == EDIT_POINTER_WAITING && held_long(*edit, event.ms)) hold(edit, EDIT_BUTTON_CLEAR);
-    if (edit->state == EDIT_POINTER_WAITING && moved_too_far(*edit)) hold(edit, EDIT_BUTTON_PLACE);
+    if (edit->state == EDIT_POINTER_WAITING && touch_beyond_slop(edit->x, edit->y, edit->start_x, edit->start_y, edit->tap_slop)) hold(edit, EDIT_BUTTON_PLACE);
     if (edit->state == EDIT_POINTER_HELD) add(edit, EDIT_PRESS_MOVE, event.x, event.y);
     return;
   }

@@ -20,12 +20,8 @@ bool finger_down(const TouchState& touch) {
   return false;
 }
 
-// Widened: page coordinates far apart must not overflow the squares.
 bool moved_too_far(const TouchState& touch, const TouchPoint& point) {
-  const std::int64_t dx = std::int64_t{point.x} - point.start_x;
-  const std::int64_t dy = std::int64_t{point.y} - point.start_y;
-  const std::int64_t slop = touch.tap_slop;
-  return dx * dx + dy * dy >= slop * slop;
+  return touch_beyond_slop(point.x, point.y, point.start_x, point.start_y, touch.tap_slop);
 }
 
 void press(TouchState* touch, const TouchEvent& event) {
@@ -70,6 +66,14 @@ const TouchPoint* steering_point(const TouchState& touch) {
 }
 
 }  // namespace
+
+// Widened: page coordinates far apart must not overflow the squares.
+bool touch_beyond_slop(std::int32_t x, std::int32_t y, std::int32_t start_x, std::int32_t start_y,
+                       std::int32_t slop) {
+  const std::int64_t dx = std::int64_t{x} - start_x;
+  const std::int64_t dy = std::int64_t{y} - start_y;
+  return dx * dx + dy * dy >= std::int64_t{slop} * slop;
+}
 
 TouchState touch_start() {
   TouchState touch{};

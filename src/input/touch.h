@@ -65,6 +65,10 @@ struct TouchState {
 
 // A state with nothing down, the picture upright at scale 1 in the corner.
 TouchState touch_start();
+// Whether a pointer now at (x, y) has gone slop device pixels or more from where it went
+// down at (start_x, start_y): then it is no longer a tap.
+bool touch_beyond_slop(std::int32_t x, std::int32_t y, std::int32_t start_x, std::int32_t start_y,
+                       std::int32_t slop);
 // Where the page shows the picture: its turn, whole device pixels per frame pixel and its
 // top-left corner; and how many device pixels TAP_SLOP_CSS is. Call on every layout.
 void touch_set_layout(TouchState* touch, const View& track, std::int32_t tap_slop);
