@@ -11,19 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   hiscores_read(file, table);
   std::fclose(file);
 
-  char* written = nullptr;
-  std::size_t written_size = 0;
-  std::FILE* out = open_memstream(&written, &written_size);
-  FUZZ_CHECK(out != nullptr);
-  FUZZ_CHECK(hiscores_write(out, table) == 1);
-  std::fclose(out);
-
-  std::FILE* back = open_bytes(reinterpret_cast<const std::uint8_t*>(written), written_size);
+  const std::string written = hiscores_text(table);
+  std::FILE* back = open_bytes(reinterpret_cast<const std::uint8_t*>(written.data()), written.size());
   Hiscores again;
   again.fill(-7);
   hiscores_read(back, again);
   std::fclose(back);
-  std::free(written);
   FUZZ_CHECK(again == table);
   return 0;
 }

@@ -189,15 +189,58 @@ TEST(Settings, SaveKeepsEveryLineItDoesNotRewrite) {
     EXPECT_EQ(keymap_describe(back.keymap), keymap_describe(s.keymap));
     EXPECT_EQ(settings_format(back), text);
   }
-  // Unknown lines filling the file are cut rather than making it too long to read.
+  // Unknown lines filling the file are never cut: the text grows past the limit, and
+  // settings_save refuses it whole (below).
   std::string full;
   while (full.size() < SETTINGS_MAX_BYTES - 20) full += "unknown line\n";
   Settings s{};
   std::string messages;
   ASSERT_TRUE(settings_parse(full.data(), full.size(), &s, &messages));
   const std::string text = settings_format(s);
-  EXPECT_LE(text.size(), SETTINGS_MAX_BYTES);
+  EXPECT_EQ(text.substr(0, full.size()), full);
   EXPECT_NE(text.find("mute no\n"), std::string::npos);
+}
+
+// The player's own lines survive every save: a file near the limit keeps its key lines
+// when the game's lines still fit, a file they do not fit in is left as it is with one
+// line saying why, and lines added by hand while the game runs stay.
+TEST(Settings, ASaveNeverDropsALineItRead) {
+  TempWorkDir dir;
+  const std::string path = (dir.path() / "settings").string();
+  const std::string comment = "#" + std::string(3956, 'c') + "\n";  // 3,957 characters and its end
+  const std::string keys = "key left a\nkey right d\n";
+  write_file(path, comment + keys);
+  Settings got{};
+  std::string error;
+  ASSERT_EQ(settings_load(path, &got, &error), SETTINGS_LOADED) << error;
+  const std::string described = keymap_describe(got.keymap);
+  got.sound.music = 90;  // the music key
+  ASSERT_TRUE(settings_save(path, got, &error)) << error;
+  const std::string saved = read_file(path);
+  EXPECT_EQ(saved.substr(0, comment.size() + keys.size()), comment + keys);
+  Settings again{};
+  ASSERT_EQ(settings_load(path, &again, &error), SETTINGS_LOADED) << error;
+  EXPECT_EQ(keymap_describe(again.keymap), described);
+  EXPECT_EQ(again.sound.music, 90);
+
+  // No room for the game's own lines: refused, the file byte for byte as it was.
+  const std::string crowded = "#" + std::string(4060, 'c') + "\n" + keys;
+  write_file(path, crowded);
+  ASSERT_EQ(settings_load(path, &got, &error), SETTINGS_LOADED) << error;
+  got.sound.music = 80;
+  EXPECT_FALSE(settings_save(path, got, &error));
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+  EXPECT_EQ(read_file(path), crowded);
+
+  // A line the player adds while the game runs is still there after the game's save.
+  write_file(path, "key left a\nmusic 50\n");
+  ASSERT_EQ(settings_load(path, &got, &error), SETTINGS_LOADED) << error;
+  write_file(path, "key left a\nmusic 50\nkey right d\n# mine\n");
+  got.sound.music = 40;
+  ASSERT_TRUE(settings_save(path, got, &error)) << error;
+  EXPECT_EQ(read_file(path), "key left a\nmusic 40\nkey right d\n# mine\n"
+                             "view landscape\nscale 1\nfullscreen no\neffects 100\nmute no\n");
 }
 
 TEST(Settings, FormattedTextReadsBackAsTheSameRecord) {
@@ -265,6 +308,32 @@ TEST(Settings, PrintedFoldersFollowTheSameRules) {
     } else {
       EXPECT_NE(error, "");
     }
+  }
+}
+
+// Folders the game makes for the player's files are the player's alone, whatever the
+// umask; folders already there keep their mode.
+TEST(UserFolders, FreshFoldersArePrivateExistingOnesKeepTheirMode) {
+  TempWorkDir dir;
+  std::filesystem::create_directories("have");
+  chmod("have", 0755);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    umask(0);
+    _exit(make_user_folders((dir.path() / "have/new/deeper").string()) ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct Want {
+    const char* folder;
+    mode_t mode;
+  };
+  for (const Want& w : {Want{"have", 0755}, Want{"have/new", 0700}, Want{"have/new/deeper", 0700}}) {
+    struct stat st{};
+    ASSERT_EQ(stat(w.folder, &st), 0) << w.folder;
+    EXPECT_EQ(st.st_mode & 07777, w.mode) << w.folder;
   }
 }
 

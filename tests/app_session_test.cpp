@@ -145,8 +145,9 @@ TEST_F(SessionTest, SoundStopsWhilePausedAndGoesOnAfterwards) {
   sound_close();
 }
 
-// A view change (a new video mode, the settings flushed twice) or a pause is no play
-// time: the loop's pacing starts again afterwards instead of catching up with ticks.
+// A view change (a new video mode, the settings flushed twice), a sound key (the settings
+// flushed) or a pause is no play time: the loop's pacing starts again afterwards instead
+// of catching up with ticks.
 TEST_F(SessionTest, AViewChangeOrAResumeOwesNoCatchUpTicks) {
   struct Case {
     const char* name;
@@ -157,6 +158,8 @@ TEST_F(SessionTest, AViewChangeOrAResumeOwesNoCatchUpTicks) {
       {"scale up", INPUT_REQ_SCALE_UP},
       {"fullscreen", INPUT_REQ_FULLSCREEN},
       {"pause and resume", INPUT_REQ_PAUSE},
+      {"music down", INPUT_REQ_MUSIC_DOWN},
+      {"mute", INPUT_REQ_MUTE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,6 +175,7 @@ TEST_F(SessionTest, AViewChangeOrAResumeOwesNoCatchUpTicks) {
     EXPECT_EQ(loop.skip_count, 0);
     EXPECT_EQ(loop.tick_count, 77);  // the count goes on
   }
+  sound_set_levels(SoundLevels{});
   // Nothing asked: the pacing is left alone.
   const std::uint32_t long_ago = SDL_GetTicks() - 100000u;
   FrameLoop loop = frame_loop_start(long_ago);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -168,6 +169,28 @@ TEST(AtomicFileConcurrent, EveryWriterSucceedsAndTheLastWholeTextWins) {
   for (const std::string& t : texts) whole = whole || left == t;
   EXPECT_TRUE(whole) << left.size() << " bytes";
   EXPECT_EQ(leftovers({}), std::vector<std::string>{});
+}
+
+// The temporary name never takes the target past the longest name the system allows.
+TEST(AtomicFileNames, AnyNameTheSystemAllowsIsWritten) {
+  for (const std::size_t length : {std::size_t{1}, std::size_t{244}, std::size_t{245}, std::size_t{250},
+                                   std::size_t{255}}) {
+    SCOPED_TRACE(length);
+    TempWorkDir dir;
+    const std::string path = "data/" + std::string(length, 'n');
+    write_file(path, OLD_BYTES);
+    ASSERT_EQ(atomic_file_write(path, NEW_BYTES.data(), NEW_BYTES.size(), 0644), ATOMIC_DONE) << strerror(errno);
+    EXPECT_EQ(read_file(path), NEW_BYTES);
+    AtomicTemp temp;
+    ASSERT_EQ(atomic_temp_open(path, 0644, &temp), ATOMIC_DONE) << strerror(errno);
+    ASSERT_EQ(write(temp.fd, "two\n", 4), 4);
+    ASSERT_EQ(atomic_temp_commit(&temp), ATOMIC_DONE);
+    atomic_temp_discard(&temp);
+    EXPECT_EQ(read_file(path), "two\n");
+    int names = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("data")) names += entry.exists() ? 1 : 0;
+    EXPECT_EQ(names, 1) << "a temporary file was left";
+  }
 }
 
 // The two-step form a recording uses: nothing reaches the target before the commit,

@@ -121,7 +121,9 @@ TEST_F(RecordingTest, AnExistingFileIsReplacedOnlyAtTheFirstTick) {
       {"never started, a link", -1, false, false, true},
       {"started, a link", 3, true, false, true},
   };
-  const std::string old = "# an earlier run, which is longer than the new one will be at first\n40 0x010\n";
+  // Longer than any new recording here, so old bytes left after the new end would show.
+  std::string old = "# an earlier run, which is longer than the new one will be\n";
+  for (int i = 0; i < 40; ++i) old += "40 0x010\n1 0x020\n";
   chmod(dir_.path().c_str(), 0755);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,7 +157,10 @@ TEST_F(RecordingTest, AnExistingFileIsReplacedOnlyAtTheFirstTick) {
     if (c.replaced) {
       EXPECT_EQ(now.rfind("# zelq-block recording", 0), 0u) << now;
       EXPECT_EQ(replayed(now).size(), static_cast<std::size_t>(c.ticks));
-      EXPECT_NE(now.find("# end tick " + std::to_string(c.ticks) + " score 7\n"), std::string::npos) << now;
+      const std::string end = "# end tick " + std::to_string(c.ticks) + " score 7\n";
+      // The end line is the file's last: nothing of the old run is left after it.
+      ASSERT_GE(now.size(), end.size());
+      EXPECT_EQ(now.substr(now.size() - end.size()), end) << now;
     } else {
       EXPECT_EQ(now, old);
     }
@@ -175,10 +180,11 @@ TEST_F(RecordingTest, FailuresAreReported) {
   recording_destroy(nullptr);
   EXPECT_EQ(recording_finish(nullptr, 0), 0);
 
-  // A full disk refuses even the first line: found out before the run, not after it.
+  // A device is not a regular file: refused before the run, as every file the game
+  // writes. (A disk full from the first line on is in the one-rule table.)
   errno = 0;
   EXPECT_EQ(recording_create("/dev/full", 0), nullptr);
-  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(errno, EINVAL);
 
   // A disk that fills up later: said once on standard error, and the end is not a
   // success.

@@ -66,8 +66,11 @@ TEST_F(SimStageSet, BotClearsATwoStageSetAndOnlyTheSetsRankingChanges) {
   const std::int64_t score = trace.back()["score"].i();
   EXPECT_GT(score, 0);
 
-  const std::string ranking = (dir_.path() / "xdg/zelq-block/sets/my_set_/hiscore.dat").string();
+  // Kept under --data, as the game keeps it under its own folder; the player's real
+  // folder never sees a bot's score.
+  const std::string ranking = (dir_.path() / "sets/my_set_/hiscore.dat").string();
   EXPECT_EQ(read_file(ranking), std::to_string(score) + "\n0\n0\n0\n0\n");
+  EXPECT_FALSE(fs::exists(dir_.path() / "xdg")) << "the player's own data folder was written";
   EXPECT_EQ(read_file("data/hiscore.dat"), main_ranking) << "the main ranking was touched";
 }
 

@@ -149,11 +149,6 @@ EM_BOOL on_focus(int, const EmscriptenFocusEvent*, void* data) {
   return EM_FALSE;
 }
 
-std::string sound_lines(const SoundLevels& levels) {
-  return "music " + std::to_string(levels.music) + "\neffects " + std::to_string(levels.effects) +
-         "\nmute " + (levels.mute != 0 ? "yes" : "no") + "\n";
-}
-
 // The volume and mute keys and the page's mute button act as on the desktop, and the
 // levels are kept in the browser for the next visit.
 void handle_sound_keys(WebGame* game) {
@@ -162,7 +157,7 @@ void handle_sound_keys(WebGame* game) {
   const SoundLevels levels = sound_keys_apply(sound_levels(), requests);
   sound_set_levels(levels);
   display_set_notice(game->display, sound_keys_notice(levels, requests).c_str());
-  web_sound_keep(sound_lines(levels), levels.mute);
+  web_sound_keep(settings_sound_lines(levels), levels.mute);
 }
 
 // The page's Share, Download and Open controls work from the editor's stage as the page
@@ -348,7 +343,7 @@ int main(int, char**) {
   std::string messages;
   if (settings_parse(saved.data(), saved.size(), &kept, &messages)) {
     sound_set_levels(kept.sound);
-    web_sound_keep(sound_lines(kept.sound), kept.sound.mute);
+    web_sound_keep(settings_sound_lines(kept.sound), kept.sound.mute);
   }
   auto* game = new WebGame{};
   game->display = display_create(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_BPP);

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -31,40 +30,26 @@ bool write_out(Recording* rec) {
   return ok;
 }
 
-// The file a recording replaces: a link stays a link and its end takes the recording,
-// as writing through the link would have done.
-std::string replaced_file(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  const std::string target = real;
-  std::free(real);
-  return target;
-}
-
-// Opens where the recording goes without touching what path holds: a temporary file
-// beside a regular file (or none), committed at the first tick; a device or a pipe
-// directly; a file in a folder that takes no new file in place, cut only at the first
-// tick. Returns the open file, or none with errno set.
+// Opens where the recording goes without touching what path holds, by the rule for
+// every file the game writes (atomic_file_target: a link's end is written and the link
+// stays, the mode is kept, a folder, pipe, device or read-only file is refused): a
+// temporary file beside the end, committed at the first tick; or, in a folder that takes
+// no new file, the file itself, cut only at the first tick. Returns the open file, or
+// none with errno set.
 std::FILE* open_target(const std::string& path, Recording* rec) {
-  struct stat st;
-  const bool exists = stat(path.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    return nullptr;
-  }
-  if (exists && !S_ISREG(st.st_mode)) {
-    rec->committed = 1;  // nothing there to keep
-    return std::fopen(path.c_str(), "wb");
-  }
-  if (exists && access(path.c_str(), W_OK) != 0) return nullptr;
-  const std::string target = replaced_file(path);
-  const mode_t mode = exists ? st.st_mode & 07777 : atomic_file_new_mode();
-  const AtomicResult opened = atomic_temp_open(target, mode, &rec->temp);
-  if (opened == ATOMIC_NO_TEMP && exists) {
+  AtomicTarget target;
+  if (atomic_file_target(path, &target) != ATOMIC_DONE) return nullptr;
+  const AtomicResult opened = atomic_temp_open(target.path, target.mode, &rec->temp);
+  if (opened == ATOMIC_NO_TEMP && target.exists != 0) {
     rec->in_place = 1;
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);  // no O_TRUNC: not yet
+    // No O_TRUNC: not yet. Never waits on a pipe put there meanwhile.
+    const int fd = open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      close(fd);
+      errno = EINVAL;
+      return nullptr;
+    }
     std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (file == nullptr && fd >= 0) close(fd);
     return file;

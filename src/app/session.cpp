@@ -74,6 +74,8 @@ void change_sound(Session* session, std::uint32_t requests) {
   display_set_notice(session->display, sound_keys_notice(session->choice.sound, requests).c_str());
   session->repaint = 1;  // a paused game shows the notice too
   save_choice(*session);
+  // The save waited on the disk: that time is not owed as catch-up ticks either.
+  restart_pacing(session);
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 
 #include "app/user_folders.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace {
 
 constexpr const char* SETTINGS_HEADER = "# zelq-block settings, rewritten by the game when the view or sound changes\n";
-constexpr std::size_t KNOWN_LINES_ROOM = 128;  // the game's own lines, however many are added
 
 // The characters of one line, without its end and without spaces around it.
 struct Line {
@@ -151,6 +151,29 @@ std::string reason(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
 
+// The file's text, at most one byte past SETTINGS_MAX_BYTES so a longer one shows.
+// SETTINGS_MISSING when there is none; SETTINGS_BAD with the reason when it cannot be
+// read or is not a regular file (a pipe is never waited on).
+SettingsLoad read_text(const std::string& path, std::string* text, std::string* error) {
+  ReadOpen status;
+  std::FILE* file = regular_file_open(path, &status);
+  if (file == nullptr) {
+    if (status == READ_OPEN_MISSING) return SETTINGS_MISSING;
+    *error = "cannot read " + path + ": " + regular_file_why(status);
+    return SETTINGS_BAD;
+  }
+  text->assign(SETTINGS_MAX_BYTES + 1, '\0');
+  const std::size_t size = std::fread(text->data(), 1, text->size(), file);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    *error = "cannot read " + path;
+    return SETTINGS_BAD;
+  }
+  text->resize(size);
+  return SETTINGS_LOADED;
+}
+
 }  // namespace
 
 Settings settings_default() { return Settings{}; }
@@ -197,8 +220,7 @@ std::string settings_format(const Settings& settings) {
   for_each_line(settings.text.data(), settings.text.size(), [&](int, Line raw, Line line) {
     const int key = line.begin != line.end && *line.begin != '#' ? known_key(line) : KNOWN_COUNT;
     if (key == KNOWN_COUNT) {
-      const std::size_t n = static_cast<std::size_t>(raw.end - raw.begin);
-      if (text.size() + n + 1 + KNOWN_LINES_ROOM <= SETTINGS_MAX_BYTES) text.append(raw.begin, n).push_back('\n');
+      text.append(raw.begin, static_cast<std::size_t>(raw.end - raw.begin)).push_back('\n');
     } else if (!written[key]) {
       text += known_line(key, settings);
       written[key] = true;
@@ -217,22 +239,10 @@ std::string settings_path(const char* xdg_config_home, const char* home) {
 
 
 SettingsLoad settings_load(const std::string& path, Settings* out, std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    if (errno == ENOENT) return SETTINGS_MISSING;
-    *error = reason("cannot read", path);
-    return SETTINGS_BAD;
-  }
-  std::string text(SETTINGS_MAX_BYTES + 1, '\0');
-  const std::size_t size = std::fread(text.data(), 1, text.size(), file);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    *error = "cannot read " + path;
-    return SETTINGS_BAD;
-  }
+  std::string text;
+  if (const SettingsLoad read = read_text(path, &text, error); read != SETTINGS_LOADED) return read;
   std::string why;
-  if (!settings_parse(text.data(), size, out, &why)) {
+  if (!settings_parse(text.data(), text.size(), out, &why)) {
     *error = path + ": " + why;
     return SETTINGS_BAD;
   }
@@ -247,17 +257,35 @@ SettingsLoad settings_load(const std::string& path, Settings* out, std::string* 
 }
 
 bool settings_save(const std::string& path, const Settings& settings, std::string* error) {
+  // The file as it is now, with what the player wrote while the game ran: only the
+  // game's own lines change.
+  Settings now = settings;
+  now.text.clear();
+  if (read_text(path, &now.text, error) == SETTINGS_BAD) return false;
+  if (now.text.size() > SETTINGS_MAX_BYTES) {
+    *error = path + " is longer than " + std::to_string(SETTINGS_MAX_BYTES) + " bytes, left as it is";
+    return false;
+  }
+  const std::string text = settings_format(now);
+  if (text.size() > SETTINGS_MAX_BYTES) {
+    *error = path + " would grow past " + std::to_string(SETTINGS_MAX_BYTES) + " bytes, left as it is";
+    return false;
+  }
   const std::string folder = folder_of(path);
   if (!make_user_folders(folder)) {
     *error = reason("cannot create the folder", folder);
     return false;
   }
-  const std::string text = settings_format(settings);
-  // 0644 less the umask, as a plain create of the file would give.
-  const mode_t mode = 0644 & atomic_file_new_mode();
-  if (atomic_file_write(path, text.data(), text.size(), mode) != ATOMIC_DONE) {
-    *error = reason("cannot write", path);
+  const AtomicResult result = atomic_file_replace(path, text.data(), text.size());
+  if (result != ATOMIC_DONE) {
+    *error = "cannot write " + path + ": " + atomic_file_why(result);
     return false;
   }
   return true;
+}
+
+std::string settings_sound_lines(const SoundLevels& levels) {
+  Settings settings = settings_default();
+  settings.sound = levels;
+  return known_line(KNOWN_MUSIC, settings) + known_line(KNOWN_EFFECTS, settings) + known_line(KNOWN_MUTE, settings);
 }

@@ -21,7 +21,7 @@ struct Settings {
   std::int32_t fullscreen = 0;  // 0 or 1
   SoundLevels sound{};          // "music", "effects", "mute"
   Keymap keymap = keymap_default();  // with the file's "key" and "pad" lines applied
-  std::string text{};  // the file as read, so that a save keeps every line it does not rewrite
+  std::string text{};  // the file as read, so that settings_format keeps every line it does not rewrite
 };
 
 // Landscape, scale 1, windowed, full volume, today's keys: the design's game.
@@ -40,9 +40,12 @@ Settings settings_default();
 // each; a second line for the same setting goes) and those it lacked added at the end;
 // every other line, "key" and "pad" lines and unknown ones included, stays as it was.
 // Without text, a header comment and the game's settings. settings_parse reads it back
-// as the same record. Lines that would take the text past SETTINGS_MAX_BYTES are left
-// out, so the file stays readable.
+// as the same record when it fits in SETTINGS_MAX_BYTES. No line is ever left out: a
+// text that grows past the limit is refused by settings_save, never cut.
 std::string settings_format(const Settings& settings);
+// The "music", "effects" and "mute" lines for levels, as settings_format writes them:
+// what the page keeps of the settings.
+std::string settings_sound_lines(const SoundLevels& levels);
 
 // The settings file for these environment values (either may be none): XDG_CONFIG_HOME
 // when it is an absolute path, else HOME/.config when HOME is absolute, else "" (no
@@ -51,12 +54,17 @@ std::string settings_path(const char* xdg_config_home, const char* home);
 
 
 enum SettingsLoad { SETTINGS_LOADED, SETTINGS_MISSING, SETTINGS_BAD };
-// Reads the file at path into out. SETTINGS_MISSING when there is no such file;
-// SETTINGS_BAD, with the reason in error, when it cannot be read or is too long. out is
+// Reads the file at path into out, opened without waiting. SETTINGS_MISSING when there is
+// no such file; SETTINGS_BAD, with the reason in error, when it cannot be read, is not a
+// regular file (a folder, pipe or device) or is too long. out is
 // changed only with SETTINGS_LOADED; error then holds settings_parse's messages about
 // skipped or unknown lines, each naming the file.
 SettingsLoad settings_load(const std::string& path, Settings* out, std::string* error);
-// Writes the file atomically: a temporary file beside it, written and flushed to disk,
-// then renamed over it, so a crash leaves the old file or the new one, never half of
-// one. Creates the folder when needed. Returns false with the reason in error.
+// Reads the file at path again and rewrites only the game's own lines in it with the
+// values of settings (settings.text is not used: lines the player added while the game
+// ran stay). Written by the rule for every file the game writes (atomic_file_replace):
+// a crash leaves the old file or the new one, a link stays a link, the mode is kept, a
+// read-only file or one that is not a regular file is refused. Creates the folder when
+// needed. Refused, the file left as it is, when it cannot be read now or the text would
+// pass SETTINGS_MAX_BYTES. Returns false with a one-line reason in error.
 [[nodiscard]] bool settings_save(const std::string& path, const Settings& settings, std::string* error);

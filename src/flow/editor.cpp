@@ -19,7 +19,6 @@
 namespace {
 
 constexpr const char* SHEET_FILE = "data/parts00.png";
-constexpr mode_t NEW_FILE_MODE = 0644;
 
 // The field's grid on the frame: column c spans x 400 - 16c .. 415 - 16c, cell j spans
 // y 8 + 32j .. 39 + 32j (the field is drawn 8 px down).
@@ -308,19 +307,19 @@ void editor_destroy(Editor* editor) {
 }
 
 int editor_save(Editor* editor) {
-  const std::string target = hiscore_target_path(editor->path.c_str());
   const std::string text = layout_format_text(editor->model.layout);
-  struct stat st;
-  const mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : NEW_FILE_MODE;
-  if (atomic_file_write(target, text.data(), text.size(), mode) != ATOMIC_DONE) {
-    const std::string why = std::strerror(errno);
+  // The rule every file the game writes follows: a link's end is written, the mode kept,
+  // a read-only file, a folder or a pipe refused.
+  const AtomicResult result = atomic_file_replace(editor->path, text.data(), text.size());
+  if (result != ATOMIC_DONE) {
+    const std::string why = atomic_file_why(result);
     std::fprintf(stderr, "zelq-block: %s not saved: %s\n", editor->path.c_str(), why.c_str());
     set_notice(editor, ("NOT SAVED: " + why).c_str());
     return 0;
   }
   edit_mark_saved(&editor->model);
   set_notice(editor, "SAVED");
-  platform_stage_saved(target.c_str());
+  platform_stage_saved(editor->path.c_str());
   return 1;
 }
 

@@ -2,6 +2,7 @@
 #include "flow/stage_set.h"
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr std::size_t SET_NAME_MAX = 64;
-constexpr mode_t RANKING_MODE = 0644;
 
 bool name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -33,18 +33,26 @@ std::string stage_set_layout_path(const std::string& dir, int number) {
   return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-int stage_layout_file_read(const std::string& path, StageLayout* layout, bool* standard) {
-  FileCloser file{std::fopen(path.c_str(), "rb")};
-  if (file.f == nullptr) return errno == ENOENT ? 0 : -1;
+int stage_layout_file_read(const std::string& path, StageLayout* layout, bool* standard, std::string* why) {
+  ReadOpen status;
+  FileCloser file{regular_file_open(path, &status)};
+  if (status == READ_OPEN_MISSING) return 0;
+  if (file.f == nullptr) {
+    if (why != nullptr) *why = regular_file_why(status);
+    // The nearest errno for a caller that has only that.
+    if (status == READ_OPEN_NOT_REGULAR) errno = EINVAL;
+    return -1;
+  }
   // One byte past what the loader can reach, so a longer file is not standard; the
   // parser never looks that far.
   std::array<char, LAYOUT_TEXT_MAX_BYTES + 1> text{};
   const std::size_t size = std::fread(text.data(), 1, text.size(), file.f);
   if (std::ferror(file.f) != 0) {
-    const int why = errno;  // closing must not change what the caller reports
+    const int error = errno;  // closing must not change what the caller reports
     std::fclose(file.f);
     file.f = nullptr;
-    errno = why;
+    errno = error;
+    if (why != nullptr) *why = std::strerror(error);
     return -1;
   }
   *layout = layout_parse_text(text.data(), size);
@@ -57,10 +65,11 @@ bool stage_set_load_dir(const std::string& dir, StageSet* out, std::string* erro
   for (int number = 1; number <= STAGE_COUNT; ++number) {
     const std::string path = stage_set_layout_path(dir, number);
     StageLayout layout;
-    const int read = stage_layout_file_read(path, &layout, nullptr);
+    std::string why;
+    const int read = stage_layout_file_read(path, &layout, nullptr, &why);
     if (read == 0) continue;  // a number the set leaves out
     if (read < 0) {
-      *error = "cannot read " + path + ": " + std::strerror(errno);
+      *error = "cannot read " + path + ": " + why;
       return false;
     }
     set.stages[set.count++] = StageSetEntry{number, layout};
@@ -111,16 +120,21 @@ std::string stage_set_ranking_path(const std::string& data_folder, const std::st
 void stage_set_ranking_load(const std::string& path, Hiscores* hiscores) {
   hiscores->fill(0);
   if (path.empty()) return;
-  FileCloser file{std::fopen(path.c_str(), "r")};
-  if (file.f != nullptr) hiscores_read(file.f, *hiscores);
+  ReadOpen status;
+  FileCloser file{regular_file_open(path, &status)};
+  if (file.f != nullptr) {
+    hiscores_read(file.f, *hiscores);
+  } else if (status != READ_OPEN_MISSING) {
+    std::fprintf(stderr, "zelq-block: the set's ranking not read: %s: %s\n", path.c_str(),
+                 regular_file_why(status).c_str());
+  }
 }
 
 void stage_set_ranking_save(const std::string& path, const Hiscores& hiscores) {
   if (path.empty()) return;
-  std::string text;
-  for (const int entry : hiscores) text += std::to_string(entry) + "\n";
-  if (atomic_file_write(path, text.data(), text.size(), RANKING_MODE) != ATOMIC_DONE) {
+  const AtomicResult result = hiscores_file_save(path, hiscores);
+  if (result != ATOMIC_DONE) {
     std::fprintf(stderr, "zelq-block: the set's ranking not saved: %s: %s\n", path.c_str(),
-                 std::strerror(errno));
+                 atomic_file_why(result).c_str());
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "flow/gameflow.h"
+#include "platform/atomic_file.h"
 
 #include <array>
 #include <cstdint>
@@ -22,10 +23,6 @@ using Hiscores = std::array<int, HISCORE_COUNT>;
 
 constexpr const char* STAGEPIC_PATH = "data/stagepic.dat";
 constexpr const char* HISCORE_PATH = "data/hiscore.dat";
-// The new table is written to an exclusive temporary file beside HISCORE_PATH and
-// renamed over it (atomic_file_write), so the file on disk is always a whole table, old
-// or new. When HISCORE_PATH is a symbolic link, its target is the file replaced.
-constexpr int HISCORE_MAX_LINKS = 40;
 // Lines are read with a buffer of this size: at most 254 characters at once, the rest
 // of a longer line comes as the next line.
 constexpr int STAGEPIC_LINE_BUFFER = 255;
@@ -33,20 +30,24 @@ constexpr int STAGEPIC_LINE_BUFFER = 255;
 // Fills flow->stage_pictures from "data/stagepic.dat"; a missing file prints
 // "File not found - stagepic.dat" and leaves every path empty.
 void stage_pictures_load(GameFlow* flow);
-// Fills flow->hiscores from "data/hiscore.dat"; a missing file prints
-// "File can't open - hiscore.dat" and gives five zeros.
+// Fills flow->hiscores from "data/hiscore.dat"; a missing file, or one that is not a
+// regular file (never waited on), prints "File can't open - hiscore.dat" and gives five
+// zeros.
 void hiscores_load(GameFlow* flow);
-// Writes flow->hiscores to "data/hiscore.dat" atomically: the file holds the old or the
-// new table, never a part. A symbolic link stays a link and its target gets the table.
-// Where the folder takes no new file but the file is writable, the file is rewritten in
-// place. A file without write permission is respected. A failed save prints
-// "File can't open - hiscore.dat" and leaves the old file as it was; a successful one,
-// by either path, is then reported to the platform (platform_hiscore_saved), which
-// keeps it where it lasts.
+// Writes flow->hiscores to "data/hiscore.dat" with hiscores_file_save. A failed save
+// prints "File can't open - hiscore.dat" and leaves the old file as it was; a successful
+// one is then reported to the platform (platform_hiscore_saved), which keeps it where it
+// lasts.
 void hiscores_save(GameFlow* flow);
-// The file a save writes: path itself, or the end of its chain of symbolic links (which
-// need not exist yet). Relative links are taken from the link's own folder.
-std::string hiscore_target_path(const char* path);
+
+// The ranking as its file holds it: the five entries as "%d\n" each. The one writer of
+// the text, for the game's ranking and a set's.
+std::string hiscores_text(const Hiscores& hiscores);
+// Replaces the ranking file at path by the rule for every file the game writes
+// (atomic_file_replace): the file holds the old or the new table, never a part; a link
+// stays a link and its end gets the table; a file without write permission, a folder or
+// a pipe is refused.
+[[nodiscard]] AtomicResult hiscores_file_save(const std::string& path, const Hiscores& hiscores);
 
 // The readers behind the loads, over any open stream (the caller keeps the stream).
 // Up to ten lines, each cut at its first LF, CR or BEL; missing lines are "".
@@ -54,5 +55,3 @@ void stage_pictures_read(std::FILE* file, StagePictures& pictures);
 // Five numbers separated by any white space; from the first entry that is not a number
 // on, every entry is 0. Numbers beyond the int range are clamped to it.
 void hiscores_read(std::FILE* file, Hiscores& hiscores);
-// Writes the five entries as "%d\n" each. Returns 1 when every write succeeded.
-[[nodiscard]] int hiscores_write(std::FILE* file, const Hiscores& hiscores);

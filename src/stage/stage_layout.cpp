@@ -3,6 +3,7 @@
 #include "stage/stage.h"
 
 #include "stage/layout_text.h"
+#include "platform/regular_file.h"
 
 #include <array>
 #include <cstdio>
@@ -57,7 +58,9 @@ void stage_read_layout(Stage* stage, std::FILE* file) {
 }
 
 void stage_load_layout(Stage* stage, const char* path) {
-  std::FILE* file = std::fopen(path, "r");
+  // A pipe or a folder there is no layout: it is never waited on.
+  ReadOpen status;
+  std::FILE* file = regular_file_open(path, &status);
   if (file == nullptr) {
     clear_blocks(stage);
     std::printf("File not found - %s\n", path);

@@ -18,7 +18,8 @@ const char* const SIM_USAGE =
     "  --bot-miss PX   weaker bot: its aim is off by up to PX pixels (0..256)\n"
     "  --bot-balls N   the bot keeps N balls in play (1..10, default 3)\n"
     "  --stop-after-ending  end the run once the title is back after the ending\n"
-    "  --stages DIR    play the stage set in DIR with its own ranking, as the game does\n"
+    "  --stages DIR    play the stage set in DIR with its own ranking, as the game does;\n"
+    "                  the ranking is kept under --data DIR (sets/NAME/hiscore.dat)\n"
     "  --play-code CODE  play the one stage of a stage code, as the game does\n";
 
 namespace {

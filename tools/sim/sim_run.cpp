@@ -84,8 +84,10 @@ int sim_run(const SimArgs& args) {
   }
   StageSet set{};
   std::string set_error;
+  // A set's ranking is kept in the data folder the run was given, never the player's own:
+  // a bot's scores are not the player's.
   const StageSource source = stage_source_prepare(from_start_dir(cwd, args.stages_dir), args.play_code,
-                                                  stage_source_data_folder(), &set, &set_error);
+                                                  from_start_dir(cwd, args.data_dir), &set, &set_error);
   if (source == STAGE_SOURCE_BAD) {
     std::fprintf(stderr, "%s: %s\n", PROG, set_error.c_str());
     return SIM_EXIT_USAGE;
