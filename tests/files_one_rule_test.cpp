@@ -227,6 +227,15 @@ const Reader READERS[] = {
        return !stage_set_load_dir("set", &set, &error) &&
               error == "cannot read set/block_01.dat: not a regular file";
      }},
+    {"EditorOpen", "stage.dat",
+     [](const std::string& path) {
+       setenv("SDL_VIDEODRIVER", "dummy", 1);
+       if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+       Display* display = display_create(480, 272, 32);
+       std::string error;
+       return display != nullptr && editor_create(display, path, &error) == nullptr &&
+              error.rfind("cannot read stage.dat: ", 0) == 0;
+     }},
     {"Settings", "settings",
      [](const std::string& path) {
        Settings settings = settings_default();
