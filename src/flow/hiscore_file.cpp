@@ -5,9 +5,7 @@
 #include "platform/platform.h"
 #include "platform/regular_file.h"
 
-#include <array>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <string>
