@@ -193,6 +193,27 @@ TEST(AtomicFileNames, AnyNameTheSystemAllowsIsWritten) {
   }
 }
 
+// A chain of links is followed to its end however it is written; one that never ends is
+// refused, and the links stay as they were.
+TEST(AtomicFileTarget, LinksAreFollowedToTheirEndAndALoopIsRefused) {
+  TempWorkDir dir;
+  std::filesystem::create_directories("data/sub");
+  ASSERT_EQ(symlink("sub/middle", "data/first"), 0);
+  ASSERT_EQ(symlink((dir.path() / "data/end").c_str(), "data/sub/middle"), 0);
+  ASSERT_EQ(atomic_file_replace("data/first", NEW_BYTES.data(), NEW_BYTES.size()), ATOMIC_DONE);
+  EXPECT_EQ(read_file("data/end"), NEW_BYTES);
+  EXPECT_TRUE(std::filesystem::is_symlink("data/first"));
+  EXPECT_TRUE(std::filesystem::is_symlink("data/sub/middle"));
+
+  ASSERT_EQ(symlink("loop-b", "data/loop-a"), 0);
+  ASSERT_EQ(symlink("loop-a", "data/loop-b"), 0);
+  errno = 0;
+  EXPECT_EQ(atomic_file_replace("data/loop-a", NEW_BYTES.data(), NEW_BYTES.size()), ATOMIC_FAILED);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_TRUE(std::filesystem::is_symlink("data/loop-a"));
+  EXPECT_TRUE(std::filesystem::is_symlink("data/loop-b"));
+}
+
 // The two-step form a recording uses: nothing reaches the target before the commit,
 // a discarded file leaves no trace, and after the commit the same descriptor goes on
 // writing the target.
