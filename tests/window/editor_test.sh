@@ -26,6 +26,18 @@ as_frame() { convert "$1" -sample 50% -rotate 90 "$2"; }
 # Covers a frame rectangle (x0,y0 x1,y1) in black: what may differ by timing alone.
 cover() { convert "$1" -fill black -draw "rectangle $2" "$3"; }
 differing() { compare -metric AE "$1" "$2" null: 2>&1; }
+# wait_exit, but a game that ignores SIGTERM (a paused editor once did) is killed
+# outright after the same 20 s, so the test goes on and says so.
+wait_end() {
+  for _ in $(seq 200); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  local killed=0
+  kill -0 "$game_pid" 2>/dev/null && kill -KILL "$game_pid" 2>/dev/null && killed=1
+  wait_exit
+  [ "$killed" = 1 ] && status=running
+}
 # Starts the editor with the given arguments and gives its window the focus.
 start_editor() {
   (cd "$work/run" && exec "$game" "$@") >"$work/game.log" 2>&1 &
@@ -41,7 +53,7 @@ close_twice() {
   sleep 0.5
   kill -0 "$game_pid" 2>/dev/null || fail "$1" "the first close with an unsaved change ended the editor"
   "$send_close" "$wid" || fail "$1" "could not send the second close request"
-  wait_exit
+  wait_end
   [ "$status" = 0 ] || fail "$1" "the second close did not end the editor with status 0: $status"
 }
 
@@ -130,7 +142,7 @@ for _ in $(seq 50); do [ -s "$work/run/focus.dat" ] && break; sleep 0.1; done
 first=$(head -n 1 "$work/run/focus.dat" 2>/dev/null)
 [ "${first:0:1}" = 2 ] || fail focus "after a focus change the keys did not edit and save: \"$first\""
 press Escape
-wait_exit
+wait_end
 [ "$status" = 0 ] || fail focus "the editor did not end with status 0 on Escape: $status"
 
 # While the F5 run stands paused (P), SIGTERM still ends an editor with nothing unsaved.
@@ -140,7 +152,7 @@ sleep 0.5
 press p
 sleep 0.5
 kill -TERM "$game_pid"
-wait_exit
+wait_end
 [ "$status" = 0 ] || fail paused "SIGTERM to the paused F5 run did not end the editor with status 0: $status"
 
 # And the close button: with an unsaved change the first close ends the run and warns,
