@@ -36,6 +36,4 @@ std::uint32_t run_switch_requests(RunSwitch* run, std::uint32_t requests) {
   return requests;
 }
 
-int run_switch_paused(RunSwitch* run) {
-  return editor_paused_tick(run->editor);
-}
+int run_switch_paused(RunSwitch* run) { return editor_paused_tick(run->editor); }

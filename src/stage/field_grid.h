@@ -34,5 +34,6 @@ constexpr bool grid_cell_at(std::int32_t x, std::int32_t y, int* column, int* ce
   return true;
 }
 
-static_assert(grid_centre_x(0) == 408 && grid_centre_y(0) == 16, "column 0's top block is centred at (408, 16)");
+static_assert(grid_centre_x(0) == 408 && grid_centre_y(0) == 16,
+              "column 0's top block is centred at (408, 16)");
 static_assert(grid_centre_x(LAYOUT_COLUMNS - 1) == 40, "the last column stands at x 40");
