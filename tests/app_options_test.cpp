@@ -577,6 +577,8 @@ TEST(Options, InputSourceOptions) {
     bool no_mouse;
     const char* error;  // "" for a good command line
   };
+  const char* edit_alone = "--edit plays nothing to record or replay: --record and --replay go without it";
+  const char* one_stage = "--stages, --play-code and --edit go one at a time";
   const Case cases[] = {
       {{}, "", "", false, ""},
       {{"--record", "a.txt"}, "a.txt", "", false, ""},
@@ -589,6 +591,15 @@ TEST(Options, InputSourceOptions) {
       {{"--replay", "a", "--replay", "a"}, "", "", false, "--replay is given twice"},
       {{"--mouse"}, "", "", false, "unknown option \"--mouse\""},
       {{"replay.txt"}, "", "", false, "unknown option \"replay.txt\""},
+      // The editor plays nothing to record: a recording given with it would be cut down
+      // to an empty run. Every pair is refused in either order.
+      {{"--edit", "s.dat", "--record", "r"}, "", "", false, edit_alone},
+      {{"--record", "r", "--edit", "s.dat"}, "", "", false, edit_alone},
+      {{"--replay", "r", "--edit", "s.dat"}, "", "", false, edit_alone},
+      {{"--edit", "s.dat", "--play-code", "1"}, "", "", false, one_stage},
+      {{"--play-code", "1", "--stages", "d"}, "", "", false, one_stage},
+      {{"--replay", "r", "--play-code", "1", "--record", "c"}, "c", "r", false, ""},
+      {{"--stages", "d", "--replay", "r"}, "", "r", false, ""},
   };
   for (const Case& c : cases) {
     const Options o = parse(c.args);

@@ -2,6 +2,7 @@
 // through input_poll into editor_tick, and what it saves is read back by the loader.
 #include "flow/editor.h"
 #include "flow/editor_text.h"
+#include "app/run_switch.h"
 #include "input/input.h"
 #include "stage/stage.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -441,4 +443,274 @@ TEST(EditorText, NoticesWrapBetweenWords) {
       {"MINE.DAT *  KIND 8", 36, {"MINE.DAT *  KIND 8"}},
   };
   for (const Case& c : cases) EXPECT_EQ(editor_wrap(c.text, c.width), c.lines) << c.text;
+}
+
+// The arrows stop at the field's edges: past the last cell the cursor stays on it, and a
+// digit then places there.
+TEST_F(EditorSession, TheCursorStopsOnTheLastCellAndColumn) {
+  open("mine.dat");
+  for (int i = 0; i < LAYOUT_CELLS + 3; ++i) {
+    key(SDLK_DOWN);
+    tick();
+  }
+  key(SDLK_5);
+  tick();
+  EXPECT_EQ(at(0, LAYOUT_CELLS - 1), 5);
+  for (int i = 0; i < LAYOUT_COLUMNS + 3; ++i) {
+    key(SDLK_LEFT);
+    tick();
+  }
+  key(SDLK_6);
+  tick();
+  EXPECT_EQ(at(LAYOUT_COLUMNS - 1, LAYOUT_CELLS - 1), 6);
+}
+
+// A click just outside the grid (the border above it, the frame beside it, the paddle's
+// lane) changes no cell; one just inside does.
+TEST_F(EditorSession, AClickOffTheGridChangesNoCell) {
+  struct Case {
+    Point at;
+    bool inside;
+  };
+  const Case cases[] = {
+      {{408, 0}, false}, {{408, 7}, false}, {{416, 20}, false}, {{31, 20}, false},
+      {{408, 264}, false}, {{408, 8}, true}, {{415, 8}, true},   {{32, 263}, true},
+  };
+  for (const Case& c : cases) {
+    open("mine.dat");
+    mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, c.at);
+    mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, c.at);
+    tick();
+    EXPECT_EQ(edit_unsaved(&editor_->model), c.inside ? 1 : 0) << c.at.x << "," << c.at.y;
+    editor_destroy(editor_);
+    editor_ = nullptr;
+  }
+}
+
+// Q stops the F5 run only while it is a quit key: bound to an action, it is that action.
+TEST_F(EditorSession, TheF5RunStopsOnTheQuitKeysInForce) {
+  struct Case {
+    const char* line;  // a settings line, "" for the keys as they come
+    SDLKey sym;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"", SDLK_q, true},
+      {"", SDLK_ESCAPE, true},
+      {"key launch q", SDLK_q, false},
+      {"key launch q", SDLK_ESCAPE, true},
+      {"key fast w", SDLK_w, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " / " + std::to_string(c.sym));
+    Keymap map = keymap_default();
+    std::string error;
+    if (c.line[0] != '\0') {
+      ASSERT_TRUE(keymap_apply_line(&map, c.line, c.line + std::strlen(c.line), 1, &error)) << error;
+    }
+    input_set_keymap(map);
+    open("mine.dat");
+    key(SDLK_F5);
+    tick();
+    ASSERT_NE(editor_->play, nullptr);
+    key(c.sym);
+    EXPECT_EQ(tick(), 1);
+    EXPECT_EQ(editor_->play == nullptr, c.stops);
+    editor_destroy(editor_);
+    editor_ = nullptr;
+  }
+  input_set_keymap(keymap_default());
+}
+
+// The warning about unsaved changes goes once it no longer holds: undo back to the saved
+// stage, or another key that makes the next Escape warn again.
+TEST_F(EditorSession, TheUnsavedWarningGoesOnceItNoLongerHolds) {
+  struct Case {
+    SDLKey sym;
+    int mod;
+    bool still_unsaved;
+  };
+  const Case cases[] = {{SDLK_z, KMOD_LCTRL, false}, {SDLK_DOWN, KMOD_NONE, true}};
+  for (const Case& c : cases) {
+    open("mine.dat");
+    key(SDLK_1);
+    tick();
+    key(SDLK_ESCAPE);
+    tick();
+    ASSERT_NE(std::string(editor_->notice.data()).find("UNSAVED CHANGES"), std::string::npos);
+    key(c.sym, c.mod);
+    ASSERT_EQ(tick(), 1);
+    EXPECT_STREQ(editor_->notice.data(), "") << c.sym;
+    EXPECT_EQ(edit_unsaved(&editor_->model), c.still_unsaved ? 1 : 0);
+    editor_destroy(editor_);
+    editor_ = nullptr;
+  }
+}
+
+// The text the editor shows, read back from its sprites: every glyph of the font image,
+// line by line from the right.
+std::vector<std::string> shown_text(Display* display) {
+  std::vector<std::string> lines;
+  for (int slot = 0; slot < MAX_SPRITES; ++slot) {
+    const Sprite* s = sprite_at(display, slot);
+    if (s->visible == 0 || s->image_slot != IMAGE_EDITOR_FONT || s->h != EDITOR_GLYPH_H) continue;
+    const std::size_t line = static_cast<std::size_t>((463 - s->x) / EDITOR_GLYPH_W);
+    if (lines.size() <= line) lines.resize(line + 1);
+    lines[line] += EDITOR_FONT_CHARS[s->src_y / EDITOR_GLYPH_H];
+  }
+  return lines;
+}
+
+// A long file name keeps to one line and the whole code is shown, all of it clear of
+// the blocks' columns.
+TEST_F(EditorSession, LongNamesAndWholeCodesStayOffTheField) {
+  const std::string name = std::string(200, 'n') + "end.dat";
+  StageLayout full;
+  for (auto& column : full.cells) column.fill(9);
+  write_file(name, layout_format_text(full));
+  open(name);
+  key(SDLK_c);
+  tick();
+  for (int slot = 0; slot < MAX_SPRITES; ++slot) {
+    const Sprite* s = sprite_at(display_, slot);
+    if (s->visible != 0 && s->image_slot == IMAGE_EDITOR_FONT && s->h == EDITOR_GLYPH_H) {
+      EXPECT_GE(s->x, 416) << "slot " << slot;
+    }
+  }
+  std::string all;
+  for (const std::string& line : shown_text(display_)) all += line;
+  const std::string code = layout_format_code(full);
+  ASSERT_EQ(code.size(), LAYOUT_CODE_MAX);
+  EXPECT_NE(all.find(code), std::string::npos) << all;
+  // With a short code there is room for the name (its end) and the word.
+  editor_replace_layout(editor_, StageLayout{}, "");
+  tick();
+  const std::vector<std::string> lines = shown_text(display_);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].substr(0, 2), "..");
+  EXPECT_NE(lines[0].find("NNNEND.DAT *  KIND 1"), std::string::npos) << lines[0];
+}
+
+TEST(EditorText, TheTextKeepsToItsLines) {
+  struct Case {
+    const char* name;
+    const char* notice;
+    std::string code;
+    std::vector<std::string> lines;
+  };
+  const std::string s15 = std::string(15, 'x');
+  const Case cases[] = {
+      {"MINE.DAT", "", "", {"MINE.DAT *"}},
+      {"MINE.DAT", "SAVED", "1.1", {"MINE.DAT *", "SAVED", "CODE 1.1"}},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXY", "", "", {"..JKLMNOPQRSTUVWXY *"}},
+      {"A", "SAVED", std::string(30, 'x'), {"A *", "SAVED", "CODE " + s15, s15}},
+      // The notice gives way to the code, then the word, then the status.
+      {"A", "ONE TWO", std::string(40, 'x'), {"A *", "CODE " + s15, std::string(20, 'x'), "xxxxx"}},
+      {"A", "", std::string(60, 'x'), {"A *", std::string(20, 'x'), std::string(20, 'x'), std::string(20, 'x')}},
+      {"A", "SAVED", std::string(80, 'x'), std::vector<std::string>(4, std::string(20, 'x'))},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(editor_text_lines(c.name, " *", c.notice, c.code, 20, 4), c.lines) << c.name << c.code;
+  }
+}
+
+// Editing has no clock: the pause key and a focus loss pause only the F5 run. Either, and
+// a view change, ends a drag whose let-go may never come.
+TEST_F(EditorSession, OnlyTheF5RunPausesAndAPauseOrFocusLossEndsADrag) {
+  open("mine.dat");
+  RunSwitch run{};
+  run.editor = editor_;
+  for (const std::uint32_t request : {INPUT_REQ_PAUSE, INPUT_REQ_FOCUS_LOST, INPUT_REQ_TURN}) {
+    SCOPED_TRACE(request);
+    mouse(SDL_MOUSEMOTION, 0, middle_of(3, 2));
+    mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, middle_of(3, 2));
+    tick();
+    ASSERT_EQ(editor_->painting, 1);
+    EXPECT_EQ(run_switch_requests(&run, request | INPUT_REQ_MUTE), (request | INPUT_REQ_MUTE) & ~INPUT_REQ_PAUSE &
+                                                                      ~INPUT_REQ_FOCUS_LOST);
+    mouse(SDL_MOUSEMOTION, 0, middle_of(4, 2));
+    tick();
+    EXPECT_EQ(at(4, 2), 0) << "a plain move after it painted";
+    key(SDLK_z, KMOD_LCTRL);
+    tick();
+  }
+  key(SDLK_F5);
+  tick();
+  ASSERT_NE(editor_->play, nullptr);
+  EXPECT_EQ(run_switch_requests(&run, INPUT_REQ_PAUSE), INPUT_REQ_PAUSE);
+  EXPECT_EQ(run_switch_requests(&run, INPUT_REQ_FOCUS_LOST), INPUT_REQ_FOCUS_LOST);
+}
+
+// While the F5 run stands paused, the close button (or SIGTERM) and the quit keys still
+// reach the editor: the run ends, and a close quits as ever, warning first when
+// something is unsaved. Other keys wait for the pause to end.
+TEST_F(EditorSession, WhilePausedTheF5RunStillAnswersCloseAndQuitKeys) {
+  struct Case {
+    const char* what;
+    bool unsaved;
+    SDLKey sym;  // SDLK_UNKNOWN: the close button
+    int answered;
+    bool over;
+  };
+  const Case cases[] = {
+      {"close, nothing unsaved", false, SDLK_UNKNOWN, 1, true},
+      {"close, unsaved", true, SDLK_UNKNOWN, 1, false},
+      {"escape", true, SDLK_ESCAPE, 1, false},
+      {"q", false, SDLK_q, 1, false},
+      {"a digit", true, SDLK_3, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open("mine.dat");
+    RunSwitch run{};
+    run.editor = editor_;
+    if (c.unsaved) key(SDLK_1);
+    key(SDLK_F5);
+    tick();
+    ASSERT_NE(editor_->play, nullptr);
+    if (c.sym == SDLK_UNKNOWN) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    } else {
+      key(c.sym);
+    }
+    input_poll();
+    EXPECT_EQ(run_switch_paused(&run), c.answered);
+    EXPECT_EQ(run_switch_over(&run) != 0, c.over);
+    EXPECT_EQ(editor_->play == nullptr, c.answered == 1);
+    if (c.sym == SDLK_UNKNOWN && c.unsaved) {
+      EXPECT_NE(std::string(editor_->notice.data()).find("CLOSE AGAIN"), std::string::npos);
+    }
+    editor_destroy(editor_);
+    editor_ = nullptr;
+  }
+}
+
+// The F5 run is played as the game is: the mouse steers the paddle.
+TEST_F(EditorSession, TheF5RunSteersWithTheMouse) {
+  open("mine.dat");
+  RunSwitch run{};
+  run.editor = editor_;
+  run.input.view = &display_->view;
+  run.input.mouse = 1;
+  key(SDLK_4);
+  key(SDLK_F5);
+  input_poll();
+  run_switch_tick(&run, 1, 0);
+  ASSERT_NE(editor_->play, nullptr);
+  std::int32_t start_y = 0;
+  for (int i = 0; i < 200 && gameflow_paddle_y(editor_->play, &start_y) == 0; ++i) {
+    input_poll();
+    run_switch_tick(&run, 2 + i, 0);
+  }
+  ASSERT_NE(gameflow_paddle_y(editor_->play, &start_y), 0);
+  mouse(SDL_MOUSEMOTION, 0, {12, 250});  // far down the paddle's lane
+  for (int i = 0; i < 30; ++i) {
+    input_poll();
+    run_switch_tick(&run, 300 + i, 0);
+  }
+  std::int32_t y = 0;
+  ASSERT_NE(gameflow_paddle_y(editor_->play, &y), 0);
+  EXPECT_GT(y, start_y + 20 * 1024) << "the paddle did not follow the mouse down";
 }

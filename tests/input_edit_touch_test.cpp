@@ -161,4 +161,22 @@ TEST(EditTouchRule, AFloodOfMovesKeepsTheLetGo) {
   EXPECT_EQ(got[got.size() - 2].x, 50 + 3 * EDIT_PRESSES_MAX);
 }
 
+// Presses not yet taken when a pause or the F5 run comes are dropped with the pointer:
+// nothing touched before acts after it.
+TEST(EditTouchRule, ReleaseDropsThePressesNotYetTaken) {
+  for (const bool finger : {false, true}) {
+    SCOPED_TRACE(finger ? "finger" : "mouse");
+    EditTouch edit = edit_touch_start();
+    edit_touch_set_layout(&edit, PHONE, SLOP);
+    const ViewPoint at = view_frame_to_window(PHONE, ViewPoint{50, 10});
+    const TouchKind who = finger ? TOUCH_FINGER : TOUCH_MOUSE;
+    edit_touch_event(&edit, TouchEvent{TOUCH_DOWN, who, FINGER, at.x, at.y, 0}, finger ? -1 : PAGE_MOUSE_MAIN);
+    edit_touch_event(&edit, TouchEvent{TOUCH_UP, who, FINGER, at.x, at.y, 10}, -1);
+    edit_touch_release(&edit);
+    EditPress out[EDIT_PRESSES_MAX]{};
+    EXPECT_EQ(edit_touch_take(&edit, 20, out, EDIT_PRESSES_MAX), 0) << show(std::vector<EditPress>(out, out + 1));
+    EXPECT_EQ(edit_touch_take(&edit, 2000, out, EDIT_PRESSES_MAX), 0) << "a long press after the release";
+  }
+}
+
 }  // namespace

@@ -160,6 +160,18 @@ TEST(TouchRule, FarFingerReachesThePaddleFastAndSettles) {
   EXPECT_LE(std::abs(paddle_y - 240 * 1024), paddle_step_size(0) / 2);
 }
 
+// Only a finger, which covers what it points at, reaches far with the fast bit: a page's
+// mouse held far from the paddle steers there at the normal speed.
+TEST(TouchRule, AHeldMouseFarFromThePaddleNeverMovesFast) {
+  TouchState touch = phone();
+  touch_event(&touch, ev(TOUCH_DOWN, 1, at(240), 0, TOUCH_MOUSE));
+  for (int tick = 0; tick < 5; ++tick) {
+    const std::uint32_t bits = touch_tick(&touch, paddle_tick(0));
+    EXPECT_EQ(bits & TOUCH_FAST_BIT, 0u) << tick;
+    EXPECT_NE(bits & BTN_DOWN, 0u) << tick;
+  }
+}
+
 }  // namespace
 
 TEST(InputTouch, TouchBitsAreHeldForOneTickAndPressedOnce) {

@@ -13,6 +13,7 @@
 #include "app/settings.h"
 #include "app/sound_keys.h"
 #include "app/frame_loop.h"
+#include "app/run_switch.h"
 #include "app/game_setup.h"
 #include "flow/editor.h"
 #include "flow/gameflow.h"
@@ -55,17 +56,16 @@ struct WebGame {
   int shown_unsaved;       // and whether it was unsaved, -1 before the first time
   int editor_playing;      // the editor's F5 run is under way, as last told to the page
   EditTouch edit_touch;    // fingers and the mouse on the editor's field
+  RunSwitch run;           // which of the flow and the editor each tick reaches, as on the desktop
   std::array<TypedEvent, PAGE_KEYS_MAX> page_keys;  // the editor's buttons in the page, as keys
   int page_key_count;
 };
 
 // The editor takes the page's fingers and mouse as clicks, except while it plays.
-int editing(const WebGame* game) { return game->editor != nullptr && game->editor->play == nullptr; }
+int editing(const WebGame* game) { return run_switch_editing(&game->run); }
 
 // The flow whose paddle the page's fingers steer.
-GameFlow* played_flow(const WebGame* game) {
-  return game->editor != nullptr ? game->editor->play : game->flow;
-}
+GameFlow* played_flow(const WebGame* game) { return run_switch_flow(&game->run); }
 
 // What the page handed over for the editor since the last tick joins the tick's typed
 // events: its buttons as keys, its fingers and mouse as the desktop mouse's clicks and
@@ -106,11 +106,9 @@ void hook_poll(void* ctx) {
   input_touch(touch_tick(&game->touch, in));
 }
 int hook_tick(void* ctx, std::int32_t tick) {
-  auto* game = static_cast<WebGame*>(ctx);
-  if (game->editor != nullptr) return editor_tick(game->editor);
-  return gameflow_tick(game->flow, tick);
+  return run_switch_tick(&static_cast<WebGame*>(ctx)->run, tick, SDL_GetTicks());
 }
-int hook_quit_requested(void*) { return input_quit_requested(); }
+int hook_quit_requested(void* ctx) { return run_switch_over(&static_cast<WebGame*>(ctx)->run); }
 void hook_present(void* ctx) { display_present(static_cast<WebGame*>(ctx)->display); }
 
 void set_paused(WebGame* game, int hidden, int blurred, int asked) {
@@ -131,14 +129,25 @@ void set_paused(WebGame* game, int hidden, int blurred, int asked) {
   web_show_paused(now_paused);
 }
 
+// Whether the page's pause (request INPUT_REQ_FOCUS_LOST for a hidden tab or a lost
+// focus, INPUT_REQ_PAUSE for the pause button) stops what runs, by the desktop's rule:
+// editing has no clock and goes on. Either way a finger or mouse on the editor's field
+// lets go, as its let-go may never come.
+bool pause_stops(WebGame* game, std::uint32_t request) {
+  edit_touch_release(&game->edit_touch);
+  return run_switch_requests(&game->run, request) != 0;
+}
+
 EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* event, void* data) {
   auto* game = static_cast<WebGame*>(data);
+  if (event->hidden != 0 && !pause_stops(game, INPUT_REQ_FOCUS_LOST)) return EM_FALSE;
   set_paused(game, event->hidden, game->blurred, game->asked);
   return EM_FALSE;
 }
 
 EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void* data) {
   auto* game = static_cast<WebGame*>(data);
+  if (!pause_stops(game, INPUT_REQ_FOCUS_LOST)) return EM_FALSE;
   set_paused(game, game->hidden, 1, game->asked);
   return EM_FALSE;
 }
@@ -152,7 +161,7 @@ EM_BOOL on_focus(int, const EmscriptenFocusEvent*, void* data) {
 // The volume and mute keys and the page's mute button act as on the desktop, and the
 // levels are kept in the browser for the next visit.
 void handle_sound_keys(WebGame* game) {
-  const std::uint32_t requests = input_take_requests() & SOUND_KEYS;
+  const std::uint32_t requests = run_switch_requests(&game->run, input_take_requests()) & SOUND_KEYS;
   if (requests == 0) return;
   const SoundLevels levels = sound_keys_apply(sound_levels(), requests);
   sound_set_levels(levels);
@@ -312,6 +321,7 @@ EMSCRIPTEN_KEEPALIVE void zelq_layout(WebGame* game, int scale, int left, int to
 // The page's pause button (1) and the tap on the "Paused" notice (0).
 EMSCRIPTEN_KEEPALIVE void zelq_pause(WebGame* game, int on) {
   if (game == nullptr) return;
+  if (on != 0 && !pause_stops(game, INPUT_REQ_PAUSE)) return;
   // The notice's tap also brings back a lost focus.
   set_paused(game, game->hidden, on != 0 ? game->blurred : 0, on != 0 ? 1 : 0);
 }
@@ -386,6 +396,11 @@ int main(int, char**) {
       web_show_error(error.c_str());
     }
   }
+  game->run.flow = game->flow;
+  game->run.editor = game->editor;
+  // The page's fingers and mouse steer through the touch rule (hook_poll), not SDL's mouse.
+  game->run.input.view = &game->display->view;
+  game->run.input.mouse = 0;
   game->clock = browser_clock_start(SDL_GetTicks());
   game->touch = touch_start();
   game->edit_touch = edit_touch_start();

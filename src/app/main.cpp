@@ -11,10 +11,10 @@
 #include "app/game_setup.h"
 #include "app/options.h"
 #include "app/recording.h"
+#include "app/run_switch.h"
 #include "app/stage_source.h"
 #include "app/startup.h"
 #include "app/session.h"
-#include "app/tick_input.h"
 #include "app/user_folders.h"
 #include "flow/editor.h"
 #include "flow/gameflow.h"
@@ -30,24 +30,16 @@ struct Game {
   Display* display;
   GameFlow* flow;
   Editor* editor;  // --edit: the editor runs in place of the game flow
-  TickInput input;
+  RunSwitch run;   // which of the two each tick reaches
 };
 
 std::uint32_t hook_now(void*) { return SDL_GetTicks(); }
 void hook_sleep(void*, std::uint32_t ms) { SDL_Delay(ms); }
 void hook_poll(void*) { input_poll(); }
 int hook_tick(void* ctx, std::int32_t tick) {
-  Game* game = static_cast<Game*>(ctx);
-  if (game->editor != nullptr) return editor_tick(game->editor);
-  // A replay that has run out runs no more ticks; the quit test below ends the game.
-  if (tick_input_prepare(&game->input, game->flow, SDL_GetTicks()) == 0) return 1;
-  return gameflow_tick(game->flow, tick);
+  return run_switch_tick(&static_cast<Game*>(ctx)->run, tick, SDL_GetTicks());
 }
-int hook_quit_requested(void* ctx) {
-  const Game* game = static_cast<Game*>(ctx);
-  return input_quit_requested() != 0 || tick_input_replay_over(&game->input) != 0 ||
-         (game->editor != nullptr && game->editor->quit != 0);
-}
+int hook_quit_requested(void* ctx) { return run_switch_over(&static_cast<Game*>(ctx)->run); }
 void hook_present(void* ctx) { display_present(static_cast<Game*>(ctx)->display); }
 
 // --help, --version, --print-paths and a bad command line end the program before SDL
@@ -163,11 +155,13 @@ int main(int argc, char** argv) {
     game.flow = gameflow_create(game.display);  // none is survivable: every tick returns 0
   }
   if (source == STAGE_SOURCE_SET) gameflow_use_set(game.flow, &set);
-  game.input.view = &game.display->view;  // follows every view change
-  game.input.mouse = options.input.no_mouse ? 0 : 1;
-  game.input.recording = recording;
+  game.run.flow = game.flow;
+  game.run.editor = game.editor;
+  game.run.input.view = &game.display->view;  // follows every view change
+  game.run.input.mouse = options.input.no_mouse ? 0 : 1;
+  game.run.input.recording = recording;
   if (!options.input.replay_path.empty()) {
-    game.input.replay = &replay;
+    game.run.input.replay = &replay;
     // A replayed run still enters the ranking shown on the title, as it did when it
     // was played, but the player's ranking file is left alone.
     if (game.flow != nullptr) game.flow->hiscore_saving = 0;
@@ -179,10 +173,14 @@ int main(int argc, char** argv) {
   for (;;) {
     if (session.paused != 0) {
       if (session_paused_step(&session) == 0) break;
+      // The editor answers a close or a quit key even now; its run is over, so the
+      // pause is too.
+      if (session.paused != 0 && run_switch_paused(&game.run) != 0) session_handle(&session, INPUT_REQ_PAUSE);
+      if (run_switch_over(&game.run) != 0) break;
       continue;
     }
     if (frame_loop_step(&loop, hooks) == 0) break;
-    session_handle(&session, input_take_requests());
+    session_handle(&session, run_switch_requests(&game.run, input_take_requests()));
     if (session.lost != 0) break;
   }
   // For the benchmarks: how many ticks the loop reached in how much time.

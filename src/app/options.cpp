@@ -106,6 +106,30 @@ const char* take_path(int argc, const char* const* argv, int* i, std::string* pa
   return nullptr;
 }
 
+// Options that make no sense together, whatever their order: each stage option chooses
+// what is played, and the editor plays nothing that a recording could hold or a replay
+// could feed (a recording would be cut down to an empty run).
+struct OptionPair {
+  const char* first;
+  const char* second;
+  const char* says;
+};
+constexpr const char* ONE_STAGE_OPTION = "--stages, --play-code and --edit go one at a time";
+constexpr const char* EDIT_ALONE = "--edit plays nothing to record or replay: --record and --replay go without it";
+constexpr OptionPair EXCLUSIVE_PAIRS[] = {
+    {"--stages", "--play-code", ONE_STAGE_OPTION}, {"--stages", "--edit", ONE_STAGE_OPTION},
+    {"--play-code", "--edit", ONE_STAGE_OPTION},   {"--edit", "--record", EDIT_ALONE},
+    {"--edit", "--replay", EDIT_ALONE},
+};
+
+bool given(const Options& options, const char* name) {
+  if (std::strcmp(name, "--stages") == 0) return !options.stages_dir.empty();
+  if (std::strcmp(name, "--play-code") == 0) return !options.play_code.empty();
+  if (std::strcmp(name, "--edit") == 0) return !options.edit_path.empty();
+  if (std::strcmp(name, "--record") == 0) return !options.input.record_path.empty();
+  return !options.input.replay_path.empty();  // --replay
+}
+
 // Where the value of a stage option goes; none for any other option.
 std::string* stage_option(Options* options, const char* arg) {
   if (std::strcmp(arg, "--stages") == 0) return &options->stages_dir;
@@ -170,11 +194,12 @@ Options options_parse(int argc, const char* const* argv) {
     } else if (std::string* value = stage_option(&options, arg)) {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return fail(options, "%s needs a value", arg);
       *value = argv[++i];
-      const int chosen = !options.stages_dir.empty() + !options.play_code.empty() + !options.edit_path.empty();
-      if (chosen > 1) return fail(options, "%s", "--stages, --play-code and --edit go one at a time");
     } else {
       return fail(options, "unknown option \"%.80s\"", arg);
     }
+  }
+  for (const OptionPair& pair : EXCLUSIVE_PAIRS) {
+    if (given(options, pair.first) && given(options, pair.second)) return fail(options, "%s", pair.says);
   }
   return options;
 }

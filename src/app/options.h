@@ -43,7 +43,9 @@ struct Options {
 // --landscape is landscape). --help, --version, --keys and --print-paths end the reading; an
 // unknown option or a bad value, a missing or empty file name, or --record or --replay
 // given twice gives OPTIONS_ERROR with the reason in error.
-// --stages, --play-code and --edit choose what is played: at most one of them.
+// --stages, --play-code and --edit choose what is played: at most one of them; --edit
+// goes without --record and --replay. Pairs are checked once every word is read, so
+// their order does not matter.
 Options options_parse(int argc, const char* const* argv);
 
 // The usage text for --help and after an error: options and keys.

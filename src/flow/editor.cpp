@@ -7,6 +7,7 @@
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "sound/sound.h"
+#include "stage/field_grid.h"
 #include "stage/stage_draw.h"
 
 #include <sys/stat.h>
@@ -17,15 +18,6 @@
 #include <new>
 
 namespace {
-
-constexpr const char* SHEET_FILE = "data/parts00.png";
-
-// The field's grid on the frame: column c spans x 400 - 16c .. 415 - 16c, cell j spans
-// y 8 + 32j .. 39 + 32j (the field is drawn 8 px down).
-constexpr int GRID_RIGHT_X = 416;
-constexpr int COLUMN_W = 16;
-constexpr int GRID_TOP_Y = 8;
-constexpr int CELL_H = 32;
 
 // Sprite slots of the editor beyond the stage screen's own.
 constexpr int SLOT_CURSOR = 500;
@@ -49,21 +41,30 @@ struct PaletteRow {
 };
 constexpr std::array<PaletteRow, 2> PALETTE_ROWS{{{16, 1, 5, 56}, {0, 6, 4, 72}}};
 
-// Text: lines run down the frame from the top edge, the first line by the right border.
+// Text: lines run down the frame from the top edge, the first line by the right border,
+// and as many lines as fit between it and the grid; never over a block.
 constexpr int TEXT_FIRST_X = 463;
 constexpr int TEXT_TOP_Y = 10;  // clear of the top border
-constexpr int TEXT_LINE_CHARS = (272 - 2 * TEXT_TOP_Y) / EDITOR_GLYPH_H;
+constexpr int TEXT_LINE_CHARS = (272 - 2 * TEXT_TOP_Y) / EDITOR_GLYPH_H;  // truncating: whole glyphs
+constexpr int TEXT_LINES = (TEXT_FIRST_X - GRID_RIGHT_X) / EDITOR_GLYPH_W + 1;  // truncating: whole lines
+static_assert(TEXT_FIRST_X - EDITOR_GLYPH_W * (TEXT_LINES - 1) >= GRID_RIGHT_X, "the last line stays off the grid");
+static_assert(TEXT_LINES * TEXT_LINE_CHARS <= SLOT_TEXT_END - SLOT_TEXT_BASE, "every glyph shown has its slot");
+static_assert(LAYOUT_CODE_MAX <= static_cast<std::size_t>(TEXT_LINES * TEXT_LINE_CHARS), "a whole code fits");
 
 constexpr std::uint32_t DIRECTIONS = BTN_UP | BTN_DOWN | BTN_LEFT | BTN_RIGHT;
 
-void hide_all_sprites_of(Display* display) {
-  for (int slot = 0; slot < MAX_SPRITES; ++slot) {
-    if (Sprite* sprite = sprite_at(display, slot)) sprite->visible = 0;
-  }
-}
-
 void set_notice(Editor* editor, const char* text) {
   std::snprintf(editor->notice.data(), editor->notice.size(), "%s", text);
+  editor->warned = 0;
+}
+
+// The unsaved-changes warning stands only while it is true: once the next Escape or
+// close would warn again (another key came, or undo brought the saved stage back), it
+// goes.
+void drop_stale_warning(Editor* editor) {
+  if (editor->warned != 0 && (editor->model.escape_armed == 0 || edit_unsaved(&editor->model) == 0)) {
+    set_notice(editor, "");
+  }
 }
 
 std::string file_name(const std::string& path) {
@@ -73,34 +74,17 @@ std::string file_name(const std::string& path) {
 
 std::string stage_one_picture() {
   StagePictures pictures{};
-  std::FILE* file = std::fopen(STAGEPIC_PATH, "r");
-  if (file == nullptr) return "";
-  stage_pictures_read(file, pictures);
-  std::fclose(file);
+  stage_pictures_load_file(pictures);
   return pictures[0].data();
-}
-
-// The cell under a frame point: false off the grid. Both offsets are checked to be
-// non-negative first, so the division's rounding (toward zero) is the floor.
-bool cell_at(std::int32_t x, std::int32_t y, int* column, int* cell) {
-  const std::int32_t from_right = GRID_RIGHT_X - 1 - x;
-  const std::int32_t from_top = y - GRID_TOP_Y;
-  if (from_right < 0 || from_top < 0) return false;
-  const int c = from_right / COLUMN_W;
-  const int j = from_top / CELL_H;
-  if (c >= LAYOUT_COLUMNS || j >= LAYOUT_CELLS) return false;
-  *column = c;
-  *cell = j;
-  return true;
 }
 
 bool pointer_cell(const Editor* editor, std::int32_t window_x, std::int32_t window_y, int* column, int* cell) {
   const ViewPoint frame = view_window_to_frame(editor->display->view, ViewPoint{window_x, window_y});
-  return cell_at(frame.x, frame.y, column, cell);
+  return grid_cell_at(frame.x, frame.y - FIELD_SCREEN_TOP, column, cell);
 }
 
 SpriteRect palette_rect(const PaletteRow& row, int kind) {
-  return {row.x, row.top_y + CELL_H * (kind - row.first_kind), COLUMN_W, CELL_H, 512 - 16 * kind, 0};
+  return {row.x, row.top_y + GRID_CELL_H * (kind - row.first_kind), GRID_CELL_W, GRID_CELL_H, 512 - 16 * kind, 0};
 }
 
 // The kind whose palette block lies under a window point, or 0.
@@ -116,7 +100,7 @@ int pointer_palette_kind(const Editor* editor, std::int32_t window_x, std::int32
 }
 
 void load_editor_pictures(Editor* editor) {
-  display_load_image(editor->display, IMAGE_SHEET, SHEET_FILE);
+  display_load_image(editor->display, IMAGE_SHEET, SHEET_PATH);
   display_load_image_converted(editor->display, IMAGE_PICTURE, editor->stage_picture.c_str());
 }
 
@@ -130,7 +114,7 @@ void start_play(Editor* editor) {
   editor->play->hiscore_saving = 0;
   gameflow_use_set(editor->play, &editor->play_set);
   // The run loads its own pictures over the editor's: no sprite may still show them.
-  hide_all_sprites_of(editor->display);
+  display_hide_sprites(editor->display);
   editor->painting = 0;
 }
 
@@ -138,7 +122,7 @@ void end_play(Editor* editor) {
   music_stop();
   gameflow_destroy(editor->play);
   editor->play = nullptr;
-  hide_all_sprites_of(editor->display);
+  display_hide_sprites(editor->display);
   load_editor_pictures(editor);
 }
 
@@ -149,6 +133,23 @@ void show_code(Editor* editor) {
   std::fflush(stdout);
 }
 
+// What the latest poll asked of an F5 run: a key that quits by the keys in force
+// (Escape, Q unless bound otherwise) ends the run, and so does the close button, which
+// then asks to quit the editor too.
+struct LeaveAsked {
+  bool quit_key;
+  bool close;
+};
+LeaveAsked leave_asked() {
+  LeaveAsked leave{false, false};
+  for (int i = 0; i < input_typed_count(); ++i) {
+    const TypedEvent* event = input_typed_at(i);
+    leave.quit_key = leave.quit_key || (event->kind == TYPED_KEY && input_key_quits(event->sym, event->mod) != 0);
+    leave.close = leave.close || event->kind == TYPED_CLOSE;
+  }
+  return leave;
+}
+
 // Escape and the window's close button quit, but with unsaved changes only the second
 // time in a row.
 void ask_to_quit(Editor* editor, bool by_close) {
@@ -157,6 +158,7 @@ void ask_to_quit(Editor* editor, bool by_close) {
   } else {
     set_notice(editor, by_close ? "UNSAVED CHANGES: CLOSE AGAIN TO QUIT, CTRL-S SAVES"
                                 : "UNSAVED CHANGES: ESCAPE AGAIN QUITS, CTRL-S SAVES");
+    editor->warned = 1;
   }
 }
 
@@ -222,32 +224,37 @@ void apply_click(Editor* editor, const TypedEvent& click) {
   edit_set(&editor->model, column, cell, paint == 1 ? editor->model.kind : 0, 1);
 }
 
-// Writes text from line on, wrapped between words at the line's width; returns the next
-// free line.
-int draw_text(Editor* editor, const std::string& text, int line, int* slot) {
-  for (const std::string& part : editor_wrap(text, TEXT_LINE_CHARS)) {
-    for (int at = 0; at < static_cast<int>(part.size()); ++at) {
-      if (*slot >= SLOT_TEXT_END) return line + 1;
-      const SpriteRect r{TEXT_FIRST_X - EDITOR_GLYPH_W * line, TEXT_TOP_Y + EDITOR_GLYPH_H * at, EDITOR_GLYPH_W,
-                         EDITOR_GLYPH_H, 0, EDITOR_GLYPH_H * editor_glyph_index(part[static_cast<std::size_t>(at)])};
-      sprite_put(editor->display, (*slot)++, IMAGE_EDITOR_FONT, r);
+// The file name and kind, the notice and the code after C, as the text lines allow.
+void draw_text(Editor* editor) {
+  const EditorModel& model = editor->model;
+  const std::string suffix = (edit_unsaved(&model) != 0 ? " *" : "") + std::string("  KIND ") +
+                             std::to_string(model.kind);
+  const std::string code = editor->show_code != 0 ? layout_format_code(model.layout) : "";
+  const std::vector<std::string> lines = editor_text_lines(file_name(editor->path), suffix, editor->notice.data(),
+                                                           code, TEXT_LINE_CHARS, TEXT_LINES);
+  int slot = SLOT_TEXT_BASE;
+  for (std::size_t line = 0; line < lines.size(); ++line) {
+    const std::string& text = lines[line];
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      const SpriteRect r{TEXT_FIRST_X - EDITOR_GLYPH_W * static_cast<int>(line),
+                         TEXT_TOP_Y + EDITOR_GLYPH_H * static_cast<int>(at), EDITOR_GLYPH_W, EDITOR_GLYPH_H, 0,
+                         EDITOR_GLYPH_H * editor_glyph_index(text[at])};
+      sprite_put(editor->display, slot++, IMAGE_EDITOR_FONT, r);
     }
-    ++line;
   }
-  return line;
 }
 
 void draw_editor(Editor* editor) {
   Display* display = editor->display;
   const EditorModel& model = editor->model;
-  hide_all_sprites_of(display);
+  display_hide_sprites(display);
   stage_fill_layout(editor->field, model.layout);
   draw_background(editor->field);
   draw_frame(editor->field);
   draw_blocks(editor->field);
 
-  const SpriteRect cursor{GRID_RIGHT_X - COLUMN_W * (model.column + 1), GRID_TOP_Y + CELL_H * model.cell,
-                          EDITOR_FRAME_W, EDITOR_FRAME_H, 0, EDITOR_FRAME_Y};
+  const SpriteRect cursor{grid_left_x(model.column), FIELD_SCREEN_TOP + grid_top_y(model.cell), EDITOR_FRAME_W,
+                          EDITOR_FRAME_H, 0, EDITOR_FRAME_Y};
   sprite_put(display, SLOT_CURSOR, IMAGE_EDITOR_FONT, cursor, editor->ticks % CURSOR_BLINK < CURSOR_SHOWN ? 1 : 0);
   for (const PaletteRow& row : PALETTE_ROWS) {
     for (int kind = row.first_kind; kind < row.first_kind + row.count; ++kind) {
@@ -260,12 +267,7 @@ void draw_editor(Editor* editor) {
     }
   }
 
-  int slot = SLOT_TEXT_BASE;
-  std::string status = file_name(editor->path) + (edit_unsaved(&model) != 0 ? " *" : "") + "  KIND " +
-                       std::to_string(model.kind);
-  int line = draw_text(editor, status, 0, &slot);
-  if (editor->notice[0] != '\0') line = draw_text(editor, editor->notice.data(), line, &slot);
-  if (editor->show_code != 0) draw_text(editor, "CODE " + layout_format_code(model.layout), line, &slot);
+  draw_text(editor);
 }
 
 }  // namespace
@@ -329,18 +331,25 @@ void editor_replace_layout(Editor* editor, const StageLayout& layout, const char
   set_notice(editor, notice);
 }
 
+int editor_paused_tick(Editor* editor) {
+  if (editor == nullptr) return 0;
+  const LeaveAsked leave = leave_asked();
+  if (!leave.quit_key && !leave.close) return 0;
+  editor_tick(editor);
+  return 1;
+}
+
+void editor_end_drag(Editor* editor) {
+  if (editor != nullptr) editor->painting = 0;
+}
+
 int editor_tick(Editor* editor) {
   if (editor == nullptr) return 0;
   editor->ticks += 1;
   if (editor->play != nullptr) {
-    bool escape = false;
-    bool close = false;
-    for (int i = 0; i < input_typed_count(); ++i) {
-      const TypedEvent* event = input_typed_at(i);
-      escape = escape || (event->kind == TYPED_KEY && (event->sym == SDLK_ESCAPE || event->sym == SDLK_q));
-      close = close || event->kind == TYPED_CLOSE;
-    }
-    if (!escape && !close) {
+    const LeaveAsked leave = leave_asked();
+    const bool close = leave.close;
+    if (!leave.quit_key && !close) {
       gameflow_tick(editor->play, editor->ticks);
       const int state = editor->play->state;
       if (state != FLOW_ENDING_START && state != FLOW_HISCORE) return 1;
@@ -368,6 +377,7 @@ int editor_tick(Editor* editor) {
               ((pressed & BTN_DOWN) != 0) - ((pressed & BTN_UP) != 0));
   }
   if (editor->quit != 0) return 0;
+  drop_stale_warning(editor);
   draw_editor(editor);
   return 1;
 }

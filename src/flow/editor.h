@@ -25,6 +25,7 @@ struct Editor {
   EditorModel model;
   std::string path;   // the layout file; created by the first save when missing
   std::array<char, EDIT_NOTICE_SIZE> notice;  // "" when there is none
+  int warned;         // 1 while the notice is the unsaved-changes warning
   int show_code;      // 1: the stage code is shown under the notice
   int painting;       // while a mouse button is held: 1 places, 2 clears, 0 neither
   int ticks;
@@ -48,6 +49,14 @@ void editor_destroy(Editor* editor);  // accepts none; stops an F5 run's music
 void editor_replace_layout(Editor* editor, const StageLayout& layout, const char* notice);
 // One tick, right after input_poll. Returns 0 once the player has quit the editor.
 int editor_tick(Editor* editor);
+// Call after each poll while the game stands paused (only the F5 run pauses): the close
+// button, SIGTERM and the quit keys still reach the editor, and are answered as
+// editor_tick answers them (the run ends; a close asks to quit). Returns 1 when one was
+// answered, and the pause must end; 0 when the poll held none of them.
+int editor_paused_tick(Editor* editor);
+// A held mouse button or finger no longer paints: its let-go may never arrive (a pause,
+// a focus loss, a new window). Accepts none.
+void editor_end_drag(Editor* editor);
 // Writes the layout to the file in the standard form through the atomic writer (a
 // symbolic link stays one and its target gets the layout). Returns 1 on success; on
 // failure the reason is the notice, one line goes to standard error, and the file is

@@ -1,6 +1,8 @@
 // The editor's lines of text: word wrapping for the notices and the stage code.
 #include "flow/editor_text.h"
 
+#include <algorithm>
+
 std::vector<std::string> editor_wrap(const std::string& text, int width) {
   const std::size_t w = static_cast<std::size_t>(width);
   std::vector<std::string> lines(1);
@@ -34,6 +36,37 @@ std::vector<std::string> editor_wrap(const std::string& text, int width) {
         lines.back() += c;
       }
     }
+  }
+  return lines;
+}
+
+std::vector<std::string> editor_text_lines(const std::string& file_name, const std::string& suffix,
+                                           const std::string& notice, const std::string& code, int width,
+                                           int max_lines) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t most = static_cast<std::size_t>(max_lines > 0 ? max_lines : 0);
+  std::string status = file_name + suffix;
+  if (status.size() > w) {
+    const std::size_t keep = w > suffix.size() + 2 ? w - suffix.size() - 2 : 0;
+    status = ".." + file_name.substr(file_name.size() - std::min(keep, file_name.size())) + suffix;
+    status.resize(std::min(status.size(), w));
+  }
+  std::vector<std::string> code_lines;
+  if (!code.empty()) {
+    code_lines = editor_wrap("CODE " + code, width);
+    if (code_lines.size() + 1 > most) code_lines = editor_wrap(code, width);
+  }
+  std::vector<std::string> lines;
+  if (code_lines.size() < most) lines.push_back(status);
+  if (!notice.empty()) {
+    for (const std::string& line : editor_wrap(notice, width)) {
+      if (lines.size() + code_lines.size() >= most) break;
+      lines.push_back(line);
+    }
+  }
+  for (const std::string& line : code_lines) {
+    if (lines.size() >= most) break;
+    lines.push_back(line);
   }
   return lines;
 }

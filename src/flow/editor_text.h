@@ -38,3 +38,14 @@ constexpr int editor_glyph_index(char c) {
 // otherwise end inside one; a word longer than a line (a stage code) is broken where the
 // line ends. The space a line is broken at is left out. width must be positive.
 std::vector<std::string> editor_wrap(const std::string& text, int width);
+
+// The editor's text, one entry per line: a status line, then the notice, then the code
+// ("" for none of either), in at most max_lines lines of width characters. The status is
+// one line: the file name in it is cut to its end behind ".." where it would not fit
+// with suffix (" *  KIND 9"). The stage code is never cut: when "CODE " and the code do
+// not fit below the status, the code goes without the word, and then without the
+// status; the notice has the lines the code leaves, and is cut short where it runs out.
+// width must be positive.
+std::vector<std::string> editor_text_lines(const std::string& file_name, const std::string& suffix,
+                                           const std::string& notice, const std::string& code, int width,
+                                           int max_lines);

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* SHEET_PATH = "data/parts00.png";
 constexpr const char* TITLE_PATH = "data/title01.png";
 constexpr const char* ENDING_PATH = "ending01.png";  // in the working directory itself
 
@@ -193,9 +192,7 @@ int gameflow_paddle_y(const GameFlow* flow, std::int32_t* y) {
 
 void hide_all_sprites(GameFlow* flow) {
   if (flow == nullptr) return;
-  for (int slot = 0; slot < MAX_SPRITES; ++slot) {
-    if (Sprite* sprite = sprite_at(flow->display, slot)) sprite->visible = 0;
-  }
+  display_hide_sprites(flow->display);
 }
 
 void hiscore_insert(GameFlow* flow) {

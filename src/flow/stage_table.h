@@ -21,14 +21,18 @@ extern const StageTable STAGE_TABLE;
 using StagePictures = std::array<std::array<char, PATH_SIZE>, STAGE_COUNT>;
 using Hiscores = std::array<int, HISCORE_COUNT>;
 
+constexpr const char* SHEET_PATH = "data/parts00.png";  // the sprite sheet, image slot 0
 constexpr const char* STAGEPIC_PATH = "data/stagepic.dat";
 constexpr const char* HISCORE_PATH = "data/hiscore.dat";
 // Lines are read with a buffer of this size: at most 254 characters at once, the rest
 // of a longer line comes as the next line.
 constexpr int STAGEPIC_LINE_BUFFER = 255;
 
-// Fills flow->stage_pictures from "data/stagepic.dat"; a missing file prints
-// "File not found - stagepic.dat" and leaves every path empty.
+// Fills pictures from "data/stagepic.dat"; a missing file prints
+// "File not found - stagepic.dat" and leaves every path empty. The game flow and the
+// stage editor's backdrop read the list this one way.
+void stage_pictures_load_file(StagePictures& pictures);
+// stage_pictures_load_file into flow->stage_pictures.
 void stage_pictures_load(GameFlow* flow);
 // Fills flow->hiscores from "data/hiscore.dat"; a missing file, or one that is not a
 // regular file (never waited on), prints "File can't open - hiscore.dat" and gives five

@@ -14,14 +14,18 @@ void stage_pictures_read(std::FILE* file, StagePictures& pictures) {
   }
 }
 
-void stage_pictures_load(GameFlow* flow) {
-  if (flow == nullptr) return;
-  for (auto& entry : flow->stage_pictures) entry[0] = '\0';
+void stage_pictures_load_file(StagePictures& pictures) {
+  for (auto& entry : pictures) entry[0] = '\0';
   std::FILE* file = std::fopen(STAGEPIC_PATH, "r");
   if (file == nullptr) {
     std::printf("File not found - stagepic.dat\n");
     return;
   }
-  stage_pictures_read(file, flow->stage_pictures);
+  stage_pictures_read(file, pictures);
   std::fclose(file);
+}
+
+void stage_pictures_load(GameFlow* flow) {
+  if (flow == nullptr) return;
+  stage_pictures_load_file(flow->stage_pictures);
 }

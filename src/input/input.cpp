@@ -292,6 +292,10 @@ void input_set_typing(int on) {
 
 void input_typed_add(const TypedEvent& event) { queue_typed(event); }
 
+int input_key_quits(std::int32_t sym, std::int32_t mod) {
+  return keymap_key(state.keymap, sym, static_cast<std::uint32_t>(mod), state.turn).quit != 0 ? 1 : 0;
+}
+
 int input_typed_count() { return state.typed.count; }
 
 const TypedEvent* input_typed_at(int i) {

@@ -46,21 +46,6 @@ struct InputSource {
   std::uint32_t tapped;     // bits pressed and released within it: held this tick only
 };
 
-// Requests for the desktop view and the frame loop, never seen by the game logic.
-constexpr std::uint32_t INPUT_REQ_PAUSE = 0x1;       // P or Pause (the pause action)
-constexpr std::uint32_t INPUT_REQ_FULLSCREEN = 0x2;  // F11 or Alt+Enter
-constexpr std::uint32_t INPUT_REQ_TURN = 0x4;        // F10
-constexpr std::uint32_t INPUT_REQ_SCALE_UP = 0x8;    // = or the keypad's plus
-constexpr std::uint32_t INPUT_REQ_SCALE_DOWN = 0x10; // - or the keypad's minus
-constexpr std::uint32_t INPUT_REQ_FOCUS_LOST = 0x20; // input focus lost or window minimised
-constexpr std::uint32_t INPUT_REQ_EXPOSED = 0x40;    // window uncovered, to be repainted
-constexpr std::uint32_t INPUT_REQ_MUTE = 0x80;         // M (the mute action)
-constexpr std::uint32_t INPUT_REQ_MUSIC_UP = 0x100;    // ]
-constexpr std::uint32_t INPUT_REQ_MUSIC_DOWN = 0x200;  // [
-constexpr std::uint32_t INPUT_REQ_EFFECTS_UP = 0x400;  // Shift+]
-constexpr std::uint32_t INPUT_REQ_EFFECTS_DOWN = 0x800;  // Shift+[
-constexpr std::uint32_t INPUT_REQ_SOUND =
-    INPUT_REQ_MUTE | INPUT_REQ_MUSIC_UP | INPUT_REQ_MUSIC_DOWN | INPUT_REQ_EFFECTS_UP | INPUT_REQ_EFFECTS_DOWN;
 // Where the mouse pointer is. What it adds to pad 0 is handed back by input_steer.
 struct PointerState {
   int active;          // 1 from a move over the window, or the pointer coming into it,
@@ -186,6 +171,10 @@ void input_set_typing(int on);
 // Queues one event after those of the latest input_poll, as if it had polled it: how a
 // page hands over the clicks its own pointer rule made. Nothing while typing is off.
 void input_typed_add(const TypedEvent& event);
+// Nonzero when key sym with modifiers mod quits by the keys in force (Escape always, Q
+// unless a settings line bound it to an action): how a typist tells a quit key from a
+// letter.
+int input_key_quits(std::int32_t sym, std::int32_t mod);
 // The events the latest input_poll queued, oldest first; i outside 0..count-1 gives none.
 int input_typed_count();
 const TypedEvent* input_typed_at(int i);

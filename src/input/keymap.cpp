@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "input/input.h"
+#include "fixed/buttons.h"
 
 namespace {
 

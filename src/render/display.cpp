@@ -58,6 +58,12 @@ Sprite* sprite_at(Display* display, int index) {
   return display->sprites[index];
 }
 
+void display_hide_sprites(Display* display) {
+  for (int slot = 0; slot < MAX_SPRITES; ++slot) {
+    if (Sprite* sprite = sprite_at(display, slot)) sprite->visible = 0;
+  }
+}
+
 void display_present(Display* display) {
   if (display == nullptr || display->screen == nullptr) return;  // no video mode could be set
   display_notice_age(display);

@@ -115,6 +115,9 @@ SDL_Surface* image_at(Display* display, int slot);  // none when empty or out of
 // The run table built for a bank picture when it was loaded; none for anything else.
 const ImageRuns* image_runs_of(const ImageBank* bank, const SDL_Surface* image);
 Sprite* sprite_at(Display* display, int index);     // none outside 0..1023
+// Clears the visible flag of every sprite slot: how a screen that is left, or whose
+// pictures are about to be replaced, takes its sprites away. Accepts none.
+void display_hide_sprites(Display* display);
 
 // Where a screen puts a sprite and which rectangle of the image it shows.
 struct SpriteRect {

@@ -5,10 +5,11 @@
 #include "stage/stage_draw.h"
 
 #include "fixed/fixed.h"
+#include "stage/field_grid.h"
 
 namespace {
 
-constexpr std::int32_t FIELD_TOP = 8;  // screen y of field y 0
+constexpr std::int32_t FIELD_TOP = FIELD_SCREEN_TOP;
 constexpr std::int32_t BANNER_TICKS = 90;
 constexpr std::int32_t BANNER_X = 280;
 constexpr std::int32_t BANNER_W = 32;

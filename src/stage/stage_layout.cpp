@@ -2,6 +2,7 @@
 // one character per cell from the top down.
 #include "stage/stage.h"
 
+#include "stage/field_grid.h"
 #include "stage/layout_text.h"
 #include "platform/regular_file.h"
 
@@ -10,16 +11,9 @@
 
 namespace {
 
-constexpr std::int32_t FIRST_COLUMN_X = 408;
-constexpr std::int32_t COLUMN_STEP = 16;
-constexpr std::int32_t FIRST_CELL_Y = 16;
-constexpr std::int32_t CELL_STEP = 32;
-constexpr std::int32_t BLOCK_HEIGHT = 32;
-constexpr std::int32_t BLOCK_WIDTH = 16;
 constexpr std::int32_t BLOCK_VALUE = 10;
 
 static_assert(LAYOUT_COLUMNS * LAYOUT_CELLS <= MAX_BLOCKS, "a full layout must fit the block table");
-static_assert(FIRST_COLUMN_X - (LAYOUT_COLUMNS - 1) * COLUMN_STEP == 40, "the last column stands at x 40");
 
 void clear_blocks(Stage* stage) {
   for (Block& block : stage->blocks) block.active = 0;
@@ -31,16 +25,16 @@ void stage_fill_layout(Stage* stage, const StageLayout& layout) {
   clear_blocks(stage);
   std::int32_t count = 0;
   for (int column = 0; column < LAYOUT_COLUMNS; ++column) {
-    const std::int32_t x = FIRST_COLUMN_X - COLUMN_STEP * column;
+    const std::int32_t x = grid_centre_x(column);
     for (int cell = 0; cell < LAYOUT_CELLS; ++cell) {
       const std::int32_t kind = layout.cells[column][cell];
       if (kind < 1 || kind > LAYOUT_KIND_MAX) continue;
       Block& block = stage->blocks[count];
       block.active = 1;
-      block.height = BLOCK_HEIGHT;
-      block.width = BLOCK_WIDTH;
+      block.height = GRID_CELL_H;
+      block.width = GRID_CELL_W;
       block.x = x;
-      block.y = FIRST_CELL_Y + CELL_STEP * cell;
+      block.y = grid_centre_y(cell);
       block.kind = kind;
       block.value = BLOCK_VALUE;
       ++count;

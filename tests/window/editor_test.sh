@@ -3,7 +3,9 @@
 # save a layout whose first line starts with 1; F5 plays that stage, shown as the
 # simulator shows the same stage code; Escape comes back to the editor as it was, and a
 # second Escape with nothing unsaved quits. With an unsaved change the window's close
-# button first only warns, the second close quits without saving. Exits 77 (reported as
+# button first only warns, the second close quits without saving. A focus change pauses
+# nothing while editing; the F5 run paused with P still answers SIGTERM and the close
+# button. Exits 77 (reported as
 # skipped) only when no X server can be started.
 # Usage: editor_test.sh path/to/zelq-block path/to/zelq-block-sim repo-root [path/to/zelq-send-close]
 set -u
@@ -24,6 +26,36 @@ as_frame() { convert "$1" -sample 50% -rotate 90 "$2"; }
 # Covers a frame rectangle (x0,y0 x1,y1) in black: what may differ by timing alone.
 cover() { convert "$1" -fill black -draw "rectangle $2" "$3"; }
 differing() { compare -metric AE "$1" "$2" null: 2>&1; }
+# wait_exit, but a game that ignores SIGTERM (a paused editor once did) is killed
+# outright after the same 20 s, so the test goes on and says so.
+wait_end() {
+  for _ in $(seq 200); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  local killed=0
+  kill -0 "$game_pid" 2>/dev/null && kill -KILL "$game_pid" 2>/dev/null && killed=1
+  wait_exit
+  [ "$killed" = 1 ] && status=running
+}
+# Starts the editor with the given arguments and gives its window the focus.
+start_editor() {
+  (cd "$work/run" && exec "$game" "$@") >"$work/game.log" 2>&1 &
+  game_pid=$!
+  wait_window
+  xdotool windowfocus --sync "$wid"
+  sleep 0.3
+}
+# Sends the close request twice: the first (with an unsaved change) must only warn, the
+# second must end the editor with status 0. $1 names the check.
+close_twice() {
+  "$send_close" "$wid" || fail "$1" "could not send the close request"
+  sleep 0.5
+  kill -0 "$game_pid" 2>/dev/null || fail "$1" "the first close with an unsaved change ended the editor"
+  "$send_close" "$wid" || fail "$1" "could not send the second close request"
+  wait_end
+  [ "$status" = 0 ] || fail "$1" "the second close did not end the editor with status 0: $status"
+}
 
 (cd "$work/run" && exec "$game" --upright --scale 2 --edit mine.dat) >"$work/game.log" 2>&1 &
 game_pid=$!
@@ -86,23 +118,55 @@ wait_exit
 
 # An unsaved change, then the window's close button: the first close only warns.
 if [ -x "$send_close" ]; then
-  (cd "$work/run" && exec "$game" --upright --scale 2 --edit mine.dat) >"$work/game.log" 2>&1 &
-  game_pid=$!
-  wait_window
-  xdotool windowfocus --sync "$wid"
-  sleep 0.3
+  start_editor --upright --scale 2 --edit mine.dat
   press 2
   sleep 0.3
-  "$send_close" "$wid" || fail close "could not send the close request"
-  sleep 0.5
-  kill -0 "$game_pid" 2>/dev/null || fail close "the first close with an unsaved change ended the editor"
-  "$send_close" "$wid" || fail close "could not send the second close request"
-  wait_exit
-  [ "$status" = 0 ] || fail close "the second close did not end the editor with status 0: $status"
+  close_twice close
   first=$(head -n 1 "$work/run/mine.dat" 2>/dev/null)
   [ "${first:0:1}" = 1 ] || fail close "closing saved the change: the first line is \"$first\""
 else
   echo "NOTE: no close-request helper built (X11 headers missing); closing the editor is not tested"
+fi
+
+# Editing has no clock: the focus going away and coming back pauses nothing, and the
+# keys after it edit and save.
+start_editor --edit focus.dat
+root_window=$(xwininfo -root | awk '/Window id:/ {print $4}')
+xdotool windowfocus --sync "$root_window" 2>/dev/null || xdotool windowfocus "$root_window"
+sleep 0.3
+xdotool windowfocus --sync "$wid"
+sleep 0.3
+press 2
+xdotool key ctrl+s
+for _ in $(seq 50); do [ -s "$work/run/focus.dat" ] && break; sleep 0.1; done
+first=$(head -n 1 "$work/run/focus.dat" 2>/dev/null)
+[ "${first:0:1}" = 2 ] || fail focus "after a focus change the keys did not edit and save: \"$first\""
+press Escape
+wait_end
+[ "$status" = 0 ] || fail focus "the editor did not end with status 0 on Escape: $status"
+
+# While the F5 run stands paused (P), SIGTERM still ends an editor with nothing unsaved.
+start_editor --edit focus.dat
+press F5
+sleep 0.5
+press p
+sleep 0.5
+kill -TERM "$game_pid"
+wait_end
+[ "$status" = 0 ] || fail paused "SIGTERM to the paused F5 run did not end the editor with status 0: $status"
+
+# And the close button: with an unsaved change the first close ends the run and warns,
+# the second quits without saving.
+if [ -x "$send_close" ]; then
+  start_editor --edit focus.dat
+  press 7
+  press F5
+  sleep 0.5
+  press p
+  sleep 0.5
+  close_twice paused
+  first=$(head -n 1 "$work/run/focus.dat" 2>/dev/null)
+  [ "${first:0:1}" = 2 ] || fail paused "closing saved the change: the first line is \"$first\""
 fi
 
 # ZELQ_KEEP_SHOTS=DIR keeps the pictures (the README's editor picture comes from here).
