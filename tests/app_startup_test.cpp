@@ -204,7 +204,8 @@ TEST(Startup, KeysOutputIsSettingsThatReadBackTheSame) {
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_NE(first.out.find("key left\n"), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("key launch z space return enter x\n"), std::string::npos) << first.out;
-  EXPECT_EQ(first.err, "zelq-block: no key does \"left\" now: a \"key left KEY\" line gives it one\n");
+  EXPECT_EQ(first.err, "zelq-block: " + (dir.path() / "cfg/zelq-block/settings").string() +
+                           ": no key does \"left\" now: a \"key left KEY\" line gives it one\n");
   write_file("cfg/zelq-block/settings", first.out);
   const ProgramResult again = run_program({ZELQ_GAME_BINARY, "--keys"}, env);
   EXPECT_EQ(again.status, 0) << again.err;

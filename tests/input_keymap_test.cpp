@@ -167,7 +167,8 @@ TEST(Keymap, DescriptionReadsBackAsTheSameBindings) {
   const std::string text = keymap_describe(map);
   EXPECT_NE(text.find("key left left\n"), std::string::npos) << text;
   EXPECT_NE(text.find("key launch z space return enter x\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("key fast left_shift world_7 \\\n"), std::string::npos) << text;
+  // V presses BTN_4 and starts runs: a line for fast leaves it there.
+  EXPECT_NE(text.find("key fast v left_shift world_7 \\\n"), std::string::npos) << text;
   EXPECT_NE(text.find("pad pause 9\n"), std::string::npos) << text;
   EXPECT_NE(text.find("# quit: escape q\n"), std::string::npos) << text;
   Keymap back = keymap_default();
