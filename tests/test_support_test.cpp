@@ -57,8 +57,9 @@ TEST(TestHelpers, AProgramEndsWithTheTestThatStartedIt) {
   EXPECT_TRUE(ended) << "the program outlived its test";
 }
 
-// The tests run with a HOME and XDG folders of their own, never the player's.
-TEST(TestHelpers, TestsHaveTheirOwnHome) {
+// The tests run headless, with a HOME and XDG folders of their own, never the player's.
+TEST(TestHelpers, TestsHaveTheirOwnHomeAndNoWindow) {
+  EXPECT_STREQ(std::getenv("SDL_VIDEODRIVER"), "dummy");
   const char* home = std::getenv("HOME");
   ASSERT_NE(home, nullptr);
   const std::string temp = std::filesystem::temp_directory_path().string();
