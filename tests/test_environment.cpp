@@ -33,8 +33,8 @@ class TestEnvironment {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
-  TestEnvironment(const OwnHome&) = delete;
-  TestEnvironment& operator=(const OwnHome&) = delete;
+  TestEnvironment(const TestEnvironment&) = delete;
+  TestEnvironment& operator=(const TestEnvironment&) = delete;
 
  private:
   std::string path_;
