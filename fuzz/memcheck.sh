@@ -10,8 +10,9 @@ if ! command -v valgrind >/dev/null; then
   echo "memcheck: valgrind is not installed, skipped"
   exit 0
 fi
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target zelq-block-sim >/dev/null
+# bench/run's folder, with its settings: neither rebuilds the other's, nor ./test's build/.
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELQ_TESTS=OFF >/dev/null
+cmake --build build-bench -j2 --target zelq-block-sim >/dev/null
 
 work=$(mktemp -d /tmp/zelq-memcheck-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -25,7 +26,7 @@ set +e
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy valgrind --tool=memcheck --error-exitcode=99 \
   --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite \
   --log-file="$work/valgrind.log" \
-  build/tools/sim/zelq-block-sim --data "$work" --input "$work/empty.txt" --ticks "$ticks" --bot \
+  build-bench/tools/sim/zelq-block-sim --data "$work" --input "$work/empty.txt" --ticks "$ticks" --bot \
   >"$work/sim.log" 2>&1
 status=$?
 set -e

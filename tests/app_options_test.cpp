@@ -155,6 +155,14 @@ TEST(Settings, KeyLinesChangeTheKeysTheRestKeepTheirs) {
   EXPECT_EQ(keymap_pad_button(got.keymap, 9, VIEW_LANDSCAPE).requests, INPUT_REQ_MUTE);
 }
 
+TEST(Settings, AnActionLeftWithNoKeyGetsOneLine) {
+  const std::string text = "key right left\n";
+  Settings got{};
+  std::string messages;
+  ASSERT_TRUE(settings_parse(text.data(), text.size(), &got, &messages));
+  EXPECT_EQ(messages, "no key does \"left\" now: a \"key left KEY\" line gives it one\n");
+}
+
 // A save rewrites the game's own lines where they stand and keeps every other line,
 // so that a newer version's settings and the player's keys survive it.
 TEST(Settings, SaveKeepsEveryLineItDoesNotRewrite) {

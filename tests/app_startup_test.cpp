@@ -1,5 +1,6 @@
 // How the game and the simulator start, and how they end when they cannot: SDL that does
 // not start, a window that does not open, a text-mode driver nobody asked for, no sound.
+#include "app/options.h"
 #include "app/startup.h"
 #include "sim_run_support.h"
 #include "sound/sound.h"
@@ -189,6 +190,52 @@ TEST(Startup, KeysPrintsTheBindingsInForce) {
   EXPECT_NE(r.err.find("line 2 \"key pause escape\" skipped: \"escape\" cannot be bound: Escape always quits"),
             std::string::npos)
       << r.err;
+}
+
+// What --keys prints, used as the settings file, gives the same bindings; an action left
+// with no key is printed empty and named on standard error.
+TEST(Startup, KeysOutputIsSettingsThatReadBackTheSame) {
+  TempWorkDir dir;
+  std::filesystem::create_directories(dir.path() / "cfg" / "zelq-block");
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (dir.path() / "cfg").string(),
+                                        "SDL_VIDEODRIVER=no-such-driver"};
+  write_file("cfg/zelq-block/settings", "key right left\npad launch 4\n");
+  const ProgramResult first = run_program({ZELQ_GAME_BINARY, "--keys"}, env);
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.out.find("key left\n"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("key launch z space return enter x\n"), std::string::npos) << first.out;
+  EXPECT_EQ(first.err, "zelq-block: " + (dir.path() / "cfg/zelq-block/settings").string() +
+                           ": no key does \"left\" now: a \"key left KEY\" line gives it one\n");
+  write_file("cfg/zelq-block/settings", first.out);
+  const ProgramResult again = run_program({ZELQ_GAME_BINARY, "--keys"}, env);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, first.out);
+  EXPECT_EQ(again.err, first.err);
+}
+
+// A bad command line gets one line naming the fault and the usage lines, status 2, and
+// nothing on standard output.
+TEST(Startup, ABadCommandLineGivesOneLineAndTheUsage) {
+  TempWorkDir dir;
+  const std::string synopsis = options_synopsis();
+  ASSERT_EQ(synopsis.rfind("usage: zelq-block ", 0), 0u) << synopsis;
+  EXPECT_EQ(synopsis.find("  --upright"), std::string::npos) << synopsis;
+  EXPECT_NE(synopsis.find("[--keys] [--print-paths] [--help] [--version]\n"), std::string::npos) << synopsis;
+  struct Case {
+    std::vector<std::string> argv;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{ZELQ_GAME_BINARY, "--frobnicate"}, "zelq-block: unknown option \"--frobnicate\"\n"},
+      {{ZELQ_GAME_BINARY, "--scale", "9"}, "zelq-block: "},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult r = run_program(c.argv, {"SDL_VIDEODRIVER=no-such-driver"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    ASSERT_EQ(r.err.rfind(c.line, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), synopsis) << r.err;
+  }
 }
 
 }  // namespace

@@ -36,8 +36,16 @@ struct Want {
 std::string show(const std::vector<EditPress>& got) {
   std::string s;
   for (const EditPress& p : got) {
-    s += "{" + std::to_string(p.kind) + "," + std::to_string(p.button) + "," + std::to_string(p.x) + "," +
-         std::to_string(p.y) + "} ";
+    // Appended piece by piece: GCC 12's -Wrestrict misfires on "..." + a temporary at -O3.
+    s += '{';
+    s += std::to_string(p.kind);
+    s += ',';
+    s += std::to_string(p.button);
+    s += ',';
+    s += std::to_string(p.x);
+    s += ',';
+    s += std::to_string(p.y);
+    s += "} ";
   }
   return s;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -99,8 +100,10 @@ TEST(Keymap, LinesChangeTheTableOrAreRefusedWithAReason) {
       {"pad launch 32", false, "unknown button \"32\""},
       {"pad launch a", false, "unknown button \"a\""},
       {"pad launch -1", false, "unknown button"},
-      {"key left", false, "at least one key"},
-      {"key", false, "at least one key"},
+      {"key left", true, ""},  // left has no key then
+      {"pad fast", true, ""},
+      {"key", false, "give an action and its keys"},
+      {"pad", false, "give an action and its buttons"},
       {"key left a b c d e f g h i", false, "more than 8 keys"},
       {"key pause escape", false, "Escape always quits"},
       {"key launch f10", false, "view or volume key"},
@@ -139,9 +142,10 @@ TEST(Keymap, ALineReplacesItsActionsKeysAndTakesKeysFromDefaults) {
   EXPECT_EQ(key(map, SDLK_a).buttons, BTN_1);
   EXPECT_EQ(key(map, SDLK_c).buttons, BTN_1);  // taken from fast
   EXPECT_EQ(key(map, SDLK_v).buttons, BTN_4);  // fast keeps its other key
-  for (const SDLKey gone : {SDLK_z, SDLK_SPACE, SDLK_RETURN, SDLK_KP_ENTER, SDLK_x}) {
+  for (const SDLKey gone : {SDLK_z, SDLK_SPACE, SDLK_RETURN, SDLK_KP_ENTER}) {
     EXPECT_EQ(key(map, gone).buttons, 0u) << gone;
   }
+  EXPECT_EQ(key(map, SDLK_x).buttons, BTN_2);  // BTN_2 is not launch's own button
   EXPECT_EQ(key(map, SDLK_RETURN, VIEW_LANDSCAPE, KMOD_LALT).requests, INPUT_REQ_FULLSCREEN);
   ASSERT_TRUE(apply(&map, "key left q"));
   EXPECT_EQ(key(map, SDLK_q).quit, 0);  // Q moves the paddle now; Escape still quits
@@ -150,6 +154,7 @@ TEST(Keymap, ALineReplacesItsActionsKeysAndTakesKeysFromDefaults) {
   ASSERT_TRUE(apply(&map, "pad launch 5"));
   EXPECT_EQ(keymap_pad_button(map, 5, VIEW_LANDSCAPE).buttons, BTN_1);
   EXPECT_EQ(keymap_pad_button(map, 0, VIEW_LANDSCAPE).buttons, 0u);
+  EXPECT_EQ(keymap_pad_button(map, 1, VIEW_LANDSCAPE).buttons, BTN_2);
   EXPECT_EQ(keymap_pad_button(map, 4, VIEW_LANDSCAPE).buttons, BTN_5);
   ASSERT_TRUE(apply(&map, "pad mute 12"));
   EXPECT_EQ(keymap_pad_button(map, 12, VIEW_LANDSCAPE).requests, INPUT_REQ_MUTE);
@@ -162,7 +167,8 @@ TEST(Keymap, DescriptionReadsBackAsTheSameBindings) {
   const std::string text = keymap_describe(map);
   EXPECT_NE(text.find("key left left\n"), std::string::npos) << text;
   EXPECT_NE(text.find("key launch z space return enter x\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("key fast left_shift world_7 \\\n"), std::string::npos) << text;
+  // V presses BTN_4 and starts runs: a line for fast leaves it there.
+  EXPECT_NE(text.find("key fast v left_shift world_7 \\\n"), std::string::npos) << text;
   EXPECT_NE(text.find("pad pause 9\n"), std::string::npos) << text;
   EXPECT_NE(text.find("# quit: escape q\n"), std::string::npos) << text;
   Keymap back = keymap_default();
@@ -179,15 +185,102 @@ TEST(Keymap, DescriptionReadsBackAsTheSameBindings) {
     for (const ViewTurn turn : {VIEW_LANDSCAPE, VIEW_UPRIGHT}) {
       const KeyMeaning a = key(map, static_cast<SDLKey>(sym), turn);
       const KeyMeaning b = key(back, static_cast<SDLKey>(sym), turn);
-      // A described default such as x (BTN_2) reads back as its action's own bit.
-      const bool launch = a.buttons == BTN_2 || a.buttons == BTN_4;
-      if (!launch) {
-        EXPECT_EQ(a.buttons, b.buttons) << sym;
-      }
+      EXPECT_EQ(a.buttons, b.buttons) << sym;
       EXPECT_EQ(a.requests, b.requests) << sym;
       EXPECT_EQ(a.quit, b.quit) << sym;
     }
   }
+}
+
+// Applies the lines of text (comments skipped) to the default table.
+Keymap map_of(const std::string& text) {
+  Keymap map = keymap_default();
+  int number = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    ++number;
+    if (!line.empty() && line[0] != '#') {
+      std::string why;
+      EXPECT_TRUE(apply(&map, line, number, &why)) << line << ": " << why;
+    }
+    at = end + 1;
+  }
+  return map;
+}
+
+// Every key and pad button means the same in both tables, in both views.
+void expect_same_meanings(const Keymap& want, const Keymap& got) {
+  for (const ViewTurn turn : {VIEW_LANDSCAPE, VIEW_UPRIGHT}) {
+    for (int sym = 0; sym < SDLK_LAST; ++sym) {
+      const KeyMeaning a = key(want, static_cast<SDLKey>(sym), turn);
+      const KeyMeaning b = key(got, static_cast<SDLKey>(sym), turn);
+      EXPECT_EQ(a.buttons, b.buttons) << "key " << sym;
+      EXPECT_EQ(a.requests, b.requests) << "key " << sym;
+      EXPECT_EQ(a.quit, b.quit) << "key " << sym;
+    }
+    for (int button = 0; button < KEYMAP_PAD_BUTTONS; ++button) {
+      const KeyMeaning a = keymap_pad_button(want, button, turn);
+      const KeyMeaning b = keymap_pad_button(got, button, turn);
+      EXPECT_EQ(a.buttons, b.buttons) << "pad " << button;
+      EXPECT_EQ(a.requests, b.requests) << "pad " << button;
+    }
+  }
+}
+
+// What --keys prints, fed back as settings, gives the same bindings: the default table
+// (X stays BTN_2, pad button 4 stays BTN_5) and tables changed in the ways players do.
+TEST(Keymap, KeysOutputReadsBackAsTheSameButtons) {
+  const char* const settings[] = {
+      "",
+      "key launch w space",
+      "key launch x",
+      "key fast x\nkey launch v",
+      "key right left",
+      "key left\nkey pause\npad launch\npad fast",
+      "pad launch 4 9\npad fast 0",
+      "pad launch\npad fast 1",
+      "key fast left_shift world_7 \\\npad pause 9\nkey up q\nkey mute c",
+      "key launch z\nkey launch a",
+  };
+  for (const char* text : settings) {
+    SCOPED_TRACE(text);
+    const Keymap map = map_of(text);
+    const std::string described = keymap_describe(map);
+    SCOPED_TRACE(described);
+    const Keymap back = map_of(described);
+    expect_same_meanings(map, back);
+    EXPECT_EQ(keymap_describe(back), described);
+  }
+  const Keymap defaults = keymap_default();
+  EXPECT_EQ(key(map_of(keymap_describe(defaults)), SDLK_x).buttons, BTN_2);
+  EXPECT_EQ(keymap_pad_button(map_of(keymap_describe(defaults)), 4, VIEW_LANDSCAPE).buttons, BTN_5);
+}
+
+// A line that takes an action's last key leaves it with none: --keys shows it empty, the
+// player hears of it, and binding launch leaves the other run-starting buttons alone.
+TEST(Keymap, AnActionLeftWithNoKeyIsShownEmptyAndSaid) {
+  const Keymap defaults = keymap_default();
+  EXPECT_EQ(keymap_unbound(defaults), "");
+  const Keymap moved = map_of("key right left");
+  EXPECT_EQ(key(moved, SDLK_LEFT).buttons, BTN_RIGHT);
+  const std::string described = keymap_describe(moved);
+  EXPECT_NE(described.find("key left\n"), std::string::npos) << described;
+  EXPECT_NE(described.find("key right left\n"), std::string::npos) << described;
+  EXPECT_EQ(keymap_unbound(moved), "no key does \"left\" now: a \"key left KEY\" line gives it one\n");
+  EXPECT_EQ(keymap_unbound(map_of("key left\nkey mute")),
+            "no key does \"left\" now: a \"key left KEY\" line gives it one\n"
+            "no key does \"mute\" now: a \"key mute KEY\" line gives it one\n");
+
+  // Starting a run is any of BTN_1..BTN_4: after "key launch w space" X, C and V still start one.
+  const Keymap launch = map_of("key launch w space");
+  EXPECT_EQ(key(launch, SDLK_w).buttons, BTN_1);
+  EXPECT_EQ(key(launch, SDLK_SPACE).buttons, BTN_1);
+  EXPECT_EQ(key(launch, SDLK_z).buttons, 0u);
+  EXPECT_EQ(key(launch, SDLK_x).buttons, BTN_2);
+  EXPECT_EQ(key(launch, SDLK_c).buttons, BTN_3);
+  EXPECT_EQ(key(launch, SDLK_v).buttons, BTN_4);
+  EXPECT_EQ(keymap_pad_button(map_of("pad launch 9"), 1, VIEW_LANDSCAPE).buttons, BTN_2);
 }
 
 TEST(Keymap, KeyNamesAreSdlsOwn) {

@@ -119,6 +119,10 @@ TEST(SimArgs, WeakerBotOptionsTakeTheirValues) {
   ASSERT_TRUE(sim_args_parse(6, plain, &args, &error)) << error;
   EXPECT_EQ(args.bot_miss_px, 0) << "the bot's best play unless asked";
   EXPECT_EQ(args.bot_balls, 0) << "the bot's own number of balls unless asked";
+  const char* no_script[] = {"sim", "--data", "d", "--bot", "--ticks", "40"};
+  ASSERT_TRUE(sim_args_parse(6, no_script, &args, &error)) << error;
+  EXPECT_EQ(args.input_path, "") << "no script: no buttons";
+  EXPECT_EQ(args.ticks, 40);
 }
 
 TEST(SimArgs, RejectsBadCommandLinesWithAReason) {
@@ -128,7 +132,8 @@ TEST(SimArgs, RejectsBadCommandLinesWithAReason) {
   };
   const Case cases[] = {
       {{"sim", "--input", "x"}, "--data DIR is required"},
-      {{"sim", "--data", "d"}, "--input FILE is required"},
+      {{"sim", "--data", "d"}, "--ticks N is needed without --input FILE"},
+      {{"sim", "--data", "d", "--bot"}, "--ticks N is needed without --input FILE"},
       {{"sim", "--data", "d", "--input"}, "--input needs a value"},
       {{"sim", "--data", "d", "--input", "x", "--frobnicate"}, "unknown argument"},
       {{"sim", "--data", "d", "--input", "x", "extra"}, "unknown argument \"extra\""},

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,7 +163,9 @@ struct ProgramResult {
 
 // Starts argv[0] with its arguments in the current working directory, with the
 // NAME=VALUE settings of env added to the environment and its standard output and error
-// going to the files named. Returns its process id (wait for it), or -1.
+// going to the files named. Returns its process id (wait for it), or -1. The child is
+// killed when the test process ends first (ctest's own time limit kills only the test),
+// so a game that never exits cannot outlive its test.
 inline pid_t start_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                            const std::string& out_path, const std::string& err_path) {
   std::vector<std::string> args = argv;
@@ -183,8 +186,10 @@ inline pid_t start_program(const std::vector<std::string>& argv, const std::vect
   for (std::string& setting : settings) c_env.push_back(setting.data());
   c_env.push_back(nullptr);
   std::fflush(nullptr);
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
@@ -197,19 +202,42 @@ inline pid_t start_program(const std::vector<std::string>& argv, const std::vect
 // The exit status (0..255) of a wait status, or -1 when the program did not exit normally.
 inline int exit_status_of(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
 
-// Runs argv[0] with its arguments as start_program does and waits for it.
-inline ProgramResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
+// How long run_program lets a program run: far beyond any run the tests make, even under
+// the sanitizers on a loaded machine, and below ctest's limit for one test.
+constexpr int PROGRAM_TIMEOUT_SECONDS = 100;
+
+// Waits for child pid up to timeout_seconds, then kills it (SIGKILL) and reaps it.
+// Returns the wait status, and whether the time ran out in timed_out.
+inline int wait_or_kill(pid_t pid, int timeout_seconds, bool* timed_out) {
+  constexpr long POLL_MS = 10;
+  const long polls = timeout_seconds * (1000 / POLL_MS);
+  int ws = 0;
+  *timed_out = false;
+  for (long i = 0; i <= polls; ++i) {
+    const pid_t got = waitpid(pid, &ws, WNOHANG);
+    if (got == pid || got < 0) return ws;
+    usleep(POLL_MS * 1000);
+  }
+  *timed_out = true;
+  kill(pid, SIGKILL);
+  waitpid(pid, &ws, 0);
+  return ws;
+}
+
+// Runs argv[0] with its arguments as start_program does and waits for it, at most
+// timeout_seconds: a program still running then is killed, its status is -1 and its
+// standard error ends with a line that says so.
+inline ProgramResult run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                                 int timeout_seconds = PROGRAM_TIMEOUT_SECONDS) {
   const std::string base = (std::filesystem::temp_directory_path() / ("zelq-run-" + std::to_string(getpid()))).string();
   const std::string out_path = base + ".out", err_path = base + ".err";
   ProgramResult r;
+  bool timed_out = false;
   const pid_t pid = start_program(argv, env, out_path, err_path);
-  if (pid > 0) {
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    r.status = exit_status_of(ws);
-  }
+  if (pid > 0) r.status = exit_status_of(wait_or_kill(pid, timeout_seconds, &timed_out));
   r.out = read_file(out_path);
   r.err = read_file(err_path);
+  if (timed_out) r.err += "[killed: still running after " + std::to_string(timeout_seconds) + " s]\n";
   std::remove(out_path.c_str());
   std::remove(err_path.c_str());
   return r;

@@ -45,6 +45,12 @@ const char* const OPTIONS_USAGE =
     "      the mouse places (left), clears (right) and paints by dragging; Escape quits\n"
     "A replay takes the game's buttons from FILE; quit, pause and the view keys work.\n";
 
+std::string options_synopsis() {
+  const std::string usage = OPTIONS_USAGE;
+  const std::size_t first_option = usage.find("\n  -");
+  return usage.substr(0, first_option == std::string::npos ? usage.size() : first_option + 1);
+}
+
 namespace {
 
 Options fail(Options options, const char* format, const char* what) {

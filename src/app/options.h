@@ -50,3 +50,5 @@ Options options_parse(int argc, const char* const* argv);
 
 // The usage text for --help and after an error: options and keys.
 extern const char* const OPTIONS_USAGE;
+// The usage text's opening "usage:" lines alone, shown after a bad command line's reason.
+std::string options_synopsis();

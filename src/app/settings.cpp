@@ -210,6 +210,7 @@ bool settings_parse(const char* text, std::size_t size, Settings* out, std::stri
     }
     *messages += where + quoted(line) + " is not a setting this version knows, kept as it is\n";
   });
+  *messages += keymap_unbound(settings.keymap);
   *out = settings;
   return true;
 }

@@ -177,15 +177,35 @@ int split(const char* begin, const char* end, Word* words, int max) {
 
 std::string text_of(Word w) { return std::string(w.begin, static_cast<std::size_t>(w.end - w.begin)); }
 
-void remove_if_code_or_action(BindingTable* table, const std::int32_t* codes, int code_count, int action) {
+// What a line for action gives code: the button the default table gives that key for the
+// same action (X launches as BTN_2, pad button 4 moves fast as BTN_5), else the action's
+// own. So a key keeps its button when a line names it again, and "--keys" reads back.
+std::uint32_t buttons_for(const BindingTable& defaults, std::int32_t code, int action) {
+  const Binding* b = find(defaults, code);
+  return b != nullptr && b->action == action ? b->buttons : ACTION_BUTTONS[action];
+}
+
+// Lets go of what a line for action replaces: the keys it names, whatever they did; the
+// keys earlier lines gave action; and the default keys that press action's own button.
+// A default key of action that presses another button (X for launch, V for fast) stays:
+// it starts a run as well, and binding launch must not take that from it.
+void remove_replaced(BindingTable* table, const std::int32_t* codes, int code_count, int action) {
   int kept = 0;
   for (int i = 0; i < table->count; ++i) {
     const Binding& b = table->entries[i];
     const bool named = std::find(codes, codes + code_count, b.code) != codes + code_count;
-    if (b.action == action || named) continue;
+    const bool replaced = b.action == action && (b.line != 0 || b.buttons == ACTION_BUTTONS[action]);
+    if (replaced || named) continue;
     table->entries[kept++] = b;
   }
   table->count = kept;
+}
+
+bool has_action(const BindingTable& table, int action) {
+  for (int i = 0; i < table.count; ++i) {
+    if (table.entries[i].action == action) return true;
+  }
+  return false;
 }
 
 std::string code_name(bool pad, std::int32_t code) {
@@ -225,8 +245,8 @@ bool keymap_apply_line(Keymap* map, const char* begin, const char* end, int numb
     return false;
   }
   const char* kind = pad ? "button" : "key";
-  if (count < 3) {
-    *error = std::string("give an action and at least one ") + kind;
+  if (count < 2) {
+    *error = std::string("give an action and its ") + kind + "s";
     return false;
   }
   if (count > KEYMAP_LINE_KEYS + 2) {
@@ -276,9 +296,10 @@ bool keymap_apply_line(Keymap* map, const char* begin, const char* end, int numb
       codes[code_count++] = code;
     }
   }
-  remove_if_code_or_action(table, codes.data(), code_count, action);
+  const BindingTable defaults = pad ? table_of(DEFAULT_PAD) : table_of(DEFAULT_KEYS);
+  remove_replaced(table, codes.data(), code_count, action);
   for (int i = 0; i < code_count; ++i) {
-    table->entries[table->count++] = Binding{codes[i], action, ACTION_BUTTONS[action], number};
+    table->entries[table->count++] = Binding{codes[i], action, buttons_for(defaults, codes[i], action), number};
   }
   return true;
 }
@@ -292,7 +313,10 @@ std::string keymap_describe(const Keymap& map) {
       for (int i = 0; i < table.count; ++i) {
         if (table.entries[i].action == a) line.append(" ").append(code_name(pad, table.entries[i].code));
       }
-      if (!line.empty()) text += std::string(pad ? "pad " : "key ") + ACTION_NAMES[a] + line + "\n";
+      // An action the player left with nothing is shown empty, so that reading the text
+      // back takes its default keys away again.
+      const bool emptied = line.empty() && has_action(pad ? table_of(DEFAULT_PAD) : table_of(DEFAULT_KEYS), a);
+      if (!line.empty() || emptied) text += std::string(pad ? "pad " : "key ") + ACTION_NAMES[a] + line + "\n";
     }
   }
   std::string quit = "# quit: escape";
@@ -300,6 +324,16 @@ std::string keymap_describe(const Keymap& map) {
     if (map.keys.entries[i].action == ACTION_QUIT) quit.append(" ").append(code_name(false, map.keys.entries[i].code));
   }
   return text + quit + "\n";
+}
+
+std::string keymap_unbound(const Keymap& map) {
+  std::string lines;
+  for (int a = 0; a < ACTION_COUNT; ++a) {
+    if (has_action(map.keys, a)) continue;
+    lines += std::string("no key does \"") + ACTION_NAMES[a] + "\" now: a \"key " + ACTION_NAMES[a] +
+             " KEY\" line gives it one\n";
+  }
+  return lines;
 }
 
 const char* key_name(SDLKey sym) {

@@ -76,18 +76,27 @@ KeyMeaning keymap_key(const Keymap& map, std::int32_t sym, std::uint32_t mod, Vi
 KeyMeaning keymap_pad_button(const Keymap& map, int button, ViewTurn turn);
 
 // Applies one settings line that starts with "key" or "pad" (begin..end, no line end),
-// number being its line number. The line replaces that action's keys; a key it names
-// that another action had by default moves over. Returns false and leaves map as it was,
-// with the reason in error, for an unknown action or key name, a key the game keeps
-// (Escape, the view and volume keys), a key an earlier line bound to another action, no
-// keys at all or more than KEYMAP_LINE_KEYS.
+// number being its line number. The line replaces the keys earlier lines gave that action
+// and its default keys that press the action's own button; a default key that presses
+// another button as well as acting (X: BTN_2, V: BTN_4, pad buttons 1, 3, 4 and 5) stays
+// unless a line names it, since it starts runs too. A key the line names that another
+// action had by default moves over, keeping the button it had when it stays with its own
+// action. No keys at all leaves the action with none of those keys. Returns false and
+// leaves map as it was, with the reason in error, for an unknown action or key name, a
+// key the game keeps (Escape, the view and volume keys), a key an earlier line bound to
+// another action, no action or more than KEYMAP_LINE_KEYS keys.
 [[nodiscard]] bool keymap_apply_line(Keymap* map, const char* begin, const char* end, int number,
                                      std::string* error);
 
 // The bindings in force as "key ACTION KEY..." and "pad ACTION BUTTON..." lines, one per
-// action, which keymap_apply_line reads back into the same meanings; a comment line
-// names the quit keys.
+// action, which keymap_apply_line reads back into the same meanings, buttons included; an
+// action left with none of its default keys is a line with no keys. A comment line names
+// the quit keys.
 std::string keymap_describe(const Keymap& map);
+
+// One line (ending in a newline) for each action no key does any more, for the player to
+// read on standard error; empty when every action has a key.
+std::string keymap_unbound(const Keymap& map);
 
 // SDL's own name of a key, spaces written as "_" ("left_shift"); none for a key SDL
 // has no name for. key_from_name reads such a name back, ignoring case; false when

@@ -5,11 +5,12 @@
 #include <cstring>
 
 const char* const SIM_USAGE =
-    "usage: zelq-block-sim --data DIR --input FILE [--ticks N] [--sprites] [--trace FILE]\n"
+    "usage: zelq-block-sim --data DIR [--input FILE] [--ticks N] [--sprites] [--trace FILE]\n"
     "                      [--shot TICK:FILE.bmp]... [--bot [--bot-miss PX] [--bot-balls N]]\n"
     "                      [--stop-after-ending] [--stages DIR | --play-code CODE]\n"
     "  --data DIR      run in DIR (it holds data/ and ending01.png)\n"
     "  --input FILE    script of \"<count> <mask>\" lines: hold the pad-0 mask for count ticks\n"
+    "                  (optional: without it no button is pressed, and --ticks is needed)\n"
     "  --ticks N       run N ticks in all (default: the script's total)\n"
     "  --sprites       add the visible sprite slots to every trace line\n"
     "  --trace FILE    write one JSON line per tick to FILE\n"
@@ -122,6 +123,7 @@ bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string
     }
   }
   if (!have_data) return fail(error, "--data DIR is required");
-  if (!have_input) return fail(error, "--input FILE is required");
+  // With no script no button is pressed, so there is no script's total to run.
+  if (!have_input && out->ticks < 0) return fail(error, "--ticks N is needed without --input FILE");
   return true;
 }

@@ -1,5 +1,5 @@
 // The simulator's command line:
-//   zelq-block-sim --data DIR --input FILE [--ticks N] [--sprites] [--trace FILE]
+//   zelq-block-sim --data DIR [--input FILE] [--ticks N] [--sprites] [--trace FILE]
 //                  [--shot TICK:FILE.bmp]... [--bot [--bot-miss PX] [--bot-balls N]]
 //                  [--stop-after-ending] [--stages DIR | --play-code CODE]
 #pragma once
@@ -15,7 +15,7 @@ struct SimShot {
 
 struct SimArgs {
   std::string data_dir;
-  std::string input_path;
+  std::string input_path;      // empty: no script, no button pressed
   std::string trace_path;      // empty: no trace
   std::int64_t ticks = -1;     // -1: the script's total
   bool sprites = false;
@@ -35,7 +35,7 @@ constexpr std::int64_t BOT_MISS_MAX_PX = 256;
 extern const char* const SIM_USAGE;
 
 // Reads argv[1..argc-1]. Returns false with a one-line reason in error when the command
-// line is not valid (unknown option, missing or malformed value, missing --data or
-// --input).
+// line is not valid (unknown option, missing or malformed value, missing --data, or
+// neither --input nor --ticks).
 [[nodiscard]] bool sim_args_parse(int argc, const char* const* argv, SimArgs* out,
                                   std::string* error);

@@ -52,7 +52,7 @@ bool save_frame(Display* display, const std::string& path, bool already_drawn) {
 int sim_run(const SimArgs& args) {
   InputScript script;
   std::string script_message;
-  if (!input_script_load(args.input_path, &script, &script_message)) {
+  if (!args.input_path.empty() && !input_script_load(args.input_path, &script, &script_message)) {
     std::fprintf(stderr, "%s: %s\n", PROG, script_message.c_str());
     return SIM_EXIT_USAGE;
   }
