@@ -324,3 +324,31 @@ TEST(StartupFailure, ScriptsTooLargeOrNotRegularFilesAreRefusedWithOneLine) {
     }
   }
 }
+
+// A file the game would write or edit that is not a regular file is refused before the
+// window opens with one line that says so, never with a stray system error.
+TEST(StartupFailure, ARecordingOrAnEditedStageThatIsNoRegularFileIsRefusedSayingSo) {
+  TempWorkDir dir;
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  std::filesystem::create_directories("folder");
+  struct Case {
+    const char* option;
+    const char* path;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--record", "pipe", "cannot write recording pipe: not a regular file"},
+      {"--record", "/dev/null", "cannot write recording /dev/null: not a regular file"},
+      {"--record", "folder", "cannot write recording folder: not a regular file"},
+      {"--edit", "pipe", "cannot read pipe: not a regular file"},
+      {"--edit", "/dev/null", "cannot read /dev/null: not a regular file"},
+      {"--edit", "folder", "cannot read folder: not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.path);
+    const ProgramResult r = run_program({"/usr/bin/timeout", "30", ZELQ_GAME_BINARY, c.option, c.path},
+                                        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, std::string("zelq-block: ") + c.says + "\n");
+  }
+}

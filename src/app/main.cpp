@@ -1,10 +1,8 @@
 // The game's entry point: start-up, the frame loop and shutdown, each in a fixed order.
 #include <SDL.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "app/frame_loop.h"
@@ -95,10 +93,11 @@ int main(int argc, char** argv) {
   Recording* recording = nullptr;
   if (!options.input.record_path.empty()) {
     // Before the window opens, so a path that cannot be written costs nothing.
-    recording = recording_create(options.input.record_path, 0);
+    std::string why;
+    recording = recording_create(options.input.record_path, 0, &why);
     if (recording == nullptr) {
       std::fprintf(stderr, "zelq-block: cannot write recording %s: %s\n",
-                   options.input.record_path.c_str(), std::strerror(errno));
+                   options.input.record_path.c_str(), why.c_str());
       return EXIT_FAILURE;
     }
   }

@@ -35,10 +35,13 @@ bool write_out(Recording* rec) {
 // stays, the mode is kept, a folder, pipe, device or read-only file is refused): a
 // temporary file beside the end, committed at the first tick; or, in a folder that takes
 // no new file, the file itself, cut only at the first tick. Returns the open file, or
-// none with errno set.
-std::FILE* open_target(const std::string& path, Recording* rec) {
+// none with errno set, and refused set for what the rule refuses.
+std::FILE* open_target(const std::string& path, Recording* rec, std::string* refused) {
   AtomicTarget target;
-  if (atomic_file_target(path, &target) != ATOMIC_DONE) return nullptr;
+  if (const AtomicResult found = atomic_file_target(path, &target); found != ATOMIC_DONE) {
+    *refused = atomic_file_why(found);
+    return nullptr;
+  }
   const AtomicResult opened = atomic_temp_open(target.path, target.mode, &rec->temp);
   if (opened == ATOMIC_NO_TEMP && target.exists != 0) {
     rec->in_place = 1;
@@ -48,6 +51,7 @@ std::FILE* open_target(const std::string& path, Recording* rec) {
     if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
       close(fd);
       errno = EINVAL;
+      *refused = atomic_file_why(ATOMIC_NOT_REGULAR);
       return nullptr;
     }
     std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
@@ -73,23 +77,26 @@ bool commit(Recording* rec) {
 
 }  // namespace
 
-Recording* recording_create(const std::string& path, std::uint32_t now_ms) {
+Recording* recording_create(const std::string& path, std::uint32_t now_ms, std::string* why) {
   Recording* rec = new (std::nothrow) Recording{};
   if (rec == nullptr) {
     errno = ENOMEM;
+    if (why != nullptr) *why = std::strerror(ENOMEM);
     return nullptr;
   }
   rec->temp.fd = -1;
   rec->path = path;
   rec->last_flush_ms = now_ms;
-  rec->file = open_target(path, rec);
+  std::string refused;
+  rec->file = open_target(path, rec, &refused);
   // In place, the header waits for the first tick with the rest, so the file stays whole.
   if (rec->in_place == 0) rec->text = HEADER;
   if (rec->file == nullptr || !write_out(rec)) {
     // Refused now rather than found out after a whole run.
-    const int why = errno;
+    const int error = errno;
+    if (why != nullptr) *why = refused.empty() ? std::strerror(error) : refused;
     recording_destroy(rec);
-    errno = why;
+    errno = error;
     return nullptr;
   }
   return rec;

@@ -29,8 +29,9 @@ struct Recording {
 // beside it, so a game that never starts leaves FILE as it was. The first tick puts the
 // recording in FILE's place (a link's end for a link, the mode kept). None when FILE is
 // not a regular file (a folder, pipe or device), a file that cannot be written or in a
-// place that cannot be written; errno then says why.
-Recording* recording_create(const std::string& path, std::uint32_t now_ms);
+// place that cannot be written; errno then says why, and why too, when not none, in a
+// few words for the one line ("not a regular file" where errno has no word for it).
+Recording* recording_create(const std::string& path, std::uint32_t now_ms, std::string* why = nullptr);
 // Adds one tick's mask (the first replaces FILE); writes out and flushes when RECORDING_FLUSH_MS have passed since
 // the last flush. A failed write prints one line on standard error and ends the
 // recording; the game goes on.

@@ -10,11 +10,7 @@
 #include "stage/field_grid.h"
 #include "stage/stage_draw.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -275,9 +271,10 @@ void draw_editor(Editor* editor) {
 Editor* editor_create(Display* display, const std::string& path, std::string* error) {
   StageLayout layout;
   bool standard = true;
-  const int read = stage_layout_file_read(path, &layout, &standard);
+  std::string why;
+  const int read = stage_layout_file_read(path, &layout, &standard, &why);
   if (read < 0) {
-    *error = "cannot read " + path + ": " + std::strerror(errno);
+    *error = "cannot read " + path + ": " + why;
     return nullptr;
   }
   Editor* editor = new (std::nothrow) Editor{};

@@ -38,9 +38,7 @@ int stage_layout_file_read(const std::string& path, StageLayout* layout, bool* s
   FileCloser file{regular_file_open(path, &status)};
   if (status == READ_OPEN_MISSING) return 0;
   if (file.f == nullptr) {
-    if (why != nullptr) *why = regular_file_why(status);
-    // The nearest errno for a caller that has only that.
-    if (status == READ_OPEN_NOT_REGULAR) errno = EINVAL;
+    *why = regular_file_why(status);
     return -1;
   }
   // One byte past what the loader can reach, so a longer file is not standard; the
@@ -48,11 +46,7 @@ int stage_layout_file_read(const std::string& path, StageLayout* layout, bool* s
   std::array<char, LAYOUT_TEXT_MAX_BYTES + 1> text{};
   const std::size_t size = std::fread(text.data(), 1, text.size(), file.f);
   if (std::ferror(file.f) != 0) {
-    const int error = errno;  // closing must not change what the caller reports
-    std::fclose(file.f);
-    file.f = nullptr;
-    errno = error;
-    if (why != nullptr) *why = std::strerror(error);
+    *why = std::strerror(errno);
     return -1;
   }
   *layout = layout_parse_text(text.data(), size);

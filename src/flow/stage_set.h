@@ -29,10 +29,8 @@ std::string stage_set_layout_path(const std::string& dir, int number);
 // Reads a layout file as the stage loader does, opened without waiting. Returns 1 when
 // read (standard, when not none, says whether the file is byte for byte the standard
 // form), 0 when there is no such file, -1 when it cannot be read or is not a regular file
-// (a folder, pipe or device); why, when not none, then says which, and errno too (EINVAL
-// for what is not a regular file). layout is changed only on 1.
-int stage_layout_file_read(const std::string& path, StageLayout* layout, bool* standard,
-                           std::string* why = nullptr);
+// (a folder, pipe or device), with the reason in why. layout is changed only on 1.
+int stage_layout_file_read(const std::string& path, StageLayout* layout, bool* standard, std::string* why);
 // Reads DIR/block_01.dat .. block_10.dat in number order; numbers missing are left out.
 // Returns false with a one-line reason in error when the folder holds none of them or
 // one of them cannot be read. ranking_path stays "", skip_title 0.
