@@ -27,7 +27,7 @@ const PROFILES = [
 
 function serve(folder) {
   return new Promise((resolve, reject) => {
-    const child = spawn('python3', [path.join(args.root, 'web', 'serve.py'), '0', folder], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const child = spawn('python3', [path.join(args.root, 'web', 'serve.py'), '0', folder], { stdio: ['ignore', 'pipe', 'ignore'] });
     let out = '';
     child.stdout.on('data', (chunk) => {
       out += chunk;

@@ -3,9 +3,11 @@
 // the SHA-256 of every file it serves (web/site_version.cmake); a file is cached only
 // when its bytes are that build's, so a server caught half-way through an update never
 // puts another build's file into this one.
-// - Install caches what a start needs (SHELL), at low priority: on a first visit the
-//   page has it already and is busy with the rest. The rest comes as the page streams
-//   it: through this worker once it is in charge, handed over (a message) before that.
+// - Install takes every file an older build of this scope has with the same bytes from
+//   that build's cache, and fetches the rest of what a start needs (SHELL) at low
+//   priority: on a first visit the page has it already and is busy with the rest. The
+//   other pieces come as the page streams them: through this worker once it is in
+//   charge, handed over (a message) before that.
 // - A new build waits until no page of the old one is open: taking over a page that has
 //   started would hand it the new build's files under the old build's page. Only the
 //   very first install, with no build in charge, takes the open page at once.
@@ -70,13 +72,33 @@ function keep(cache, name, answer) {
   return cache.put(name === '' ? './' : name, answer);
 }
 
+// This build's file `name` as an older build of this scope cached it, or null.
+function fromOlder(older, name) {
+  return older.reduce(function (found, cache) {
+    return found.then(function (answer) {
+      if (answer) return answer;
+      return cache.match(name === '' ? './' : name).then(function (hit) {
+        return hit ? hit.arrayBuffer().then(function (bytes) { return verified(name, bytes); }) : null;
+      });
+    });
+  }, Promise.resolve(null));
+}
+
 self.addEventListener('install', function (event) {
   var first = !self.registration.active;
-  event.waitUntil(caches.open(CACHE).then(function (cache) {
-    return Promise.all(SHELL.map(function (file) {
-      var name = file === './' ? '' : file;
-      return cache.match(file).then(function (hit) {
-        return hit || fetchVerified(name, 'low').then(function (answer) { return keep(cache, name, answer); });
+  var names = [''].concat(Object.keys(DIGESTS));
+  event.waitUntil(Promise.all([caches.open(CACHE), caches.keys().then(function (all) {
+    return Promise.all(all.filter(function (n) { return n.indexOf(PREFIX) === 0 && n !== CACHE; })
+      .map(function (n) { return caches.open(n); }));
+  })]).then(function (opened) {
+    var cache = opened[0], older = opened[1];
+    return Promise.all(names.map(function (name) {
+      return cache.match(name === '' ? './' : name).then(function (hit) {
+        return hit || fromOlder(older, name).then(function (answer) {
+          if (answer) return keep(cache, name, answer);
+          if (SHELL.indexOf(name === '' ? './' : name) < 0) return null;  // the page streams it
+          return fetchVerified(name, 'low').then(function (fetched) { return keep(cache, name, fetched); });
+        });
       });
     }));
   }).then(function () {

@@ -21,7 +21,7 @@ const START_MASK = 16;
 // web/serve.py on a free port over folder; resolves to { url, stop() }.
 function serve(root, folder) {
   return new Promise((resolve, reject) => {
-    const child = spawn('python3', [path.join(root, 'web', 'serve.py'), '0', folder], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const child = spawn('python3', [path.join(root, 'web', 'serve.py'), '0', folder], { stdio: ['ignore', 'pipe', 'ignore'] });
     let out = '';
     child.stdout.on('data', (chunk) => {
       out += chunk;
@@ -178,11 +178,17 @@ module.exports = async function network(browser, { args, check, pageTools, simFr
   {
     const root = path.join(args.work, 'two-copies');
     fs.mkdirSync(root, { recursive: true });
-    fs.symlinkSync(site, path.join(root, 'a'));
-    fs.cpSync(site, path.join(root, 'b'), { recursive: true, dereference: true });
-    fs.appendFileSync(path.join(root, 'b', 'index.html'), '<!-- the other copy -->\n');
-    execFileSync('cmake', [`-DSOURCE=${path.join(args.root, 'web', 'sw.js')}`, `-DSITE=${path.join(root, 'b')}`,
-      '-P', path.join(args.root, 'web', 'site_version.cmake')]);
+    // A copy of the site as another build: one file changed, the worker's version and
+    // digests written again as the build writes them.
+    const build = (copy, mark) => {
+      const dir = path.join(root, copy);
+      if (!fs.existsSync(dir)) fs.cpSync(site, dir, { recursive: true, dereference: true });
+      if (mark) fs.appendFileSync(path.join(dir, 'index.html'), `<!-- ${mark} -->\n`);
+      execFileSync('cmake', [`-DSOURCE=${path.join(args.root, 'web', 'sw.js')}`, `-DSITE=${dir}`,
+        '-P', path.join(args.root, 'web', 'site_version.cmake')]);
+    };
+    build('a', '');
+    build('b', 'the other copy');
     const server = await serve(args.root, root);
     const page = await browser.newPage();
     await page.setViewport({ width: 800, height: 1000, deviceScaleFactor: 1 });
@@ -213,6 +219,49 @@ module.exports = async function network(browser, { args, check, pageTools, simFr
     }, caches, all);
     check('each copy\'s cache holds its whole build, zelq-block.wasm too',
       Object.values(whole).length === 2 && Object.values(whole).every((missing) => missing.length === 0), JSON.stringify(whole));
+
+    // A new build of /a/ while a page of the old one is open: it waits, and the open page
+    // keeps being served the old build whole.
+    await page.goto(server.url + 'a/');
+    await t.waitTitle(3);
+    build('a', 'a new build');
+    const update = await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      let changed = false;
+      navigator.serviceWorker.addEventListener('controllerchange', () => { changed = true; });
+      await page_update(registration);
+      async function page_update(r) {
+        await r.update();
+        const worker = r.installing || r.waiting;
+        if (worker && worker.state !== 'installed') {
+          await new Promise((resolve) => worker.addEventListener('statechange', () => {
+            if (worker.state !== 'installing') resolve();
+          }));
+        }
+      }
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      return { waiting: !!registration.waiting, changed };
+    }).catch((e) => ({ error: String(e) }));
+    check('a new build waits while a page of the old one is open, and never takes it over',
+      update.waiting === true && update.changed === false, JSON.stringify(update));
+
+    // A server caught half-way through an update: /c/'s worker is of a new build, but one
+    // of the files it caches is still another build's. No offline copy is made of that mix.
+    build('c', 'half updated');
+    fs.appendFileSync(path.join(root, 'c', 'icon-512.png'), 'another build\'s bytes');
+    await page.goto(server.url + 'c/');
+    await t.waitTitle(3);
+    await sleep(3000);
+    const half = await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      const out = { active: !!(registration && registration.active), data: [] };
+      for (const name of await caches.keys()) {
+        if (name.includes('/c/') && await (await caches.open(name)).match('icon-512.png')) out.data.push(name);
+      }
+      return out;
+    });
+    check('a server half-way through an update gives no offline copy of the mix',
+      !half.active && half.data.length === 0, JSON.stringify(half));
     await server.stop();
     // Both start with the server gone.
     for (const copy of ['a', 'b']) {
