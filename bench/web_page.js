@@ -15,6 +15,8 @@ const puppeteer = require('puppeteer-core');
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const began = Date.now();
+const step = (what) => console.error(`[${((Date.now() - began) / 1000).toFixed(1)} s] ${what}`);
 
 // DevTools' own profiles (latency in ms, throughput in bytes per second).
 const PROFILES = [
@@ -62,6 +64,7 @@ async function visits(browser, profile) {
   if (profile.conditions) await client.send('Network.emulateNetworkConditions', profile.conditions);
   const figures = {};
   try {
+    step(`${profile.name}: first visit`);
     figures.first = await toTitle(page, () => page.goto(server.url));
     figures.bytes = await page.evaluate(() => performance.getEntriesByType('resource')
       .concat(performance.getEntriesByType('navigation')).filter((e) => e.responseEnd <= Module.zelqTitleAt)
@@ -70,9 +73,11 @@ async function visits(browser, profile) {
     await page.evaluate(() => navigator.serviceWorker.ready);
     await page.waitForFunction(() => Module.zelqStreamLeft === 0, { timeout: 300000, polling: 500 });
     await sleep(1000);
+    step(`${profile.name}: repeat visit`);
     figures.repeat = await toTitle(page, () => page.reload());
     await page.waitForFunction(() => Module.zelqStreamLeft === 0, { timeout: 300000, polling: 500 });
     await server.stop();
+    step(`${profile.name}: offline`);
     figures.offline = await toTitle(page, () => page.reload());
     // The title alone, settled, for 10 s.
     await sleep(2000);
@@ -90,6 +95,7 @@ async function visits(browser, profile) {
 // TaskDuration per tick over 10 s of play: a run started, a ball launched whenever none
 // is in play.
 async function playFrame(browser) {
+  step('play frame');
   const server = await serve(path.join(args.root, 'build-web', 'site'));
   const page = await browser.newPage();
   await page.setViewport({ width: 800, height: 1000 });
@@ -134,6 +140,7 @@ async function main() {
   } finally {
     await browser.close();
   }
+  step('done');
   const row = (what, value, unit, goal) => {
     const digits = unit === 'ms' ? 0 : 2;
     const verdict = goal === undefined ? '' : `goal ${goal} ${unit}: ${value <= goal ? 'met' : 'missed'}`;
