@@ -7,7 +7,7 @@
 // the title, and the title's share of the main thread (DevTools' TaskDuration over
 // 10 s). Then, once, the play frame's main-thread cost: TaskDuration per tick over 10 s
 // of a run with a ball in play. Run by bench/web.
-// Usage: node web_page.js --url URL --work DIR --root REPO [--sim SIM] [--shots DIR]
+// Usage: node web_page.js --url URL --work DIR --root REPO [--sim SIM] [--shots DIR] [--only play]
 const path = require('path');
 const { spawn } = require('child_process');
 const puppeteer = require('puppeteer-core');
@@ -35,7 +35,7 @@ function serve(folder) {
       out += chunk;
       const url = /http:\/\/127\.0\.0\.1:\d+\//.exec(out);
       if (url) resolve({ url: url[0], stop: () => new Promise((done) => {
-        if (child.exitCode !== null) return done();
+        if (child.exitCode !== null || child.signalCode !== null) return done();
         child.once('exit', done);
         child.kill('SIGTERM');
       }) });
@@ -65,7 +65,7 @@ async function visits(browser, profile) {
   const figures = {};
   try {
     step(`${profile.name}: first visit`);
-    figures.first = await toTitle(page, () => page.goto(server.url));
+    figures.first = await toTitle(page, () => page.goto(server.url, { waitUntil: 'domcontentloaded' }));
     figures.bytes = await page.evaluate(() => performance.getEntriesByType('resource')
       .concat(performance.getEntriesByType('navigation')).filter((e) => e.responseEnd <= Module.zelqTitleAt)
       .reduce((sum, e) => sum + e.transferSize, 0)) / 1048576;
@@ -74,20 +74,21 @@ async function visits(browser, profile) {
     await page.waitForFunction(() => Module.zelqStreamLeft === 0, { timeout: 300000, polling: 500 });
     await sleep(1000);
     step(`${profile.name}: repeat visit`);
-    figures.repeat = await toTitle(page, () => page.reload());
+    figures.repeat = await toTitle(page, () => page.reload({ waitUntil: 'domcontentloaded' }));
     await page.waitForFunction(() => Module.zelqStreamLeft === 0, { timeout: 300000, polling: 500 });
     await server.stop();
     step(`${profile.name}: offline`);
-    figures.offline = await toTitle(page, () => page.reload());
+    figures.offline = await toTitle(page, () => page.reload({ waitUntil: 'domcontentloaded' }));
     // The title alone, settled, for 10 s.
     await sleep(2000);
     await client.send('Performance.enable');
     const before = await busy(client);
     await sleep(10000);
     figures.share = ((await busy(client)) - before) / 10 * 100;
+    step(`${profile.name}: measured`);
   } finally {
     await server.stop();
-    await page.close();
+    await Promise.race([page.close(), sleep(5000)]);
   }
   return figures;
 }
@@ -101,8 +102,9 @@ async function playFrame(browser) {
   await page.setViewport({ width: 800, height: 1000 });
   const client = await page.createCDPSession();
   try {
-    await toTitle(page, () => page.goto(server.url));
-    await page.waitForFunction(() => Module.zelqStreamLeft === 0, { timeout: 300000, polling: 500 });
+    await toTitle(page, () => page.goto(server.url, { waitUntil: 'domcontentloaded' }));
+    // (A page that streams nothing counts as having everything.)
+    await page.waitForFunction(() => !(Module.zelqStreamLeft !== undefined && Module.zelqStreamLeft !== 0), { timeout: 300000, polling: 500 });
     const press = async () => {
       await page.keyboard.down('z');
       await sleep(80);
@@ -121,7 +123,7 @@ async function playFrame(browser) {
     return { perTick: spent * 1000 / ran, share: spent / 10 * 100 };
   } finally {
     await server.stop();
-    await page.close();
+    await Promise.race([page.close(), sleep(5000)]);
   }
 }
 
@@ -135,7 +137,8 @@ async function main() {
   const rows = [];
   let play;
   try {
-    for (const profile of PROFILES) rows.push([profile, await visits(browser, profile)]);
+    // --only play: the play frame alone (also for a site built before streaming).
+    if (args.only !== 'play') for (const profile of PROFILES) rows.push([profile, await visits(browser, profile)]);
     play = await playFrame(browser);
   } finally {
     await browser.close();

@@ -27,7 +27,7 @@ function serve(root, folder) {
       out += chunk;
       const url = /http:\/\/127\.0\.0\.1:\d+\//.exec(out);
       if (url) resolve({ url: url[0], stop: () => new Promise((done) => {
-        if (child.exitCode !== null) return done();
+        if (child.exitCode !== null || child.signalCode !== null) return done();
         child.once('exit', done);
         child.kill('SIGTERM');
       }) });
