@@ -10,8 +10,9 @@
 // the notice's tap pause and resume. A gamepad faked after load starts a run and steers.
 // Stage links play their stage as the simulator does; the editor is worked by mouse on a
 // desktop page and by touch alone on a phone, plays, saves to IndexedDB, downloads and
-// opens files. Offline, a reload still shows the title. The browser reports no error on
-// the way.
+// opens files. Offline, a reload still shows the title. On Fast 4G, offline with the
+// server stopped, and with two copies on one origin: page_network.js. The browser
+// reports no error on the way.
 // Usage: node page_test.js --url URL --sim SIM --root REPO --work DIR --shots DIR [--only network]
 const fs = require('fs');
 const path = require('path');
