@@ -25,10 +25,16 @@ var Module = {
     keepAwake();
   },
 };
-// "Downloading data... (got/total)" becomes the bar and what is left to come.
+// "Downloading data... (got/total)" becomes the bar and what is left to come; the
+// loader's other lines ("Running...", "") are not shown, and a line of the page's own
+// (a broken stage link's reason) goes on the status line.
 function showProgress(text) {
   var got = /\((\d+)\/(\d+)\)/.exec(text || '');
-  if (!got || !(+got[2] > 0)) return;
+  if (!got) {
+    if (text && !/^(Running|Preparing|Downloading)\b/.test(text)) statusLine.textContent = text;
+    return;
+  }
+  if (!(+got[2] > 0)) return;
   var done = Math.min(1, +got[1] / +got[2]);
   document.getElementById('bar-fill').style.width = (done * 100).toFixed(1) + '%';
   var left = Math.max(0, +got[2] - +got[1]);
