@@ -197,6 +197,35 @@ TEST_F(DisplayTest, FailedLoadLeavesTheSlotEmpty) {
   }
 }
 
+// The page fetches pictures after the start: a picture that comes in after its load
+// failed fills the slots that asked for it, as the load would have, and no other.
+TEST_F(DisplayTest, APictureThatComesInLateFillsOnlyTheSlotsStillMissingIt) {
+  TempWorkDir dir;
+  write_bmp("other.bmp", 24);
+  display_load_image_converted(display_, 1, "late.bmp");  // the stage picture
+  display_load_image(display_, 2, "late.bmp");            // stored as it is
+  display_load_image(display_, 3, "late.bmp");
+  display_load_image(display_, 3, "other.bmp");  // then given another picture
+  display_load_image(display_, 4, "late.bmp");
+  display_load_image(display_, 4, "gone.bmp");   // then asked for another missing one
+  EXPECT_EQ(display_load_missing(display_, "late.bmp"), 0) << "nothing there yet";
+  write_bmp("late.bmp", 24);
+  EXPECT_EQ(display_load_missing(display_, "other.bmp"), 0);
+  EXPECT_EQ(image_at(display_, 1), nullptr) << "another file came in";
+  const SDL_Surface* held = image_at(display_, 3);
+  EXPECT_EQ(display_load_missing(display_, "late.bmp"), 2);
+  ASSERT_NE(image_at(display_, 1), nullptr);
+  ASSERT_NE(image_at(display_, 2), nullptr);
+  EXPECT_EQ(image_at(display_, 1)->format->BitsPerPixel, 32) << "converted, as its load asked";
+  EXPECT_EQ(image_at(display_, 2)->format->BitsPerPixel, 24) << "as stored, as its load asked";
+  EXPECT_EQ(image_at(display_, 3), held) << "a slot that holds another picture keeps it";
+  EXPECT_EQ(image_at(display_, 4), nullptr) << "a slot that asked for another file waits for that";
+  const SDL_Surface* filled = image_at(display_, 1);
+  EXPECT_EQ(display_load_missing(display_, "late.bmp"), 0) << "a second arrival loads nothing again";
+  EXPECT_EQ(image_at(display_, 1), filled);
+  EXPECT_EQ(display_load_missing(nullptr, "late.bmp"), 0);
+}
+
 TEST(ClearPixel, DarkBlueInEveryScreensByteOrder) {
   struct Case {
     const char* what;

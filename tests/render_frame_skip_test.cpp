@@ -3,6 +3,7 @@
 // opaque first sprite covers.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "render/frame_record.h"
 #include "render_helpers.h"
@@ -72,6 +73,48 @@ TEST_F(FrameSkipTest, AnythingTheDrawPassReadsMakesTheNextFrameDrawn) {
     c.change();
     EXPECT_EQ(display_draw_frame(display_), c.drawn) << c.name;
     EXPECT_EQ(display_draw_frame(display_), 0) << c.name << ", the frame after";
+  }
+}
+
+// The page copies only the changed rectangle to its canvas: outside it, every pixel of
+// the new frame must be the one the old frame had there.
+TEST_F(FrameSkipTest, TheChangedRectangleHoldsEveryPixelThatChanged) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    SDL_Rect want;
+  };
+  const SDL_Rect whole{0, 0, static_cast<Uint16>(display_->width), static_cast<Uint16>(display_->height)};
+  const Case cases[] = {
+      {"nothing", [] {}, {0, 0, 0, 0}},
+      {"moved right by 3: where it was and where it is", [this] { sprite_at(display_, 4)->x += 3; }, {10, 10, 11, 8}},
+      {"newly shown", [this] { show(900, red_, 50, 40, 8, 8); }, {50, 40, 8, 8}},
+      {"hidden again", [this] { sprite_at(display_, 900)->visible = 0; }, {50, 40, 8, 8}},
+      {"two apart: both in", [this] { show(901, red_, 100, 100, 4, 4); sprite_at(display_, 5)->alpha = 90; },
+       {12, 12, 92, 92}},
+      {"past the left edge: clipped", [this] { show(902, red_, -4, 200, 8, 8); }, {0, 200, 4, 8}},
+      {"turned: may reach anywhere", [this] { sprite_at(display_, 5)->angle = 45.0f; }, whole},
+      {"repaint asked", [this] { display_request_repaint(display_); }, whole},
+  };
+  const SDL_Surface* screen = display_->screen;
+  for (const Case& c : cases) {
+    std::vector<Uint32> before;
+    for (int y = 0; y < screen->h; ++y) {
+      for (int x = 0; x < screen->w; ++x) before.push_back(at(x, y));
+    }
+    c.change();
+    display_draw_frame(display_);
+    const SDL_Rect got = display_->frame->changed;
+    EXPECT_TRUE(got.x == c.want.x && got.y == c.want.y && got.w == c.want.w && got.h == c.want.h)
+        << c.name << ": " << got.x << "," << got.y << " " << got.w << "x" << got.h;
+    int outside = 0;
+    for (int y = 0; y < screen->h; ++y) {
+      for (int x = 0; x < screen->w; ++x) {
+        const bool in = x >= got.x && x < got.x + got.w && y >= got.y && y < got.y + got.h;
+        if (!in && at(x, y) != before[static_cast<std::size_t>(y * screen->w + x)]) ++outside;
+      }
+    }
+    EXPECT_EQ(outside, 0) << c.name << ": pixels changed outside the rectangle";
   }
 }
 

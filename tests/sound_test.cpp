@@ -159,6 +159,44 @@ TEST(Music, EmptyNumberKeepsPlayingMissingFileLeavesSilence) {
   EXPECT_TRUE(Mix_PlayingMusic());
 }
 
+// The page fetches tunes after the start: one that comes in late starts then, but only
+// while it is still the one the game asked for last.
+TEST(Music, ATuneThatComesInLateStartsOnlyWhileStillTheLastAskedFor) {
+  struct Case {
+    const char* what;
+    void (*between)();  // what the game does between asking and the file coming in
+    const char* arrived;
+    bool plays;
+  };
+  const Case cases[] = {
+      {"nothing: it starts", [] {}, "data/late.wav", true},
+      {"another file came in: nothing", [] {}, "data/short.wav", false},
+      {"the stage ended (music stop): nothing", [] { music_stop(); }, "data/late.wav", false},
+      {"another tune started and stopped: nothing", [] { music_play_loop(1); music_stop(); }, "data/late.wav", false},
+      {"asked again: it starts", [] { music_play_loop(2); }, "data/late.wav", true},
+  };
+  for (const Case& c : cases) {
+    SoundSession session("M001 data/long.wav\nM002 data/late.wav\n");
+    music_play_loop(2);
+    ASSERT_FALSE(Mix_PlayingMusic()) << c.what;
+    c.between();
+    write_file("data/late.wav", wav_bytes(22050));
+    const int count = sound_log_count();
+    sound_music_arrived(c.arrived);
+    EXPECT_EQ(Mix_PlayingMusic() != 0, c.plays) << c.what;
+    EXPECT_EQ(sound_log_count(), count) << c.what << ": the game asked once";
+  }
+  // Once started it is no longer missing: a second arrival starts nothing.
+  SoundSession session("M002 data/late.wav\n");
+  music_play_loop(2);
+  write_file("data/late.wav", wav_bytes(22050));
+  sound_music_arrived("data/late.wav");
+  ASSERT_TRUE(Mix_PlayingMusic());
+  Mix_HaltMusic();
+  sound_music_arrived("data/late.wav");
+  EXPECT_FALSE(Mix_PlayingMusic());
+}
+
 TEST(SoundLog, RecordsEveryRequestEvenWithSoundOff) {
   SoundSession session(nullptr);
   sound_log_clear();

@@ -1,7 +1,7 @@
 // The page shell: lays the picture out, hands fingers, the mouse, the pause button and
-// gamepad changes to the game, keeps the screen awake during a run, and installs the
-// offline copy. No game rule lives here: the game decides what a finger does
-// (src/input/touch.h).
+// gamepad changes to the game, keeps the screen awake during a run, and shows the
+// loading screen's progress (stream.js fetches the rest and installs the offline copy).
+// No game rule lives here: the game decides what a finger does (src/input/touch.h).
 'use strict';
 var canvas = document.getElementById('canvas');
 var statusLine = document.getElementById('status');
@@ -12,9 +12,10 @@ var Module = {
   // The game draws off the page; every finished frame is copied to the page's canvas.
   canvas: document.createElement('canvas'),
   shownCanvas: canvas,
-  // Download progress while the game's files load; empty once they are in.
-  setStatus: function (text) { statusLine.textContent = text; },
-  onAbort: function (what) { statusLine.textContent = 'The game stopped: ' + what; },
+  // Download progress while the game's first files load, shown on the loading screen
+  // (Emscripten's own progress line is never shown).
+  setStatus: function (text) { showProgress(text); },
+  onAbort: function (what) { stopped('The game stopped: ' + what); },
   // The game is running: it wants the layout (web_page_attach).
   zelqAttached: function () { fitCanvas(); },
   // A run began or ended (web_report_playing).
@@ -24,9 +25,28 @@ var Module = {
     keepAwake();
   },
 };
-window.addEventListener('error', function (event) {
-  statusLine.textContent = 'The game stopped: ' + event.message;
-});
+// "Downloading data... (got/total)" becomes the bar and what is left to come; the
+// loader's other lines ("Running...", "") are not shown, and a line of the page's own
+// (a broken stage link's reason) goes on the status line.
+function showProgress(text) {
+  var got = /\((\d+)\/(\d+)\)/.exec(text || '');
+  if (!got) {
+    if (text && !/^(Running|Preparing|Downloading)\b/.test(text)) statusLine.textContent = text;
+    return;
+  }
+  if (!(+got[2] > 0)) return;
+  var done = Math.min(1, +got[1] / +got[2]);
+  document.getElementById('bar-fill').style.width = (done * 100).toFixed(1) + '%';
+  var left = Math.max(0, +got[2] - +got[1]);
+  document.getElementById('bytes-left').textContent =
+    left > 0 ? Math.ceil(left / 1024) + ' KB to go' : 'Starting...';
+}
+// The loading screen gives way to the reason the game cannot go on.
+function stopped(text) {
+  document.getElementById('loading').hidden = true;
+  statusLine.textContent = text;
+}
+window.addEventListener('error', function (event) { stopped('The game stopped: ' + event.message); });
 
 // The largest scale at which the turned picture fits the safe area above the bar, in
 // whole device pixels, centred, its corner on a device pixel so that it stays sharp.
@@ -133,11 +153,3 @@ function keepAwake() {
 }
 document.addEventListener('visibilitychange', keepAwake);
 
-// The offline copy: a second visit starts without the network.
-if ('serviceWorker' in navigator && window.isSecureContext) {
-  window.addEventListener('load', function () {
-    navigator.serviceWorker.register('sw.js').catch(function (e) {
-      console.warn('ZELQ block: no offline copy: ' + e);
-    });
-  });
-}

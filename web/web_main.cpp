@@ -59,6 +59,7 @@ struct WebGame {
   RunSwitch run;           // which of the flow and the editor each tick reaches, as on the desktop
   std::array<TypedEvent, PAGE_KEYS_MAX> page_keys;  // the editor's buttons in the page, as keys
   int page_key_count;
+  int title_shown;  // the first frame was shown and the page told so
 };
 
 // The editor takes the page's fingers and mouse as clicks, except while it plays.
@@ -229,6 +230,40 @@ void after_frame(WebGame* game) {
   }
 }
 
+// The pictures and tunes a run needs, in the order it needs them: each stage's picture,
+// then its tune, stage by stage, then the ending's. Files already read are left out by
+// the page.
+std::string stream_order(const GameFlow* flow) {
+  std::array<std::string, MUSIC_SLOTS> music{};
+  if (std::FILE* list = std::fopen("data/sounddat.lst", "r")) {
+    char piece[SOUND_LIST_BUFFER];
+    while (std::fgets(piece, sizeof piece, list) != nullptr) {
+      const SoundListEntry entry = sound_list_parse(piece);
+      if (entry.kind == SOUND_LIST_MUSIC) music[static_cast<std::size_t>(entry.number)] = entry.path.data();
+    }
+    std::fclose(list);
+  }
+  std::string order;
+  const auto add = [&order](const std::string& path) {
+    if (!path.empty()) order += path + "\n";
+  };
+  for (int stage = 1; stage <= STAGE_COUNT; ++stage) {
+    if (flow != nullptr) add(flow->stage_pictures[static_cast<std::size_t>(stage - 1)].data());
+    add(music[static_cast<std::size_t>(stage)]);
+  }
+  add(ENDING_PATH);
+  add(music[MUSIC_ENDING]);
+  return order;
+}
+
+// What came in since the last frame takes the place it was missing from.
+void take_arrivals(WebGame* game) {
+  for (std::string path = web_take_arrived(); !path.empty(); path = web_take_arrived()) {
+    display_load_missing(game->display, path.c_str());
+    sound_music_arrived(path.c_str());
+  }
+}
+
 void run_frame(void* data) {
   auto* game = static_cast<WebGame*>(data);
   if (paused(game)) return;
@@ -241,6 +276,7 @@ void run_frame(void* data) {
   }
   const std::int32_t due = browser_ticks_due(&game->clock, SDL_GetTicks());
   if (due == 0) return;  // nothing new to draw; the canvas keeps the last frame
+  take_arrivals(game);
   // The loop body runs skip_count + 1 ticks and then draws once.
   game->loop.skip_count = due - 1;
   const FrameHooks hooks{game, hook_now, hook_sleep, hook_poll, hook_tick, hook_quit_requested,
@@ -251,7 +287,12 @@ void run_frame(void* data) {
   handle_sound_keys(game);
   game->fresh_resume = 0;
   const int was_idle = game->idle.idle;
-  if (browser_idle_step(&game->idle, web_take_frame_drawn()) != was_idle) {
+  const int drawn = web_take_frame_drawn();
+  if (drawn != 0 && game->title_shown == 0) {
+    game->title_shown = 1;
+    web_title_shown(stream_order(game->flow));
+  }
+  if (browser_idle_step(&game->idle, drawn) != was_idle) {
     if (game->idle.idle != 0) {
       emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, FRAME_MS);
     } else {

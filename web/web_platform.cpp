@@ -85,6 +85,8 @@ void web_show_error(const char* message) {
   EM_ASM({
     var line = document.getElementById('status');
     if (line) line.textContent = UTF8ToString($0);
+    var loading = document.getElementById('loading');
+    if (loading) loading.hidden = true;
     console.error('ZELQ block: ' + UTF8ToString($0));
   }, message);
 }
@@ -138,4 +140,20 @@ void web_page_attach(void* game) {
 
 void web_report_playing(int playing) {
   EM_ASM({ if (Module.zelqPlaying) Module.zelqPlaying($0 != 0); }, playing);
+}
+
+void platform_file_wanted(const char* path) {
+  EM_ASM({ if (Module.zelqWant) Module.zelqWant(UTF8ToString($0)); }, path);
+}
+
+void web_title_shown(const std::string& paths) {
+  EM_ASM({ if (Module.zelqTitleShown) Module.zelqTitleShown(UTF8ToString($0)); }, paths.c_str());
+}
+
+std::string web_take_arrived() {
+  constexpr int PATH_MAX_SIZE = 256;  // the game's paths are shorter
+  if (EM_ASM_INT({ return Module.zelqArrived && Module.zelqArrived.length > 0 ? 1 : 0; }) == 0) return "";
+  char path[PATH_MAX_SIZE] = "";
+  EM_ASM({ stringToUTF8(Module.zelqArrived.shift(), $0, $1); }, path, PATH_MAX_SIZE);
+  return path;
 }

@@ -38,3 +38,12 @@ std::string web_sound_saved();
 // Keeps the sound settings lines for the next visit (localStorage) and publishes the mute
 // as Module.zelqMuted and on the page's mute button.
 void web_sound_keep(const std::string& lines, int muted);
+
+// The title is on show: the page registers its offline copy now and fetches, one after
+// another, the pictures and tunes that were left out of the first download, in the order
+// paths lists them (one a line). Call once.
+void web_title_shown(const std::string& paths);
+
+// One picture or tune the page fetched since the last call, now readable at its path
+// like any of the game's files; "" when none came. Call after each frame until "".
+std::string web_take_arrived();

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr const char* TITLE_PATH = "data/title01.png";
-constexpr const char* ENDING_PATH = "ending01.png";  // in the working directory itself
 
 constexpr int TITLE_LEAVE_STEP = 4;     // the prompt blinks four times as fast
 constexpr int TITLE_LEAVE_END = 240;    // the start delay ends once counter passes this

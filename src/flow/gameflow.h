@@ -27,6 +27,8 @@ enum FlowState : int {
   FLOW_HISCORE = 9,
 };
 
+constexpr const char* ENDING_PATH = "ending01.png";  // in the working directory itself
+
 struct GameFlow {
   int counter;       // ticks of the current screen: title blink, start delay, ending
   Display* display;  // not owned

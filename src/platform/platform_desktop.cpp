@@ -5,3 +5,6 @@ void platform_hiscore_saved() {}
 
 // A saved stage layout already is on disk.
 void platform_stage_saved(const char*) {}
+
+// Every file the game reads is on disk from the start.
+void platform_file_wanted(const char*) {}

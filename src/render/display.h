@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 constexpr int MAX_SPRITES = 1024;
 constexpr int MAX_IMAGES = 16;
@@ -63,6 +64,10 @@ struct ImageBank {
   std::array<ImageRuns*, MAX_IMAGES> runs;
   // Counts loads, so a picture replaced by another at the same address is noticed.
   std::uint32_t generation;
+  // Per slot, the path of the last load when it failed ("" when it did not), and whether
+  // that load converted to the screen's format: display_load_missing tries it again.
+  std::array<std::string, MAX_IMAGES> missing;
+  std::array<int, MAX_IMAGES> missing_converted;
 };
 
 constexpr int DISPLAY_NOTICE_SIZE = 16;
@@ -110,6 +115,11 @@ void display_set_caption(Display* display, const char* text);
 void display_load_image(Display* display, int slot, const char* path);
 void display_load_image_converted(Display* display, int slot, const char* path);
 void image_load(ImageBank* bank, int slot, const char* path, SDL_Surface* screen, int converted);
+// Call when the picture file at path may have come in since a load of it failed (the
+// page fetches pictures after the title shows). Every slot whose last load failed for
+// that path loads it again, as that load would have; the screens pick it up as they
+// write their sprites. Returns how many slots now hold a picture.
+int display_load_missing(Display* display, const char* path);
 
 SDL_Surface* image_at(Display* display, int slot);  // none when empty or out of range
 // The run table built for a bank picture when it was loaded; none for anything else.

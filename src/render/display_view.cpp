@@ -1,6 +1,7 @@
 // The display's output step: the video mode for a view, and the finished frame put into
 // the window, turned and scaled when the view asks for it.
 #include "render/display.h"
+#include "render/frame_record.h"
 
 #include <array>
 #include <cstring>
@@ -81,6 +82,15 @@ void display_show(Display* display) {
   if (display->screen == display->window) {
     // Onto the frame itself: the next frame drawn covers it again.
     view_draw_notice(display->view, display->window, notice);
+#ifdef __EMSCRIPTEN__
+    // The page copies only the part that changed to its canvas (web/sdl_screen.js); the
+    // rest of the canvas already shows the same pixels.
+    if (notice[0] == '\0' && display->frame != nullptr) {
+      const SDL_Rect& changed = display->frame->changed;
+      if (changed.w > 0 && changed.h > 0) SDL_UpdateRect(display->screen, changed.x, changed.y, changed.w, changed.h);
+      return;
+    }
+#endif
     SDL_UpdateRect(display->screen, 0, 0, display->width, display->height);
     return;
   }

@@ -29,6 +29,37 @@ std::uint32_t float_bits(float value) {
   return bits;
 }
 
+constexpr std::uint32_t ONE_BITS = 0x3f800000u;  // 1.0f
+constexpr std::uint32_t ZERO_BITS = 0;            // 0.0f
+
+// A rectangle by its edges, grown to hold each slot added; empty while left >= right.
+struct Bounds {
+  int left, top, right, bottom;
+  void add(const SlotKey& key, int width, int height) {
+    if (key.image == nullptr) return;  // drew nothing
+    if (key.scale_x != ONE_BITS || key.scale_y != ONE_BITS || key.angle != ZERO_BITS) {
+      add_edges(0, 0, width, height);  // may reach anywhere
+      return;
+    }
+    add_edges(key.x, key.y, key.x + key.w, key.y + key.h);
+  }
+  void add_edges(int l, int t, int r, int b) {
+    if (l >= r || t >= b) return;
+    if (left >= right) {
+      left = l, top = t, right = r, bottom = b;
+      return;
+    }
+    left = std::min(left, l), top = std::min(top, t), right = std::max(right, r), bottom = std::max(bottom, b);
+  }
+  SDL_Rect on_screen(int width, int height) const {
+    const int l = std::max(left, 0), t = std::max(top, 0);
+    const int r = std::min(right, width), b = std::min(bottom, height);
+    if (l >= r || t >= b) return SDL_Rect{0, 0, 0, 0};
+    return SDL_Rect{static_cast<Sint16>(l), static_cast<Sint16>(t), static_cast<Uint16>(r - l),
+                    static_cast<Uint16>(b - t)};
+  }
+};
+
 }  // namespace
 
 SlotKey slot_key(const Sprite& sprite) {
@@ -54,17 +85,25 @@ SlotKey slot_key(const Sprite& sprite) {
 }
 
 bool frame_record_update(FrameRecord* record, const Display& display) {
-  bool changed = record->repaint || !record->drawn;
+  bool whole = record->repaint || !record->drawn;
   const std::uint32_t generation = display.images != nullptr ? display.images->generation : 0;
-  if (generation != record->generation) changed = true;
+  if (generation != record->generation) whole = true;
   record->generation = generation;
+  bool changed = whole;
+  Bounds area{0, 0, 0, 0};
+  if (whole) area.add_edges(0, 0, display.width, display.height);
   for (int i = 0; i < MAX_SPRITES; ++i) {
     const SlotKey key = slot_key(*display.sprites[i]);
     if (key == record->slots[i]) continue;
+    area.add(record->slots[i], display.width, display.height);
+    area.add(key, display.width, display.height);
     record->slots[i] = key;
     changed = true;
   }
   record->repaint = false;
+  record->changed = area.on_screen(display.width, display.height);
+  // A slot that changed without drawing anywhere before or after still counts as a
+  // change (the frame is drawn), over an empty rectangle.
   return changed;
 }
 

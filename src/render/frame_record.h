@@ -28,6 +28,11 @@ struct FrameRecord {
   std::uint32_t generation;  // of the image bank when the frame was drawn
   bool drawn;                // a frame has been drawn and shown
   bool repaint;              // draw the next frame whatever it holds
+  // The part of the screen where the frame frame_record_update last found changed can
+  // differ from the one before it: the whole screen after a repaint, a new picture or a
+  // scaled or turned sprite, else the bounds of the slots that changed, as they were and
+  // as they are. Empty (w or h 0) when nothing changed.
+  SDL_Rect changed;
 };
 
 FrameRecord* frame_record_create();              // none when memory runs out

@@ -2,6 +2,7 @@
 
 #include "render/image_decode.h"
 #include "render/image_runs.h"
+#include "platform/platform.h"
 
 #include <new>
 
@@ -11,6 +12,7 @@ ImageBank* image_bank_create() {
   bank->slots.fill(nullptr);
   bank->runs.fill(nullptr);
   bank->generation = 0;
+  bank->missing_converted.fill(0);
   return bank;
 }
 
@@ -58,10 +60,29 @@ void image_load(ImageBank* bank, int slot, const char* path, SDL_Surface* screen
         screen != nullptr ? SDL_ConvertSurface(loaded, screen->format, SDL_SRCALPHA) : nullptr;
     if (result != loaded) SDL_FreeSurface(loaded);
     held = result;  // none when the conversion failed
+  } else {
+    held = loaded;
+    bank->runs[slot] = runs_for(held);
+  }
+  if (held != nullptr) {
+    bank->missing[slot].clear();
     return;
   }
-  held = loaded;
-  bank->runs[slot] = runs_for(held);
+  bank->missing[slot] = path;
+  bank->missing_converted[slot] = converted;
+  platform_file_wanted(path);
+}
+
+int display_load_missing(Display* display, const char* path) {
+  if (display == nullptr || display->images == nullptr || path == nullptr || path[0] == '\0') return 0;
+  ImageBank* bank = display->images;
+  int filled = 0;
+  for (int slot = 0; slot < MAX_IMAGES; ++slot) {
+    if (bank->missing[slot] != path) continue;
+    image_load(bank, slot, path, display->screen, bank->missing_converted[slot]);
+    if (bank->slots[slot] != nullptr) ++filled;
+  }
+  return filled;
 }
 
 const ImageRuns* image_runs_of(const ImageBank* bank, const SDL_Surface* image) {

@@ -2,6 +2,9 @@
 #include "sound/sound.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -21,6 +24,10 @@ struct SoundBank {
   int log_count;
   SoundLevels levels;
   int levels_set;  // 1 once the mixer's volumes have been changed from those it opened with
+  // The music asked for last when its file could not be loaded, -1 when there is none,
+  // and its repeat count: sound_music_arrived starts it once the file is there.
+  int missing_music;
+  int missing_loops;
 };
 
 SoundBank bank{};
@@ -61,7 +68,13 @@ void music_start(int number, int loops) {
   if (bank.music_paths[number][0] == '\0') return;  // the current music goes on
   free_current_music();
   bank.current_music = Mix_LoadMUS(bank.music_paths[number].data());
-  if (bank.current_music == nullptr) return;  // silence
+  bank.missing_music = -1;
+  if (bank.current_music == nullptr) {  // silence, until the file comes in if it ever does
+    bank.missing_music = number;
+    bank.missing_loops = loops;
+    platform_file_wanted(bank.music_paths[number].data());
+    return;
+  }
   Mix_PlayMusic(bank.current_music, loops);
 }
 
@@ -80,6 +93,7 @@ void apply_levels() {
 
 void sound_open() {
   bank.next_channel = 0;
+  bank.missing_music = -1;
   bank.audio_ok = 1;
   if (Mix_OpenAudio(AUDIO_RATE, AUDIO_S16LSB, AUDIO_CHANNELS, AUDIO_CHUNK) != 0) {
     bank.audio_ok = 0;
@@ -132,7 +146,14 @@ void effect_play(int number) {
 
 void music_stop() {
   log_request(SOUND_REQ_STOP, 0);
+  bank.missing_music = -1;  // a tune that comes in later must not start now
   if (bank.audio_ok) Mix_HaltMusic();
+}
+
+void sound_music_arrived(const char* path) {
+  if (!bank.audio_ok || bank.missing_music < 0 || path == nullptr) return;
+  if (std::strcmp(bank.music_paths[bank.missing_music].data(), path) != 0) return;
+  music_start(bank.missing_music, bank.missing_loops);
 }
 
 void effects_stop() {

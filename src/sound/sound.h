@@ -31,6 +31,11 @@ void music_play_loop(int number);
 void music_play_once(int number);
 void effect_play(int number);
 void music_stop();
+// Call when the music file at path may have come in since a start of it found it
+// missing (the page fetches tunes after the title shows). When it is the piece asked for
+// last and nothing has stopped or replaced it since, it starts now, from the beginning,
+// as it would have then. Not logged: the game asked once.
+void sound_music_arrived(const char* path);
 void effects_stop();
 // Holds the music and every playing effect where they are, and lets them go on; used by
 // the pause, outside the game logic (not logged). Nothing happens while sound is off.

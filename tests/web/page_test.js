@@ -10,13 +10,15 @@
 // the notice's tap pause and resume. A gamepad faked after load starts a run and steers.
 // Stage links play their stage as the simulator does; the editor is worked by mouse on a
 // desktop page and by touch alone on a phone, plays, saves to IndexedDB, downloads and
-// opens files. Offline, a reload still shows the title. The browser reports no error on
-// the way.
-// Usage: node page_test.js --url URL --sim SIM --root REPO --work DIR --shots DIR
+// opens files. Offline, a reload still shows the title. On Fast 4G, offline with the
+// server stopped, and with two copies on one origin: page_network.js. The browser
+// reports no error on the way.
+// Usage: node page_test.js --url URL --sim SIM --root REPO --work DIR --shots DIR [--only network]
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const puppeteer = require('puppeteer-core');
+const network = require('./page_network.js');
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
@@ -51,9 +53,12 @@ function simDataDir(name, ranking) {
   return dir;
 }
 
-// The simulator's screen after the given tick of a script, as a data URL.
-function simFrame(name, ranking, script, tick, extra = []) {
+// The simulator's screen after the given tick of a script, as a data URL. prepare, when
+// given, changes the data folder first (its files are links to the repository's own:
+// replace one, never write through it).
+function simFrame(name, ranking, script, tick, extra = [], prepare = null) {
   const dir = simDataDir(name, ranking);
+  if (prepare) prepare(dir);
   const input = path.join(dir, 'input.txt');
   fs.writeFileSync(input, script);
   const shot = path.join(dir, 'frame.bmp');
@@ -209,6 +214,11 @@ function framesDiffer(a, b) {
 }
 
 async function run(browser) {
+  // --only network: the network and offline checks alone (page_network.js).
+  if (args.only === 'network') {
+    await network(browser, { args, check, pageTools, simFrame, sleep });
+    return;
+  }
   const page = await browser.newPage();
   // 800 x 1000 fits the turned picture at scale 2 (544 x 960).
   await page.setViewport({ width: 800, height: 1000, deviceScaleFactor: 1 });
@@ -408,6 +418,7 @@ async function run(browser) {
   await page.close();
 
   await phone(browser);
+  await network(browser, { args, check, pageTools, simFrame, sleep });
   await gamepad(browser);
   await stageLinks(browser);
   await stageEditing(browser);

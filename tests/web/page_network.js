@@ -1,0 +1,276 @@
+'use strict';
+// The page over a phone's network and without one, each on a server of its own (a fresh
+// origin, so a first visit really is one) that the test can stop:
+// - On Chromium's "Fast 4G": the loading screen's bar moves and Emscripten's own status
+//   line never shows; the title comes before the last tune; a run started at once plays
+//   stage 1 as the simulator does.
+// - Offline: after a first visit in which every piece arrived, the server is stopped and
+//   the page reloaded; a run reaches stage 2 and shows it as the simulator does, picture
+//   and all.
+// - Two copies of the site on one origin (/a/ and /b/, different builds): each keeps
+//   its own offline copy, and each build's cache holds its whole build.
+const fs = require('fs');
+const path = require('path');
+const { spawn, execFileSync } = require('child_process');
+
+// Chromium's "Fast 4G" profile, as DevTools defines it.
+const FAST_4G = { offline: false, latency: 60 * 2.75, downloadThroughput: 9e6 / 8 * 0.9,
+  uploadThroughput: 1.5e6 / 8 * 0.9 };
+const START_MASK = 16;
+
+// web/serve.py on a free port over folder; resolves to { url, stop() }.
+function serve(root, folder) {
+  return new Promise((resolve, reject) => {
+    const child = spawn('python3', [path.join(root, 'web', 'serve.py'), '0', folder], { stdio: ['ignore', 'pipe', 'ignore'] });
+    let out = '';
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const url = /http:\/\/127\.0\.0\.1:\d+\//.exec(out);
+      if (url) resolve({ url: url[0], stop: () => new Promise((done) => {
+        if (child.exitCode !== null || child.signalCode !== null) return done();
+        child.once('exit', done);
+        child.kill('SIGTERM');
+      }) });
+    });
+    child.once('exit', () => reject(new Error('web/serve.py ended: ' + out)));
+  });
+}
+
+// Every file of a site folder, as the site names it, except the worker itself.
+function siteFiles(site) {
+  const out = [];
+  const walk = (dir, prefix) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      if (entry.isDirectory()) walk(path.join(dir, entry.name), prefix + entry.name + '/');
+      else if (prefix + entry.name !== 'sw.js') out.push(prefix + entry.name);
+    }
+  };
+  walk(site, '');
+  return out.sort();
+}
+
+// What the offline copy of the page's scope holds: { name: cache name, files: [...] }
+// per cache of this origin that holds files under the scope.
+const cachedFiles = (page) => page.evaluate(async () => {
+  const scope = new URL('./', location.href).href;
+  const out = [];
+  for (const name of await caches.keys()) {
+    const cache = await caches.open(name);
+    const files = (await cache.keys()).map((r) => r.url).filter((u) => u.startsWith(scope))
+      .map((u) => u.slice(scope.length));
+    out.push({ name, files: files.sort() });
+  }
+  return out;
+});
+
+// A phone held upright, touch only.
+const PHONE = {
+  viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Mobile Safari/537.36',
+};
+
+module.exports = async function network(browser, { args, check, pageTools, simFrame, sleep }) {
+  const site = path.join(args.root, 'build-web', 'site');
+  const all = siteFiles(site);
+
+  // Fast 4G, a phone, a first visit.
+  {
+    const server = await serve(args.root, site);
+    const page = await browser.newPage();
+    await page.emulate(PHONE);
+    const client = await page.createCDPSession();
+    await client.send('Network.enable');
+    await client.send('Network.emulateNetworkConditions', FAST_4G);
+    // What the loading screen shows, every change of it, from the first byte of the page.
+    await page.evaluateOnNewDocument(() => {
+      window.zelqSeen = { widths: [], texts: [] };
+      const look = () => {
+        const fill = document.getElementById('bar-fill');
+        const status = document.getElementById('status');
+        if (fill) {
+          const width = fill.style.width || '0%';
+          if (window.zelqSeen.widths[window.zelqSeen.widths.length - 1] !== width) window.zelqSeen.widths.push(width);
+        }
+        const text = document.body ? document.body.innerText : '';
+        if (text && !window.zelqSeen.texts.includes(text)) window.zelqSeen.texts.push(text);
+      };
+      new MutationObserver(look).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    });
+    const t = pageTools(page);
+    await page.goto(server.url);
+    await t.waitTitle(3);
+    const atTitle = await page.evaluate(() => ({
+      seen: window.zelqSeen,
+      loadingHidden: document.getElementById('loading').hidden,
+      tunes: performance.getEntriesByType('resource').filter((e) => /\.ogg$/.test(e.name) && e.responseEnd > 0)
+        .map((e) => e.name.replace(/.*\//, '')),
+      left: Module.zelqStreamLeft,
+      bytes: performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'))
+        .filter((e) => e.responseEnd <= Module.zelqTitleAt).reduce((sum, e) => sum + e.transferSize, 0),
+    }));
+    console.log(`info: Fast 4G: ${(atTitle.bytes / 1048576).toFixed(2)} MiB fetched before the title`);
+    const widths = atTitle.seen.widths.map(parseFloat);
+    check('on Fast 4G the loading screen\'s bar moves, then gives way to the title',
+      widths.some((w) => w > 0 && w < 100) && new Set(widths).size >= 3 && atTitle.loadingHidden, atTitle.seen.widths.join(' '));
+    check('on Fast 4G Emscripten\'s own status text never shows',
+      !atTitle.seen.texts.some((text) => /Downloading|Preparing|Running\.\.\./.test(text)),
+      atTitle.seen.texts.filter((text) => /Downloading|Preparing|Running/.test(text)).join(' | '));
+    check('on Fast 4G the title shows before the last tune has come',
+      !atTitle.tunes.includes('bgm11.ogg') && atTitle.left > 0, `tunes in: ${atTitle.tunes.join(' ')}; ${atTitle.left} pieces to come`);
+
+    // A run started at once: stage 1 as the simulator plays it, its picture and all.
+    const ranking = await t.pageRanking();
+    await t.waitTitle(10);
+    await t.tap('z');
+    await t.waitTicks(257);
+    await t.matches('on Fast 4G a run started at once plays stage 1 as the simulator does', await t.shoot('fast4g-stage'),
+      simFrame('sim-fast4g-stage', ranking, `9 0\n1 ${START_MASK}\n`, 10 + 250));
+    check('no error on Fast 4G', t.problems.length === 0, t.problems.join(' | '));
+    await page.close();
+    await server.stop();
+  }
+
+  // Offline, the server stopped: a run reaches stage 2 with its picture.
+  {
+    const server = await serve(args.root, site);
+    const page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 1000, deviceScaleFactor: 1 });
+    const t = pageTools(page);
+    await page.goto(server.url);
+    await t.waitTitle(3);
+    // Every piece arrived and the offline copy holds every file of the build.
+    const deadline = Date.now() + 120000;
+    let held = [];
+    while (Date.now() < deadline) {
+      const left = await page.evaluate(() => Module.zelqStreamLeft);
+      held = (await cachedFiles(page)).filter((c) => c.name.startsWith('zelq-block '));
+      if (left === 0 && held.length === 1 && all.every((f) => held[0].files.includes(f))) break;
+      await sleep(250);
+    }
+    check('after a first visit the offline copy holds every file of the build, the page itself too',
+      held.length === 1 && all.every((f) => held[0].files.includes(f)) && held[0].files.includes(''),
+      held.map((c) => `${c.name}: ${all.filter((f) => !c.files.includes(f)).join(' ') || 'all'}`).join('; '));
+    await server.stop();
+    await page.reload();
+    await t.waitTitle(10);
+    // An empty first stage is cleared as it starts, so the run gets to stage 2 at once.
+    await page.evaluate(() => FS.writeFile('/data/block_01.dat', '00000000\n'));
+    const ranking = await t.pageRanking();
+    // The second press comes once stage 1 has started, and so is cleared.
+    await t.tap('z');
+    await t.waitTicks(200);
+    await t.tap('z');
+    await t.waitTicks(257);
+    const frame = simFrame('sim-offline-stage2', ranking, `9 0\n1 ${START_MASK}\n199 0\n1 ${START_MASK}\n`, 10 + 200 + 250,
+      [], (data) => {
+        const layout = path.join(data, 'data', 'block_01.dat');
+        fs.unlinkSync(layout);
+        fs.writeFileSync(layout, '00000000\n');
+      });
+    await t.matches('offline, with the server stopped, a run reaches stage 2 and shows it with its picture',
+      await t.shoot('offline-stage2'), frame);
+    check('no error offline', t.problems.length === 0, t.problems.join(' | '));
+    await page.close();
+  }
+
+  // Two copies on one origin, of two builds: /a/ and /b/ (the same site with one file
+  // changed, and so its own version).
+  {
+    const root = path.join(args.work, 'two-copies');
+    fs.mkdirSync(root, { recursive: true });
+    // A copy of the site as another build: one file changed, the worker's version and
+    // digests written again as the build writes them.
+    const build = (copy, mark) => {
+      const dir = path.join(root, copy);
+      if (!fs.existsSync(dir)) fs.cpSync(site, dir, { recursive: true, dereference: true });
+      if (mark) fs.appendFileSync(path.join(dir, 'index.html'), `<!-- ${mark} -->\n`);
+      execFileSync('cmake', [`-DSOURCE=${path.join(args.root, 'web', 'sw.js')}`, `-DSITE=${dir}`,
+        '-P', path.join(args.root, 'web', 'site_version.cmake')]);
+    };
+    build('a', '');
+    build('b', 'the other copy');
+    const server = await serve(args.root, root);
+    const page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 1000, deviceScaleFactor: 1 });
+    const t = pageTools(page);
+    const visit = async (copy) => {
+      await page.goto(server.url + copy + '/');
+      await t.waitTitle(3);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const until = Date.now() + 120000;
+      while (Date.now() < until && (await page.evaluate(() => Module.zelqStreamLeft)) !== 0) await sleep(250);
+      await sleep(500);
+    };
+    await visit('a');
+    await visit('b');
+    const caches = (await page.evaluate(() => caches.keys())).filter((n) => n.startsWith('zelq-block'));
+    const scoped = (copy) => caches.filter((n) => n.startsWith(`zelq-block ${server.url}${copy}/ `));
+    check('two copies on one origin each keep their own offline copy',
+      scoped('a').length === 1 && scoped('b').length === 1, caches.join(' | '));
+    const whole = await page.evaluate(async (names, files) => {
+      const out = {};
+      for (const name of names) {
+        const cache = await caches.open(name);
+        const scope = name.split(' ')[1];
+        out[name] = [];
+        for (const f of files) if (!(await cache.match(scope + f))) out[name].push(f);
+      }
+      return out;
+    }, caches, all);
+    check('each copy\'s cache holds its whole build, zelq-block.wasm too',
+      Object.values(whole).length === 2 && Object.values(whole).every((missing) => missing.length === 0), JSON.stringify(whole));
+
+    // A new build of /a/ while a page of the old one is open: it waits, and the open page
+    // keeps being served the old build whole.
+    await page.goto(server.url + 'a/');
+    await t.waitTitle(3);
+    build('a', 'a new build');
+    const update = await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      let changed = false;
+      navigator.serviceWorker.addEventListener('controllerchange', () => { changed = true; });
+      await page_update(registration);
+      async function page_update(r) {
+        await r.update();
+        const worker = r.installing || r.waiting;
+        if (worker && worker.state !== 'installed') {
+          await new Promise((resolve) => worker.addEventListener('statechange', () => {
+            if (worker.state !== 'installing') resolve();
+          }));
+        }
+      }
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      return { waiting: !!registration.waiting, changed };
+    }).catch((e) => ({ error: String(e) }));
+    check('a new build waits while a page of the old one is open, and never takes it over',
+      update.waiting === true && update.changed === false, JSON.stringify(update));
+
+    // A server caught half-way through an update: /c/'s worker is of a new build, but one
+    // of the files it caches is still another build's. No offline copy is made of that mix.
+    build('c', 'half updated');
+    fs.appendFileSync(path.join(root, 'c', 'icon-512.png'), 'another build\'s bytes');
+    await page.goto(server.url + 'c/');
+    await t.waitTitle(3);
+    await sleep(3000);
+    const half = await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      const out = { active: !!(registration && registration.active), data: [] };
+      for (const name of await caches.keys()) {
+        if (name.includes('/c/') && await (await caches.open(name)).match('icon-512.png')) out.data.push(name);
+      }
+      return out;
+    });
+    check('a server half-way through an update gives no offline copy of the mix',
+      !half.active && half.data.length === 0, JSON.stringify(half));
+    await server.stop();
+    // Both start with the server gone.
+    for (const copy of ['a', 'b']) {
+      await page.goto(server.url + copy + '/').catch(() => {});
+      const ok = await page.waitForFunction(() => window.Module && Module.zelqTicks >= 3, { timeout: 30000 })
+        .then(() => true, () => false);
+      check(`offline, copy /${copy}/ starts from its own offline copy`, ok);
+    }
+    check('no error with two copies', t.problems.length === 0, t.problems.join(' | '));
+    await page.close();
+  }
+};
