@@ -10,6 +10,7 @@
 #include "app/frame_loop.h"
 #include "app/game_setup.h"
 #include "app/options.h"
+#include "app/press_hint.h"
 #include "app/recording.h"
 #include "app/stage_source.h"
 #include "app/startup.h"
@@ -31,6 +32,7 @@ struct Game {
   GameFlow* flow;
   Editor* editor;  // --edit: the editor runs in place of the game flow
   TickInput input;
+  int hints;       // --hints: the waiting stage's hint over the picture
 };
 
 std::uint32_t hook_now(void*) { return SDL_GetTicks(); }
@@ -48,7 +50,14 @@ int hook_quit_requested(void* ctx) {
   return input_quit_requested() != 0 || tick_input_replay_over(&game->input) != 0 ||
          (game->editor != nullptr && game->editor->quit != 0);
 }
-void hook_present(void* ctx) { display_present(static_cast<Game*>(ctx)->display); }
+void hook_present(void* ctx) {
+  Game* game = static_cast<Game*>(ctx);
+  if (game->hints != 0) {
+    const GameFlow* played = game->editor != nullptr ? game->editor->play : game->flow;
+    display_set_hint(game->display, press_hint(played, 0));
+  }
+  display_present(game->display);
+}
 
 // --help, --version, --print-paths and a bad command line end the program before SDL
 // starts; returns the exit status then, or -1 to go on.
@@ -165,6 +174,7 @@ int main(int argc, char** argv) {
   if (source == STAGE_SOURCE_SET) gameflow_use_set(game.flow, &set);
   game.input.view = &game.display->view;  // follows every view change
   game.input.mouse = options.input.no_mouse ? 0 : 1;
+  game.hints = options.hints == 1 ? 1 : 0;
   game.input.recording = recording;
   if (!options.input.replay_path.empty()) {
     game.input.replay = &replay;
