@@ -23,7 +23,10 @@ async function main() {
     args: ['--no-sandbox', '--autoplay-policy=user-gesture-required', '--mute-audio'],
   });
   try {
-    for (const part of [storage, openBytes, links, scales, pauseKey, tapSlop]) await part(browser);
+    const only = process.env.ZELQ_WEB_ONLY;  // some parts by name, while working on them
+    for (const part of [storage, openBytes, links, scales, pauseKey, tapSlop]) {
+      if (!only || only.split(',').includes(part.name)) await part(browser);
+    }
   } finally {
     await browser.close();
   }
@@ -110,10 +113,10 @@ async function storage(browser) {
   check('no error in the storage page\'s console', t.problems.length === 0, t.problems.join(' | '));
   await page.close();
 
-  // Without IndexedDB (a private window, a failed mount) nothing is saved either.
+  // Where IndexedDB refuses to open (a private window) nothing is saved either.
   const bare = await desktopPage(browser);
   await bare.page.evaluateOnNewDocument(() => {
-    Object.defineProperty(window, 'indexedDB', { value: undefined });
+    IDBFactory.prototype.open = function () { throw new DOMException('a private window', 'InvalidStateError'); };
   });
   await bare.page.goto(args.url + '#edit');
   await bare.t.waitTitle(10);
@@ -122,7 +125,7 @@ async function storage(browser) {
   await bare.page.click('#zelq-save');
   await bare.t.waitTicks(5);
   const bareAfter = await bare.page.evaluate(() => ({ unsaved: Module.zelqEditorUnsaved, kept: Module.zelqStageKept }));
-  check('without IndexedDB a Save is not called saved', bareAfter.unsaved === true && bareAfter.kept === -1,
+  check('where IndexedDB cannot open, a Save is not called saved', bareAfter.unsaved === true && bareAfter.kept === -1,
     JSON.stringify(bareAfter));
   await bare.page.close();
 }
@@ -165,7 +168,7 @@ async function links(browser) {
       .catch(() => {});
     await t.waitTitle(10);
     check(`after ${hash} a new link pasted in is followed`,
-      await page.evaluate(() => Module.zelqLink.mode === 'play' && Module.zelqLink.code === '1'));
+      await page.evaluate(() => !!Module.zelqLink && Module.zelqLink.mode === 'play' && Module.zelqLink.code === '1'));
   }
   const CODE = '1.22.333';
   await page.goto('about:blank');
@@ -228,8 +231,10 @@ async function pauseKey(browser) {
   const { page, t } = await desktopPage(browser);
   await page.goto(args.url);
   await t.waitTitle(10);
-  await t.tap('p');
-  await sleep(100);
+  // Held until the game has seen it: once paused, no tick runs to count.
+  await page.keyboard.down('p');
+  await page.waitForFunction(() => document.body.classList.contains('paused'), { timeout: 5000 }).catch(() => {});
+  await page.keyboard.up('p');
   const at = await t.ticks();
   await sleep(400);
   check('P pauses the page', (await t.ticks()) === at &&
