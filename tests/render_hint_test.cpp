@@ -39,14 +39,6 @@ TEST(PressHint, OnlyAClearedStageWithEveryBallHomeAndItsBannerGoneWaits) {
   EXPECT_STREQ(press_hint(nullptr, 0), "");
 }
 
-std::vector<Uint32> pixels_of(const SDL_Surface* s) {
-  std::vector<Uint32> out;
-  for (int y = 0; y < s->h; ++y) {
-    for (int x = 0; x < s->w; ++x) out.push_back(get_pixel(s, x, y));
-  }
-  return out;
-}
-
 struct HintView {
   View view;
   int read_upright;

@@ -24,14 +24,6 @@ SDL_Surface* make_pattern() {
   return s;
 }
 
-std::vector<Uint32> pixels_of(const SDL_Surface* s) {
-  std::vector<Uint32> out;
-  for (int y = 0; y < s->h; ++y) {
-    for (int x = 0; x < s->w; ++x) out.push_back(get_pixel(s, x, y));
-  }
-  return out;
-}
-
 bool inside(const SDL_Rect& r, int x, int y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
 
 class NoticeTest : public ::testing::TestWithParam<View> {
