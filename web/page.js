@@ -74,7 +74,7 @@ fitCanvas();
 var touchFirst = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
 if (touchFirst) {
   document.getElementById('help').textContent =
-    'Slide a finger to steer; tap to start and launch; the Pause button pauses.';
+    'Slide a finger to steer; tap to start and launch.';
   document.getElementById('paused').textContent = 'Paused. Tap here to play on.';
 }
 

@@ -243,7 +243,7 @@ async function pauseKey(browser) {
   await t.waitTicks(5).catch(() => {});
   check('P again plays on', (await t.ticks()) > at &&
     !(await page.evaluate(() => document.body.classList.contains('paused'))));
-  check('the help line names the Pause button', (await page.$eval('#help', (e) => e.textContent)).includes('Pause'));
+  check('the help line names P and the Pause button', (await page.$eval('#help', (e) => e.textContent)).includes('P or Pause pauses'));
   await page.close();
 }
 

@@ -601,7 +601,7 @@ async function stageLinks(browser) {
     .filter((b) => b.getClientRects().length > 0).map((b) => b.textContent));
   check('the editor\'s controls are in the bar, the page\'s own last (no Pause)',
     JSON.stringify(controls.slice(0, 8)) === JSON.stringify(['Play', 'Undo', 'Redo', 'Save', 'Share', 'Download', 'Open', 'Close']) &&
-    controls.slice(8).every((label) => ['Full screen', 'Whole pixels', 'Mute'].includes(label)), controls.join(', '));
+    controls.slice(8).every((label) => ['Full screen', 'Sharp', 'Mute'].includes(label)), controls.join(', '));
   await t.clearOfPicture('at 800 x 1000 the editor\'s controls do not cover the picture');
   await tap('5');
   await waitTicks(3);
