@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 // RGBA byte order in memory, the layout of the sprite sheet as stored.
 #if SDL_BYTEORDER == SDL_BIG_ENDIAN
@@ -23,6 +24,15 @@ inline Uint32 get_pixel(const SDL_Surface* s, int x, int y) {
   Uint32 v = 0;
   std::memcpy(&v, static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4, 4);
   return v;
+}
+
+// Every pixel of s, row by row.
+inline std::vector<Uint32> pixels_of(const SDL_Surface* s) {
+  std::vector<Uint32> out;
+  for (int y = 0; y < s->h; ++y) {
+    for (int x = 0; x < s->w; ++x) out.push_back(get_pixel(s, x, y));
+  }
+  return out;
 }
 
 inline void put_pixel(SDL_Surface* s, int x, int y, Uint32 v) {

@@ -24,14 +24,6 @@ SDL_Surface* make_pattern() {
   return s;
 }
 
-std::vector<Uint32> pixels_of(const SDL_Surface* s) {
-  std::vector<Uint32> out;
-  for (int y = 0; y < s->h; ++y) {
-    for (int x = 0; x < s->w; ++x) out.push_back(get_pixel(s, x, y));
-  }
-  return out;
-}
-
 bool inside(const SDL_Rect& r, int x, int y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
 
 class NoticeTest : public ::testing::TestWithParam<View> {
@@ -56,7 +48,7 @@ TEST_P(NoticeTest, ShownOverThePictureThenGoneWithoutATrace) {
   display_set_notice(display, "MUSIC 70");
   display_present(display);
   SDL_Surface* window = display->window;
-  const SDL_Rect box = view_notice_rect(display->view, "MUSIC 70");
+  const SDL_Rect box = view_notice_rect(display->view, "MUSIC 70", display->view.turn);
   const Uint32 white = SDL_MapRGB(window->format, 255, 255, 255);
   const Uint32 black = SDL_MapRGB(window->format, 0, 0, 0);
   auto count_ink = [&](int* whites, int* blacks, int* outside_changed, const std::vector<Uint32>& ref) {
@@ -113,7 +105,7 @@ TEST(Notice, PausedPictureShowsItAndTheWaitCountsItDown) {
   ASSERT_NE(display, nullptr);
   display_set_notice(display, "MUTE");
   display_present_paused(display);
-  const SDL_Rect box = view_notice_rect(display->view, "MUTE");
+  const SDL_Rect box = view_notice_rect(display->view, "MUTE", display->view.turn);
   int whites = 0;
   for (int y = box.y; y < box.y + box.h; ++y) {
     for (int x = box.x; x < box.x + box.w; ++x) {
@@ -126,6 +118,44 @@ TEST(Notice, PausedPictureShowsItAndTheWaitCountsItDown) {
   EXPECT_EQ(ended, 1);
   EXPECT_EQ(display_notice_age(display), 0);
   display_destroy(display);
+}
+
+// The page shows the landscape window turned upright with CSS. Its notice, turned with
+// the window, is the desktop upright view's picture pixel for pixel.
+TEST(Notice, ReadUprightOnALandscapeWindowAsTheUprightViewShowsIt) {
+  SdlSession sdl;
+  ASSERT_TRUE(sdl.ok());
+  SDL_Surface* sheet = make_pattern();
+  auto shown_upright = [&](const View& view, int read_upright) {
+    Display* display = display_create_with_view(480, 272, 32, view);
+    EXPECT_NE(display, nullptr);
+    std::vector<Uint32> upright;
+    if (display == nullptr) return upright;
+    display_set_read_upright(display, read_upright);
+    sprite_put(display, 0, -1, SpriteRect{0, 0, 480, 272, 0, 0})->image = sheet;
+    display_present(display);
+    display_set_notice(display, "MUSIC 90");
+    display_present(display);
+    // The window as the player sees it: upright picture pixel (u, v) of a landscape
+    // window is window pixel (479 - v, u).
+    const SDL_Surface* w = display->window;
+    for (int v = 0; v < FRAME_WIDTH; ++v) {
+      for (int u = 0; u < FRAME_HEIGHT; ++u) {
+        upright.push_back(view.turn == VIEW_UPRIGHT ? get_pixel(w, u, v) : get_pixel(w, FRAME_WIDTH - 1 - v, u));
+      }
+    }
+    display_destroy(display);
+    return upright;
+  };
+  const std::vector<Uint32> desktop = shown_upright(view_windowed(VIEW_UPRIGHT, 1), 0);
+  const std::vector<Uint32> page = shown_upright(view_default(), 1);
+  ASSERT_EQ(desktop.size(), page.size());
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < desktop.size(); ++i) differ += desktop[i] != page[i];
+  EXPECT_EQ(differ, 0u);
+  // and not merely the same picture without a notice
+  EXPECT_NE(page, shown_upright(view_default(), 0));
+  SDL_FreeSurface(sheet);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 var canvas = document.getElementById('canvas');
 var statusLine = document.getElementById('status');
 var GAME_W = 480, GAME_H = 272;  // the game's frame, shown turned: 272 across, 480 high
-var TAP_SLOP_CSS = 10;           // the tap rule's distance, in page pixels
+// A whole scale that fills less than this share of the room gives way to the scale that
+// fills it, unless the player asked for whole pixels only.
+var ROOM_FILL = 0.8;
+var WHOLE_PIXELS_KEY = 'zelq-block-whole-pixels';
 
 var Module = {
   // The game draws off the page; every finished frame is copied to the page's canvas.
@@ -48,14 +51,24 @@ function stopped(text) {
 }
 window.addEventListener('error', function (event) { stopped('The game stopped: ' + event.message); });
 
-// The largest scale at which the turned picture fits the safe area above the bar, in
-// whole device pixels, centred, its corner on a device pixel so that it stays sharp.
+// The page setting, kept in the browser where it lets the page keep anything.
+var wholeOnly = false;
+try {
+  wholeOnly = window.localStorage.getItem(WHOLE_PIXELS_KEY) == 'yes';
+} catch (e) {}
+
+// The turned picture in the safe area above the bar, centred: at the largest whole
+// number of device pixels per frame pixel, its corner on a device pixel so that it stays
+// sharp; where that leaves much of the room empty (a desktop browser's wide window), at
+// the scale that fills it, still without smoothing.
 function fitCanvas() {
   var ratio = window.devicePixelRatio || 1;
   var safe = document.getElementById('safe').getBoundingClientRect();
   var bar = document.getElementById('bar').offsetHeight;
   var width = safe.width, height = safe.height - bar;
-  var scale = Math.max(1, Math.floor(Math.min(width * ratio / GAME_H, height * ratio / GAME_W)));
+  var fills = Math.min(width * ratio / GAME_H, height * ratio / GAME_W);
+  var scale = Math.max(1, Math.floor(fills));
+  if (scale < fills * ROOM_FILL && !wholeOnly) scale = fills;
   var left = Math.round((safe.left + width / 2) * ratio - GAME_H * scale / 2);
   var top = Math.round((safe.top + height / 2) * ratio - GAME_W * scale / 2);
   // The canvas is laid out landscape and turned about its centre.
@@ -67,8 +80,10 @@ function fitCanvas() {
   canvas.dataset.scale = scale;
   canvas.dataset.left = left;
   canvas.dataset.top = top;
+  // The game maps fingers by its own rules (its scale cap, its tap distance): it gets the
+  // scale and the device pixels per page pixel in 1/1024.
   if (Module.zelqGame) {
-    Module._zelq_layout(Module.zelqGame, scale, left, top, Math.round(TAP_SLOP_CSS * ratio));
+    Module._zelq_layout(Module.zelqGame, Math.round(scale * 1024), left, top, Math.round(ratio * 1024));
   }
 }
 window.addEventListener('resize', fitCanvas);
@@ -82,6 +97,21 @@ if (touchFirst) {
     'Slide a finger to steer; tap to start and launch.';
   document.getElementById('paused').textContent = 'Paused. Tap here to play on.';
 }
+
+// "Sharp, whole pixels only": the picture keeps a whole scale however much room is left.
+var wholeButton = document.getElementById('whole-button');
+wholeButton.setAttribute('aria-pressed', String(wholeOnly));
+wholeButton.addEventListener('click', function () {
+  wholeOnly = !wholeOnly;
+  try {
+    window.localStorage.setItem(WHOLE_PIXELS_KEY, wholeOnly ? 'yes' : 'no');
+  } catch (e) {
+    console.warn('ZELQ block: the page setting could not be kept: ' + e);
+  }
+  wholeButton.setAttribute('aria-pressed', String(wholeOnly));
+  wholeButton.blur();  // the keys go back to the game
+  fitCanvas();
+});
 document.addEventListener('keydown', function () { document.body.classList.add('played'); });
 
 // Fingers and the mouse go to the game as they happen, in device pixels, except on the

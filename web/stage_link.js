@@ -7,11 +7,22 @@
 // src/input/edit_touch.h); this file only moves text between the page and Module.
 'use strict';
 (function () {
-  var hash = decodeURIComponent(location.hash.replace(/^#/, ''));
+  // The address is outside input: a bad escape in it is a broken link like any bad
+  // code, said on the status line once the page is up, and the page goes on.
+  var hash = location.hash.replace(/^#/, '');
+  var badEscape = '';
+  try {
+    hash = decodeURIComponent(hash);
+  } catch (e) {
+    badEscape = 'a broken %-escape in the address';
+  }
   var match = /^(stage|edit)(?:=(.*))?$/.exec(hash);
   var mode = match ? (match[1] == 'stage' ? 'play' : 'edit') : '';
   var code = match && match[2] ? match[2] : '';
-  Module.zelqLink = {mode: mode, code: code};
+  // The mode stays (Edit on a broken #edit link still opens the editor); the code is
+  // not handed to the game.
+  if (badEscape) code = '';
+  Module.zelqLink = {mode: badEscape && mode == 'play' ? '' : mode, code: code};
 
   var page = location.href.split('#')[0];
   var leaving = false;
@@ -101,7 +112,14 @@
       picker.addEventListener('change', function () {
         var file = picker.files[0];
         if (!file) return;
-        file.text().then(function (text) { Module.zelqOpenText = text; });
+        // The file's bytes as they are, as the desktop reads a layout file: no text
+        // decoding, and a NUL ends nothing but its own line's cells. The loader never
+        // reads further than the first bytes; one more tells a longer file apart.
+        file.slice(0, Module.zelqLayoutReadBytes || file.size).arrayBuffer().then(function (bytes) {
+          Module.zelqOpenBytes = new Uint8Array(bytes);
+        }, function (e) {
+          Module.zelqLinkBroken('the picked file could not be read: ' + e);
+        });
         picker.value = '';
       });
       document.body.appendChild(picker);
@@ -151,6 +169,7 @@
     Module.setStatus(brokenText);
   };
   Module.zelqEditorClosed = function () { go(''); };
+  if (badEscape) Module.zelqLinkBroken(badEscape);
 
   if (document.body) build(); else document.addEventListener('DOMContentLoaded', build);
 })();

@@ -15,14 +15,17 @@
 #include "app/frame_loop.h"
 #include "app/run_switch.h"
 #include "app/game_setup.h"
+#include "app/press_hint.h"
 #include "flow/editor.h"
 #include "flow/gameflow.h"
 #include "flow/stage_set.h"
 #include "input/edit_touch.h"
 #include "input/input.h"
+#include "input/page_track.h"
 #include "input/touch.h"
 #include "render/display.h"
 #include "sound/sound.h"
+#include "stage/layout_text.h"
 #include "stage/stage_play.h"
 #include "web_platform.h"
 #include "web_stage_link.h"
@@ -48,7 +51,9 @@ struct WebGame {
   int fresh_resume;  // resumed since the last tick: the click that brought the focus back
                      // is not a game button
   int playing;       // a run is under way, as last told to the page
+  int touch_first;   // the page's main pointer is a finger
   TouchState touch;  // fingers and the mouse over the page
+  PageTrack page_track;  // where the page shows the picture, for the pointers
   StageSet link_set;     // the stage a "#stage=" link plays
   int link_run_ended;    // 1 once the page was told the linked stage's run is over
   Editor* editor;        // "#edit": the editor runs in place of the game flow
@@ -110,7 +115,12 @@ int hook_tick(void* ctx, std::int32_t tick) {
   return run_switch_tick(&static_cast<WebGame*>(ctx)->run, tick, SDL_GetTicks());
 }
 int hook_quit_requested(void* ctx) { return run_switch_over(&static_cast<WebGame*>(ctx)->run); }
-void hook_present(void* ctx) { display_present(static_cast<WebGame*>(ctx)->display); }
+// The page always says what a cleared stage waits for: a tap where fingers come first.
+void hook_present(void* ctx) {
+  auto* game = static_cast<WebGame*>(ctx);
+  display_set_hint(game->display, press_hint(played_flow(game), game->touch_first));
+  display_present(game->display);
+}
 
 void set_paused(WebGame* game, int hidden, int blurred, int asked) {
   const int was_paused = paused(game);
@@ -161,8 +171,8 @@ EM_BOOL on_focus(int, const EmscriptenFocusEvent*, void* data) {
 
 // The volume and mute keys and the page's mute button act as on the desktop, and the
 // levels are kept in the browser for the next visit.
-void handle_sound_keys(WebGame* game) {
-  const std::uint32_t requests = run_switch_requests(&game->run, input_take_requests()) & SOUND_KEYS;
+void handle_sound_keys(WebGame* game, std::uint32_t requests) {
+  requests &= SOUND_KEYS;
   if (requests == 0) return;
   const SoundLevels levels = sound_keys_apply(sound_levels(), requests);
   sound_set_levels(levels);
@@ -201,9 +211,16 @@ void follow_editor_play(WebGame* game) {
 // the place of the stage shown as one change: Undo brings the player's own back, and
 // only Save keeps it.
 void open_picked_file(WebGame* game) {
-  if (EM_ASM_INT({ return typeof Module.zelqOpenText == 'string' ? 1 : 0; }) == 0) return;
-  const std::string text = emscripten_run_script_string("Module.zelqOpenText");
-  EM_ASM({ Module.zelqOpenText = undefined; });
+  const int size = EM_ASM_INT({
+    var bytes = Module.zelqOpenBytes;
+    return bytes instanceof Uint8Array ? Math.min(bytes.length, $0) : -1;
+  }, static_cast<int>(LAYOUT_TEXT_MAX_BYTES + 1));
+  if (size < 0) return;
+  std::string text(static_cast<std::size_t>(size), '\0');
+  EM_ASM({
+    HEAPU8.set(Module.zelqOpenBytes.subarray(0, $1), $0);
+    Module.zelqOpenBytes = undefined;
+  }, text.data(), size);
   const StageLayout layout = layout_parse_text(text.data(), text.size());
   editor_replace_layout(game->editor, layout,
                         layout_text_is_standard(text.data(), text.size())
@@ -264,9 +281,30 @@ void take_arrivals(WebGame* game) {
   }
 }
 
+// P or Pause (the pause action), as on the desktop: pauses a game or the editor's F5
+// run; editing has no clock to stop.
+int wants_pause(const WebGame* game, std::uint32_t requests) {
+  return (requests & INPUT_REQ_PAUSE) != 0 && !editing(game) ? 1 : 0;
+}
+
+// A pause the player asked for still reads the keys, as the desktop's does: P again or a
+// start button plays on. One lost with the focus or the tab waits for them to come back.
+void run_paused_frame(WebGame* game) {
+  if (game->hidden || game->blurred) return;
+  input_poll();
+  const std::uint32_t requests = run_switch_requests(&game->run, input_take_requests());
+  handle_sound_keys(game, requests);
+  if (wants_pause(game, requests) || (input_pressed(0) & BTN_START_MASK) != 0) {
+    set_paused(game, game->hidden, game->blurred, 0);
+  }
+}
+
 void run_frame(void* data) {
   auto* game = static_cast<WebGame*>(data);
-  if (paused(game)) return;
+  if (paused(game)) {
+    run_paused_frame(game);
+    return;
+  }
   // Browsers let a page make sound only once the player has pressed a key or clicked
   // in it, and opening audio is slow on a first visit; so sound is opened then, before
   // the tick that sees the key. The game's sound requests are the same either way.
@@ -284,7 +322,9 @@ void run_frame(void* data) {
   // A page cannot close its own tab, so Escape and Q only cut the batch short, as
   // they do on the desktop, and the game goes on.
   frame_loop_step(&game->loop, hooks);
-  handle_sound_keys(game);
+  const std::uint32_t requests = run_switch_requests(&game->run, input_take_requests());
+  handle_sound_keys(game, requests);
+  if (wants_pause(game, requests)) set_paused(game, game->hidden, game->blurred, 1);
   game->fresh_resume = 0;
   const int was_idle = game->idle.idle;
   const int drawn = web_take_frame_drawn();
@@ -326,7 +366,8 @@ EMSCRIPTEN_KEEPALIVE void zelq_pointer(WebGame* game, int kind, int device, int 
   if (game == nullptr || paused(game)) return;
   if (kind < TOUCH_DOWN || kind > TOUCH_LEAVE || device < TOUCH_FINGER || device > TOUCH_MOUSE) return;
   if (kind == TOUCH_DOWN && game->fresh_resume) return;
-  const TouchEvent event{static_cast<TouchEventKind>(kind), static_cast<TouchKind>(device), id, x, y, ms};
+  const ViewPoint at = page_track_point(game->page_track, x, y);
+  const TouchEvent event{static_cast<TouchEventKind>(kind), static_cast<TouchKind>(device), id, at.x, at.y, ms};
   if (editing(game)) {
     edit_touch_event(&game->edit_touch, event, button);
   } else {
@@ -350,13 +391,14 @@ EMSCRIPTEN_KEEPALIVE void zelq_editor_button(WebGame* game, int which) {
   game->page_keys[game->page_key_count++] = key;
 }
 
-// Where the page shows the upright picture: whole device pixels per frame pixel and its
-// top-left corner in device pixels; tap_slop is 10 page pixels in device pixels.
-EMSCRIPTEN_KEEPALIVE void zelq_layout(WebGame* game, int scale, int left, int top, int tap_slop) {
+// Where the page shows the upright picture: device pixels per frame pixel in 1/1024 (any
+// scale, fractions too) and its top-left corner in device pixels; device_per_css is the
+// page's device pixels per page pixel in 1/1024.
+EMSCRIPTEN_KEEPALIVE void zelq_layout(WebGame* game, int shown, int left, int top, int device_per_css) {
   if (game == nullptr) return;
-  const View track = view_placed(VIEW_UPRIGHT, scale > 0 ? scale : 1, left, top);
-  touch_set_layout(&game->touch, track, tap_slop);
-  edit_touch_set_layout(&game->edit_touch, track, tap_slop);
+  game->page_track = page_track(shown, left, top, device_per_css);
+  touch_set_layout(&game->touch, game->page_track.track, game->page_track.tap_slop);
+  edit_touch_set_layout(&game->edit_touch, game->page_track.track, game->page_track.tap_slop);
 }
 
 // The page's pause button (1) and the tap on the "Paused" notice (0).
@@ -406,9 +448,13 @@ int main(int, char**) {
     return EXIT_FAILURE;
   }
   display_set_caption(game->display, WINDOW_CAPTION);
+  // The page turns the canvas upright: the game's notices are written to read that way.
+  display_set_read_upright(game->display, 1);
   game->loop = frame_loop_start(SDL_GetTicks());
   std::srand(RANDOM_SEED);
   web_saved_ranking_restore();  // before the flow reads the ranking
+  game->touch_first = EM_ASM_INT({ return window.matchMedia && matchMedia('(pointer: coarse)').matches ? 1 : 0; });
+  if (game->touch_first != 0) web_use_touch_sheet();  // before the flow loads the sheet
   game->flow = gameflow_create(game->display);
   std::string code;
   const WebLinkMode link = web_link_read(&code);
@@ -423,6 +469,9 @@ int main(int, char**) {
     game->editor = editor_create(game->display, WEB_STAGE_PATH, &error);
     if (game->editor != nullptr) {
       input_set_typing(1);
+      // How much of a picked file Open reads: what the loader can reach, and one byte
+      // more, which tells a longer file apart.
+      EM_ASM({ Module.zelqLayoutReadBytes = $0; }, static_cast<int>(LAYOUT_TEXT_MAX_BYTES + 1));
       // A linked stage is shown over the player's own as one change: Undo brings that
       // back, and nothing is kept until Save.
       StageLayout layout;
@@ -444,6 +493,7 @@ int main(int, char**) {
   game->run.input.mouse = 0;
   game->clock = browser_clock_start(SDL_GetTicks());
   game->touch = touch_start();
+  game->page_track = page_track(PAGE_SCALE_ONE, 0, 0, PAGE_SCALE_ONE);
   game->edit_touch = edit_touch_start();
   game->shown_unsaved = -1;
   web_page_attach(game);

@@ -22,7 +22,58 @@ void web_saved_ranking_restore() {
   });
 }
 
+void web_keeper_install() {
+  EM_ASM({
+    if (Module.zelqKeep) return;
+    // One copy to IndexedDB at a time: two at once may each write the other's files half
+    // done. Saves asked for while a copy runs wait for the next one, which serves them
+    // all; each hears whether the copy that took its file succeeded.
+    var running = false;
+    var waiting = [];
+    // Only an IndexedDB folder outlasts the page: when pre.js could not mount one, the
+    // files live in memory and nothing is kept.
+    var lasting = function() {
+      try {
+        return FS.lookupPath('/saved').node.mount.type === IDBFS;
+      } catch (e) {
+        return false;
+      }
+    };
+    var run = function() {
+      var served = waiting;
+      waiting = [];
+      running = true;
+      var finish = function(error) {
+        running = false;
+        served.forEach(function(done) { done(error || null); });
+        if (waiting.length > 0) run();
+      };
+      if (!lasting()) {
+        finish({name: 'NoLastingStorage', message: 'no IndexedDB folder is mounted'});
+        return;
+      }
+      try {
+        FS.syncfs(false, finish);
+      } catch (e) {
+        finish(e);
+      }
+    };
+    Module.zelqKeep = function(done) {
+      waiting.push(done);
+      if (!running) run();
+    };
+    // The reason in words the game's notices can show.
+    Module.zelqKeepFailure = function(error) {
+      var name = error && error.name ? error.name : "";
+      if (name == 'QuotaExceededError') return 'THE BROWSER STORAGE IS FULL';
+      if (name == 'NoLastingStorage') return 'THIS BROWSER KEEPS NO FILES';
+      return 'THE BROWSER DID NOT STORE IT';
+    };
+  });
+}
+
 void platform_hiscore_saved() {
+  web_keeper_install();
   EM_ASM({
     try {
       FS.writeFile('/saved/hiscore.dat', FS.readFile('/data/hiscore.dat'));
@@ -30,35 +81,37 @@ void platform_hiscore_saved() {
       console.warn('ZELQ block: the ranking could not be kept: ' + e);
       return;
     }
-    // Only the last save matters; a sync already under way is followed by one more.
-    if (Module.zelqSyncing) {
-      Module.zelqSyncAgain = true;
-      return;
+    Module.zelqKeep(function(error) {
+      if (error) {
+        Module.zelqSaveFailures = (Module.zelqSaveFailures || 0) + 1;
+        console.warn('ZELQ block: the ranking could not be stored: ' + (error.message || error));
+        return;
+      }
+      Module.zelqSaves = (Module.zelqSaves || 0) + 1;
+      // Once the ranking holds an entry the game did not ship with, it is worth
+      // keeping: ask once that the browser not evict it. A refusal changes nothing.
+      var entered = false;
+      try {
+        entered = FS.readFile('/saved/hiscore.dat', {encoding: 'utf8'}) != Module.zelqShippedRanking;
+      } catch (e) {}
+      if (entered && !Module.zelqPersistAsked && navigator.storage && navigator.storage.persist) {
+        Module.zelqPersistAsked = true;
+        navigator.storage.persist().catch(function() {});
+      }
+    });
+  });
+}
+
+void web_use_touch_sheet() {
+  EM_ASM({
+    try {
+      FS.writeFile('/data/parts00.png', FS.readFile('/data/parts00-touch.png'));
+      // The browser decoded every picture while the page loaded; the game takes those.
+      var images = Module.preloadedImages;
+      if (images && images['/data/parts00-touch.png']) images['/data/parts00.png'] = images['/data/parts00-touch.png'];
+    } catch (e) {
+      console.warn('ZELQ block: the title keeps PRESS SPACE: ' + e);
     }
-    var sync = function() {
-      Module.zelqSyncing = true;
-      FS.syncfs(false, function(error) {
-        Module.zelqSyncing = false;
-        if (error) console.warn('ZELQ block: the ranking could not be stored: ' + error);
-        if (Module.zelqSyncAgain) {
-          Module.zelqSyncAgain = false;
-          sync();
-        } else {
-          Module.zelqSaves = (Module.zelqSaves || 0) + 1;
-          // Once the ranking holds an entry the game did not ship with, it is worth
-          // keeping: ask once that the browser not evict it. A refusal changes nothing.
-          var entered = false;
-          try {
-            entered = FS.readFile('/saved/hiscore.dat', {encoding: 'utf8'}) != Module.zelqShippedRanking;
-          } catch (e) {}
-          if (entered && !Module.zelqPersistAsked && navigator.storage && navigator.storage.persist) {
-            Module.zelqPersistAsked = true;
-            navigator.storage.persist().catch(function() {});
-          }
-        }
-      });
-    };
-    sync();
   });
 }
 
@@ -107,9 +160,9 @@ std::string web_sound_saved() {
   constexpr int SAVED_SIZE = 128;  // three short lines
   char text[SAVED_SIZE] = "";
   EM_ASM({
-    var saved = '';
+    var saved = "";
     try {
-      saved = window.localStorage.getItem('zelq-block-sound') || '';
+      saved = window.localStorage.getItem('zelq-block-sound') || "";
     } catch (e) {
       console.warn('ZELQ block: the sound settings could not be read: ' + e);
     }

@@ -9,6 +9,17 @@
 // visit (read from IndexedDB before main ran) over the starting "data/hiscore.dat".
 void web_saved_ranking_restore();
 
+// Makes Module.zelqKeep(done): copies the IndexedDB-backed folder to lasting storage,
+// one copy at a time, and calls done(null) once the copy holding the files written so
+// far succeeded, else done(error); Module.zelqKeepFailure(error) is the reason in
+// capitals. Call before either; calling again does nothing.
+void web_keeper_install();
+
+// Where fingers come first, the sheet the game loads as "data/parts00.png" is the one
+// whose title prompt asks for a tap ("data/parts00-touch.png", the same rectangles). Call
+// before the game flow is created.
+void web_use_touch_sheet();
+
 // Nonzero once the player has pressed a key, clicked or touched the page.
 int web_player_has_interacted();
 

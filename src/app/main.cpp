@@ -8,6 +8,7 @@
 #include "app/frame_loop.h"
 #include "app/game_setup.h"
 #include "app/options.h"
+#include "app/press_hint.h"
 #include "app/recording.h"
 #include "app/run_switch.h"
 #include "app/stage_source.h"
@@ -29,6 +30,7 @@ struct Game {
   GameFlow* flow;
   Editor* editor;  // --edit: the editor runs in place of the game flow
   RunSwitch run;   // which of the two each tick reaches
+  int hints;       // --hints: the waiting stage's hint over the picture
 };
 
 std::uint32_t hook_now(void*) { return SDL_GetTicks(); }
@@ -38,7 +40,14 @@ int hook_tick(void* ctx, std::int32_t tick) {
   return run_switch_tick(&static_cast<Game*>(ctx)->run, tick, SDL_GetTicks());
 }
 int hook_quit_requested(void* ctx) { return run_switch_over(&static_cast<Game*>(ctx)->run); }
-void hook_present(void* ctx) { display_present(static_cast<Game*>(ctx)->display); }
+void hook_present(void* ctx) {
+  Game* game = static_cast<Game*>(ctx);
+  if (game->hints != 0) {
+    const GameFlow* played = game->editor != nullptr ? game->editor->play : game->flow;
+    display_set_hint(game->display, press_hint(played, 0));
+  }
+  display_present(game->display);
+}
 
 // --help, --version, --print-paths and a bad command line end the program before SDL
 // starts; returns the exit status then, or -1 to go on.
@@ -159,6 +168,7 @@ int main(int argc, char** argv) {
   game.run.input.view = &game.display->view;  // follows every view change
   game.run.input.mouse = options.input.no_mouse ? 0 : 1;
   game.run.input.recording = recording;
+  game.hints = options.hints == 1 ? 1 : 0;
   if (!options.input.replay_path.empty()) {
     game.run.input.replay = &replay;
     // A replayed run still enters the ranking shown on the title, as it did when it

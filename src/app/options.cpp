@@ -8,6 +8,7 @@ const char* const OPTIONS_USAGE =
     "usage: zelq-block [--upright | --landscape] [--scale N | --scale max]\n"
     "                  [--fullscreen | --window] [--record FILE] [--replay FILE]\n"
     "                  [--music N] [--effects N] [--mute] [--no-mouse]\n"
+    "                  [--hints | --no-hints]\n"
     "                  [--stages DIR | --play-code CODE | --edit FILE]\n"
     "                  [--keys] [--print-paths] [--help] [--version]\n"
     "  --upright      the picture turned upright: paddle at the bottom, blocks on top\n"
@@ -23,6 +24,8 @@ const char* const OPTIONS_USAGE =
     "  --effects N    sound effects at N percent, 0 to 100\n"
     "  --mute         start with the sound off (M turns it on)\n"
     "  --no-mouse     do not steer or press buttons with the mouse\n"
+    "  --hints        a blinking PRESS SPACE while a cleared stage waits for a start key\n"
+    "                 (the launcher's default); --no-hints: none\n"
     "  --stages DIR   play the stage set in DIR (block_01.dat .. block_10.dat) with its own ranking\n"
     "  --play-code CODE  play the one stage of a stage code, such as 1.11.111\n"
     "  --edit FILE    make or change the stage layout FILE in the stage editor\n"
@@ -197,6 +200,8 @@ Options options_parse(int argc, const char* const* argv) {
       }
     } else if (std::strcmp(arg, "--no-mouse") == 0) {
       options.input.no_mouse = true;
+    } else if (std::strcmp(arg, "--hints") == 0 || std::strcmp(arg, "--no-hints") == 0) {
+      options.hints = arg[2] == 'h' ? 1 : 0;
     } else if (std::string* value = stage_option(&options, arg)) {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return fail(options, "%s needs a value", arg);
       *value = argv[++i];

@@ -32,6 +32,7 @@ struct Options {
   std::int32_t music = OPTION_UNSET;       // --music 0..100 or OPTION_UNSET
   std::int32_t effects = OPTION_UNSET;     // --effects 0..100 or OPTION_UNSET
   std::int32_t mute = OPTION_UNSET;        // 1 (--mute) or OPTION_UNSET
+  std::int32_t hints = OPTION_UNSET;       // 1 (--hints), 0 (--no-hints) or OPTION_UNSET: none
   InputOptions input;                      // --record, --replay, --no-mouse
   std::string stages_dir;                  // --stages DIR: play the set in DIR; "" the game's own
   std::string play_code;                   // --play-code CODE: play that one stage; "" none

@@ -316,10 +316,39 @@ int editor_save(Editor* editor) {
     set_notice(editor, ("NOT SAVED: " + why).c_str());
     return 0;
   }
+  // SAVED only once the copy that outlasts the session is made: until then the stage
+  // stays unsaved, so leaving still warns.
+  std::string why;
+  const int kept = platform_stage_saved(editor->path.c_str(), &why);
+  if (kept == PLATFORM_NOT_KEPT) {
+    set_notice(editor, ("NOT SAVED: " + why).c_str());
+    return 0;
+  }
+  if (kept == PLATFORM_KEEPING) {
+    editor->keeping = 1;
+    editor->keeping_layout = editor->model.layout;
+    set_notice(editor, "SAVING");
+    return 1;
+  }
   edit_mark_saved(&editor->model);
   set_notice(editor, "SAVED");
-  platform_stage_saved(editor->path.c_str());
   return 1;
+}
+
+// A save the platform was still keeping has ended: the layout it wrote is the saved
+// one, or the stage stays unsaved and the notice says why.
+static void follow_keeping(Editor* editor) {
+  if (editor->keeping == 0) return;
+  std::string why;
+  const int kept = platform_stage_kept(&why);
+  if (kept == PLATFORM_KEEPING) return;
+  editor->keeping = 0;
+  if (kept == PLATFORM_KEPT) {
+    editor->model.saved = editor->keeping_layout;
+    set_notice(editor, "SAVED");
+  } else {
+    set_notice(editor, ("NOT SAVED: " + why).c_str());
+  }
 }
 
 void editor_replace_layout(Editor* editor, const StageLayout& layout, const char* notice) {
@@ -343,6 +372,7 @@ void editor_end_drag(Editor* editor) {
 int editor_tick(Editor* editor) {
   if (editor == nullptr) return 0;
   editor->ticks += 1;
+  follow_keeping(editor);
   if (editor->play != nullptr) {
     const LeaveAsked leave = leave_asked();
     const bool close = leave.close;

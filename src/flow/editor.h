@@ -34,6 +34,8 @@ struct Editor {
   GameFlow* play;     // owned; the F5 run, none while editing
   StageSet play_set;  // the one stage the F5 run plays
   std::string stage_picture;  // stage 1's picture, behind the field
+  int keeping;                 // 1 while the platform copies a save to lasting storage
+  StageLayout keeping_layout;  // what that save wrote
 };
 
 // Opens path: a missing file gives an empty stage and a notice that the first save
@@ -60,5 +62,6 @@ void editor_end_drag(Editor* editor);
 // Writes the layout to the file in the standard form through the atomic writer (a
 // symbolic link stays one and its target gets the layout). Returns 1 on success; on
 // failure the reason is the notice, one line goes to standard error, and the file is
-// as it was.
+// as it was. In the browser the layout counts as saved (and SAVED is shown) only once
+// the platform has kept it (platform/platform.h); until then the notice says SAVING.
 int editor_save(Editor* editor);

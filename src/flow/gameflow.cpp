@@ -189,6 +189,10 @@ int gameflow_paddle_y(const GameFlow* flow, std::int32_t* y) {
   return 1;
 }
 
+int gameflow_waits_for_press(const GameFlow* flow) {
+  return flow != nullptr && flow->state == FLOW_STAGE_PLAY && stage_waits_for_press(flow->stage) ? 1 : 0;
+}
+
 void hide_all_sprites(GameFlow* flow) {
   if (flow == nullptr) return;
   display_hide_sprites(flow->display);

@@ -53,6 +53,9 @@ void gameflow_destroy(GameFlow* flow);  // accepts none; releases the Stage too
 void gameflow_use_set(GameFlow* flow, const StageSet* set);
 // One step of the flow. Returns 1, or 0 when flow is none.
 int gameflow_tick(GameFlow* flow, int tick);
+// 1 while a stage of the run waits for a start button to go on with no sign on screen
+// that it does (stage_waits_for_press); 0 on every other screen and for none.
+int gameflow_waits_for_press(const GameFlow* flow);
 void hide_all_sprites(GameFlow* flow);
 // Enters flow->score into the table above the first entry it reaches or equals.
 void hiscore_insert(GameFlow* flow);

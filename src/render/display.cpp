@@ -4,6 +4,7 @@
 #include "render/rotozoom.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 Display* display_create(int width, int height, int bpp) {
@@ -64,9 +65,21 @@ void display_hide_sprites(Display* display) {
   }
 }
 
+// Counts one presented frame of the hint; where it comes on or goes off with its blink,
+// the next frame is drawn and shown whole.
+static void hint_age(Display* display) {
+  if (display->hint[0] == '\0') return;
+  display->hint_frames = (display->hint_frames + 1) % DISPLAY_HINT_BLINK;
+  if (display->hint_frames % (DISPLAY_HINT_BLINK / 2) == 0) {
+    display_request_repaint(display);
+    display->shown_valid = 0;
+  }
+}
+
 void display_present(Display* display) {
   if (display == nullptr || display->screen == nullptr) return;  // no video mode could be set
   display_notice_age(display);
+  hint_age(display);
   if (display_draw_frame(display) == 0) return;  // the window already shows this frame
   display_show(display);
 }
@@ -87,6 +100,21 @@ void display_set_notice(Display* display, const char* text) {
   std::snprintf(display->notice.data(), display->notice.size(), "%s", text);
   display->notice_frames = DISPLAY_NOTICE_FRAMES;
   display_request_repaint(display);  // shown with the next frame even if nothing else moves
+}
+
+void display_set_hint(Display* display, const char* text) {
+  if (display == nullptr || text == nullptr || std::strncmp(display->hint.data(), text, display->hint.size() - 1) == 0) {
+    return;
+  }
+  std::snprintf(display->hint.data(), display->hint.size(), "%s", text);
+  display->hint_frames = 0;
+  // The window may hold the old words, or needs the new ones even if nothing else moves.
+  display_request_repaint(display);
+  display->shown_valid = 0;
+}
+
+int display_hint_shown(const Display* display) {
+  return display->hint[0] != '\0' && display->hint_frames < DISPLAY_HINT_BLINK / 2 ? 1 : 0;
 }
 
 int display_notice_age(Display* display) {

@@ -72,6 +72,7 @@ struct ImageBank {
 
 constexpr int DISPLAY_NOTICE_SIZE = 16;
 constexpr int DISPLAY_NOTICE_FRAMES = 90;  // how many shown frames a notice stays, about 1.5 s
+constexpr int DISPLAY_HINT_BLINK = 60;     // a hint shows for the first half of every this many frames
 
 struct Display {
   // The 480 by 272 frame every sprite is drawn into: the window surface itself in the
@@ -94,6 +95,14 @@ struct Display {
   // of the sprite table; "" when none. notice_frames counts the frames it has left.
   std::array<char, DISPLAY_NOTICE_SIZE> notice;
   int notice_frames;
+  // How the player reads the window: the view's own turn, or VIEW_UPRIGHT where the page
+  // turns a landscape window upright itself. Notices are written to read that way.
+  int read_upright;
+  // A blinking hint in the middle of the picture (what the game waits for), drawn in the
+  // output step like the notice; "" when none. hint_frames counts frames presented
+  // since it was set.
+  std::array<char, DISPLAY_NOTICE_SIZE> hint;
+  int hint_frames;
 };
 
 // Opens the window (software surface, flags 0) and makes 1024 hidden sprites.
@@ -151,6 +160,16 @@ void display_present_paused(Display* display);
 // Shows text (at most DISPLAY_NOTICE_SIZE - 1 characters, the rest cut) over the picture
 // for the next DISPLAY_NOTICE_FRAMES frames, replacing any notice on show.
 void display_set_notice(Display* display, const char* text);
+// The window is seen turned upright by whoever shows it (the page's CSS), not by the
+// view: notices are written to read upright over the landscape frame. 0 goes back to
+// the view's own turn.
+void display_set_read_upright(Display* display, int upright);
+// 1 while the hint is in the shown half of its blink.
+int display_hint_shown(const Display* display);
+// Shows text (at most DISPLAY_NOTICE_SIZE - 1 characters) blinking in the middle of the
+// picture until it is set to "" or to other words; setting the same words again keeps
+// the blink going. Call before display_present; the sprite table is not touched.
+void display_set_hint(Display* display, const char* text);
 // Counts one frame off the notice; returns 1 when it has just run out, after which the
 // next frame is drawn and shown whole without it. display_present calls it; a paused
 // game calls it once per wait and shows its picture again on a 1.

@@ -35,7 +35,17 @@ void show_picture(Display* display) {
                  static_cast<Uint32>(size.y));
 }
 
+ViewTurn reading(const Display* display) {
+  return display->read_upright != 0 ? VIEW_UPRIGHT : display->view.turn;
+}
+
 }  // namespace
+
+void display_set_read_upright(Display* display, int upright) {
+  if (display == nullptr) return;
+  display->read_upright = upright != 0 ? 1 : 0;
+  display_request_repaint(display);
+}
 
 int display_set_view(Display* display, const View& view) {
   if (display == nullptr) return 0;
@@ -77,15 +87,24 @@ int display_set_view(Display* display, const View& view) {
   return 1;
 }
 
+// The words over the presented picture: the hint in the middle, the notice on top.
+static void draw_words_over(Display* display) {
+  if (display_hint_shown(display) != 0) {
+    view_draw_hint(display->view, display->window, display->hint.data(), reading(display));
+  }
+  view_draw_notice(display->view, display->window, display->notice.data(), reading(display));
+}
+
 void display_show(Display* display) {
   const char* notice = display->notice.data();
   if (display->screen == display->window) {
     // Onto the frame itself: the next frame drawn covers it again.
-    view_draw_notice(display->view, display->window, notice);
+    draw_words_over(display);
 #ifdef __EMSCRIPTEN__
     // The page copies only the part that changed to its canvas (web/sdl_screen.js); the
-    // rest of the canvas already shows the same pixels.
-    if (notice[0] == '\0' && display->frame != nullptr) {
+    // rest of the canvas already shows the same pixels. Words over the picture are not
+    // part of that rectangle, so a frame with them is copied whole.
+    if (notice[0] == '\0' && display_hint_shown(display) == 0 && display->frame != nullptr) {
       const SDL_Rect& changed = display->frame->changed;
       if (changed.w > 0 && changed.h > 0) SDL_UpdateRect(display->screen, changed.x, changed.y, changed.w, changed.h);
       return;
@@ -96,7 +115,7 @@ void display_show(Display* display) {
   }
   if (display->shown == nullptr || display->shown_valid == 0) {
     view_present(display->view, display->screen, display->window);
-    view_draw_notice(display->view, display->window, notice);
+    draw_words_over(display);
     show_picture(display);
     if (display->shown != nullptr) {
       copy_frame(display->screen, display->shown);
@@ -104,12 +123,16 @@ void display_show(Display* display) {
     }
     return;
   }
-  std::array<SDL_Rect, VIEW_MAX_RECTS + 1> rects;
+  std::array<SDL_Rect, VIEW_MAX_RECTS + 2> rects;
   int count = view_present_changes(display->view, display->screen, display->shown, display->window, rects.data());
-  // The changed tiles may have covered part of the notice, or it is new: on top, whole.
+  // The changed tiles may have covered part of the words: on top again, whole.
+  if (display_hint_shown(display) != 0) {
+    view_draw_hint(display->view, display->window, display->hint.data(), reading(display));
+    rects[count++] = view_hint_rect(display->view, display->hint.data(), reading(display));
+  }
   if (notice[0] != '\0') {
-    view_draw_notice(display->view, display->window, notice);
-    rects[count++] = view_notice_rect(display->view, notice);
+    view_draw_notice(display->view, display->window, notice, reading(display));
+    rects[count++] = view_notice_rect(display->view, notice, reading(display));
   }
   if (count > 0) SDL_UpdateRects(display->window, count, rects.data());
 }
@@ -119,7 +142,7 @@ void display_present_paused(Display* display) {
   display_draw_sprites(display);
   if (display->screen != display->window) view_present(display->view, display->screen, display->window);
   view_draw_pause(display->view, display->window);
-  view_draw_notice(display->view, display->window, display->notice.data());
+  view_draw_notice(display->view, display->window, display->notice.data(), reading(display));
   display->shown_valid = 0;  // the window shows the dimmed picture now
   show_picture(display);
   // In the design's view the dimming went onto the frame itself: the first frame after

@@ -141,8 +141,8 @@ struct Letter {
   char c;
   Glyph glyph;
 };
-constexpr std::array<Letter, 24> FONT{{
-    {'P', {0x1e, 0x11, 0x11, 0x1e, 0x10, 0x10, 0x10}}, {'A', {0x0e, 0x11, 0x11, 0x1f, 0x11, 0x11, 0x11}},
+constexpr std::array<Letter, 25> FONT{{
+    {'P', {0x1e, 0x11, 0x11, 0x1e, 0x10, 0x10, 0x10}}, {'R', {0x1e, 0x11, 0x11, 0x1e, 0x14, 0x12, 0x11}}, {'A', {0x0e, 0x11, 0x11, 0x1f, 0x11, 0x11, 0x11}},
     {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0e}}, {'S', {0x0f, 0x10, 0x10, 0x0e, 0x01, 0x01, 0x1e}},
     {'E', {0x1f, 0x10, 0x10, 0x1e, 0x10, 0x10, 0x1f}}, {'C', {0x0e, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0e}},
     {'D', {0x1e, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1e}}, {'F', {0x1f, 0x10, 0x10, 0x1e, 0x10, 0x10, 0x10}},
@@ -168,6 +168,33 @@ void fill_box(SDL_Surface* window, int x, int y, int w, int h, std::uint32_t pix
   for (int row = y; row < y + h; ++row) std::fill_n(pixel_row(window, x, row), w, pixel);
 }
 
+// Where words go: the picture as the player reads it. Mostly that is the window's own
+// picture; a page that turns a landscape window upright with CSS reads it turned, and
+// a box (x, y, w, h) of the upright picture is then the window box (W - y - h, x, h, w),
+// W the landscape picture's width.
+struct Reading {
+  const View* view;
+  bool turned;  // upright words on a landscape window
+};
+
+ViewPoint read_size(const Reading& r) {
+  return view_picture_size(r.turned ? VIEW_UPRIGHT : r.view->turn, r.view->scale);
+}
+
+void fill_read_box(const Reading& r, SDL_Surface* window, int x, int y, int w, int h, std::uint32_t pixel) {
+  const View& v = *r.view;
+  if (!r.turned) {
+    fill_box(window, v.picture_x + x, v.picture_y + y, w, h, pixel);
+    return;
+  }
+  const int landscape_w = view_picture_size(VIEW_LANDSCAPE, v.scale).x;
+  fill_box(window, v.picture_x + landscape_w - y - h, v.picture_y + x, h, w, pixel);
+}
+
+Reading reading_of(const View& view, ViewTurn reading) {
+  return Reading{&view, reading == VIEW_UPRIGHT && view.turn == VIEW_LANDSCAPE};
+}
+
 constexpr int NOTICE_UNIT = 2;  // window pixels per font pixel at scale 1
 constexpr int NOTICE_TOP = 8;   // font pixels from the picture's top to the notice's box
 
@@ -176,24 +203,23 @@ int words_width(const char* text, int unit) {
   return glyphs > 0 ? (glyphs * (GLYPH_W + 1) - 1) * unit : 0;
 }
 
-// White words on a black box, centred across the picture with their top `top` window
-// pixels below the picture's; in window pixels, so they read left to right whichever
-// way the frame lies. The window must be locked.
-void draw_words(const View& view, SDL_Surface* window, const char* text, int unit, int top) {
-  const ViewPoint size = view_picture_size(view.turn, view.scale);
+// White words on a black box, centred across the picture as it is read with their top
+// `top` pixels below the picture's; in the reader's pixels, so they read left to right
+// whichever way the frame lies. The window must be locked.
+void draw_words(const Reading& r, SDL_Surface* window, const char* text, int unit, int top) {
+  const ViewPoint size = read_size(r);
   const int text_w = words_width(text, unit);
-  const int left = view.picture_x + ((size.x - text_w) >> 1);  // floor: shift
-  const int y = view.picture_y + top;
+  const int left = (size.x - text_w) >> 1;  // floor: shift
   const SDL_PixelFormat* f = window->format;
-  fill_box(window, left - 2 * unit, y - 2 * unit, text_w + 4 * unit, GLYPH_H * unit + 4 * unit,
-           SDL_MapRGB(const_cast<SDL_PixelFormat*>(f), 0, 0, 0));
+  fill_read_box(r, window, left - 2 * unit, top - 2 * unit, text_w + 4 * unit, GLYPH_H * unit + 4 * unit,
+                SDL_MapRGB(const_cast<SDL_PixelFormat*>(f), 0, 0, 0));
   const std::uint32_t ink = SDL_MapRGB(const_cast<SDL_PixelFormat*>(f), 255, 255, 255);
   for (int g = 0; text[g] != '\0'; ++g) {
     const Glyph glyph = glyph_of(text[g]);
     for (int gy = 0; gy < GLYPH_H; ++gy) {
       for (int gx = 0; gx < GLYPH_W; ++gx) {
         if ((glyph[gy] & (0x10 >> gx)) == 0) continue;
-        fill_box(window, left + (g * (GLYPH_W + 1) + gx) * unit, y + gy * unit, unit, unit, ink);
+        fill_read_box(r, window, left + (g * (GLYPH_W + 1) + gx) * unit, top + gy * unit, unit, unit, ink);
       }
     }
   }
@@ -237,22 +263,60 @@ void view_draw_pause(const View& view, SDL_Surface* window) {
   }
   const int unit = 3 * view.scale;
   const int text_h = GLYPH_H * unit;
-  draw_words(view, window, "PAUSE", unit, (size.y - text_h) >> 1);  // floor: shift
+  draw_words(reading_of(view, view.turn), window, "PAUSE", unit, (size.y - text_h) >> 1);  // floor: shift
   unlock(window);
 }
 
-SDL_Rect view_notice_rect(const View& view, const char* text) {
-  const int unit = NOTICE_UNIT * view.scale;
-  const ViewPoint size = view_picture_size(view.turn, view.scale);
+namespace {
+
+// The box of words at box_top pixels below the read picture's top, centred across it,
+// as a window rectangle.
+SDL_Rect words_rect(const Reading& r, const char* text, int unit, int box_top) {
+  const View& view = *r.view;
+  const ViewPoint size = read_size(r);
   const int text_w = words_width(text, unit);
-  const int left = view.picture_x + ((size.x - text_w) >> 1) - 2 * unit;  // floor: shift
-  const int top = view.picture_y + NOTICE_TOP * unit;
-  return SDL_Rect{static_cast<Sint16>(left), static_cast<Sint16>(top), static_cast<Uint16>(text_w + 4 * unit),
-                  static_cast<Uint16>((GLYPH_H + 4) * unit)};
+  const int left = ((size.x - text_w) >> 1) - 2 * unit;  // floor: shift
+  const int w = text_w + 4 * unit;
+  const int h = (GLYPH_H + 4) * unit;
+  if (r.turned) {
+    const int landscape_w = view_picture_size(VIEW_LANDSCAPE, view.scale).x;
+    return SDL_Rect{static_cast<Sint16>(view.picture_x + landscape_w - box_top - h),
+                    static_cast<Sint16>(view.picture_y + left), static_cast<Uint16>(h), static_cast<Uint16>(w)};
+  }
+  return SDL_Rect{static_cast<Sint16>(view.picture_x + left), static_cast<Sint16>(view.picture_y + box_top),
+                  static_cast<Uint16>(w), static_cast<Uint16>(h)};
 }
 
-void view_draw_notice(const View& view, SDL_Surface* window, const char* text) {
+void draw_boxed(const Reading& r, SDL_Surface* window, const char* text, int unit, int box_top) {
   if (window == nullptr || text == nullptr || text[0] == '\0' || !lock(window)) return;
-  draw_words(view, window, text, NOTICE_UNIT * view.scale, (NOTICE_TOP + 2) * NOTICE_UNIT * view.scale);
+  draw_words(r, window, text, unit, box_top + 2 * unit);
   unlock(window);
+}
+
+int notice_top(int unit) { return NOTICE_TOP * unit; }
+// The middle of the read picture, as the pause look's word.
+int hint_top(const Reading& r, int unit) { return (read_size(r).y - (GLYPH_H + 4) * unit) >> 1; }  // floor: shift
+
+}  // namespace
+
+SDL_Rect view_notice_rect(const View& view, const char* text, ViewTurn reading) {
+  const int unit = NOTICE_UNIT * view.scale;
+  return words_rect(reading_of(view, reading), text, unit, notice_top(unit));
+}
+
+void view_draw_notice(const View& view, SDL_Surface* window, const char* text, ViewTurn reading) {
+  const int unit = NOTICE_UNIT * view.scale;
+  draw_boxed(reading_of(view, reading), window, text, unit, notice_top(unit));
+}
+
+SDL_Rect view_hint_rect(const View& view, const char* text, ViewTurn reading) {
+  const Reading r = reading_of(view, reading);
+  const int unit = NOTICE_UNIT * view.scale;
+  return words_rect(r, text, unit, hint_top(r, unit));
+}
+
+void view_draw_hint(const View& view, SDL_Surface* window, const char* text, ViewTurn reading) {
+  const Reading r = reading_of(view, reading);
+  const int unit = NOTICE_UNIT * view.scale;
+  draw_boxed(r, window, text, unit, hint_top(r, unit));
 }

@@ -35,7 +35,12 @@ int view_present_changes(const View& view, SDL_Surface* frame, SDL_Surface* show
 void view_draw_pause(const View& view, SDL_Surface* window);
 
 // A short notice (capital letters, digits and spaces) near the top of the already
-// presented picture, white on a black box, readable in the view's own orientation; and
-// the window rectangle it covers. The picture around it is left as it is.
-void view_draw_notice(const View& view, SDL_Surface* window, const char* text);
-SDL_Rect view_notice_rect(const View& view, const char* text);
+// presented picture, white on a black box, readable in the turn the player reads the
+// window in: the view's own, or VIEW_UPRIGHT over a landscape view that the page turns
+// upright itself; and the window rectangle it covers. The picture around it is left as
+// it is.
+void view_draw_notice(const View& view, SDL_Surface* window, const char* text, ViewTurn reading);
+SDL_Rect view_notice_rect(const View& view, const char* text, ViewTurn reading);
+// The same words in the middle of the picture: a hint of what the game waits for.
+void view_draw_hint(const View& view, SDL_Surface* window, const char* text, ViewTurn reading);
+SDL_Rect view_hint_rect(const View& view, const char* text, ViewTurn reading);

@@ -179,6 +179,11 @@ void draw_clear_banner(Stage* stage) {
   put(stage, SLOT_BANNER, IMAGE_SHEET, CLEAR_BANNER);
 }
 
+bool stage_waits_for_press(const Stage* stage) {
+  return stage != nullptr && stage->state == STAGE_STATE_CLEAR && stage->balls_in_play == 0 &&
+         stage->state_ticks > BANNER_TICKS;
+}
+
 void draw_game_over_banner(Stage* stage) { put(stage, SLOT_BANNER, IMAGE_SHEET, GAME_OVER_BANNER); }
 
 std::int32_t stage_paddle_screen_y(const Stage* stage) {

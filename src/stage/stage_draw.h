@@ -29,6 +29,10 @@ constexpr int PADDLE_FRAME_PERIOD = 20;
 // top edge.
 std::int32_t stage_paddle_screen_y(const Stage* stage);
 
+// True while a cleared stage waits for a start button with nothing on screen that asks
+// for one: every ball is home and the clear banner has gone.
+bool stage_waits_for_press(const Stage* stage);
+
 void stage_draw_play(Stage* stage);
 void stage_draw_clear(Stage* stage);
 void stage_draw_game_over(Stage* stage);

@@ -135,37 +135,38 @@ while IFS='|' read -r what settings args expected; do
   got=$(tail -n +2 "$work/out" | tr '\n' ' ')
   [ "$got" = "$expected" ] || fail "$what: the game got '$got', not '$expected'"
 done <<CASES
-first start|no||--upright --scale max 
-first start, other options passed on|no|--no-mouse|--upright --scale max --no-mouse 
-settings saved|yes|--no-mouse|--no-mouse 
-settings saved, a scale asked for|yes|--scale 2|--scale 2 
---landscape chooses the turn|no|--landscape|--scale max --landscape 
---upright chooses the turn|no|--upright|--scale max --upright 
---scale N keeps the upright turn|no|--scale 1|--upright --scale 1 
---scale max keeps the upright turn|no|--scale max|--upright --scale max 
---scale=N keeps the upright turn|no|--scale=2|--upright --scale=2 
---window keeps both|no|--window|--upright --scale max --window 
---fullscreen keeps both|no|--fullscreen|--upright --scale max --fullscreen 
-turn and scale both chosen|no|--landscape --scale 2|--landscape --scale 2 
-a relative recording|yes|--record run.txt|--record $here/run.txt 
-a relative replay in a subfolder|yes|--replay sub/run.txt|--replay $here/sub/run.txt 
-an absolute path stays|yes|--replay /tmp/run.txt --record run2.txt|--replay /tmp/run.txt --record $here/run2.txt 
-a scale value is not a path|no|--scale 2 --record r.txt|--upright --scale 2 --record $here/r.txt 
-a relative stage folder and layout, a code as given|yes|--stages sets/mine --edit stage.dat --play-code 1.1|--stages $here/sets/mine --edit $here/stage.dat --play-code 1.1 
-an absolute layout stays|yes|--edit /tmp/abs.dat|--edit /tmp/abs.dat 
+first start|no||--upright --scale max --hints 
+first start, other options passed on|no|--no-mouse|--upright --scale max --hints --no-mouse 
+settings saved|yes|--no-mouse|--hints --no-mouse 
+settings saved, a scale asked for|yes|--scale 2|--hints --scale 2 
+--landscape chooses the turn|no|--landscape|--scale max --hints --landscape 
+--upright chooses the turn|no|--upright|--scale max --hints --upright 
+--scale N keeps the upright turn|no|--scale 1|--upright --hints --scale 1 
+--scale max keeps the upright turn|no|--scale max|--upright --hints --scale max 
+--scale=N keeps the upright turn|no|--scale=2|--upright --hints --scale=2 
+--window keeps both|no|--window|--upright --scale max --hints --window 
+--fullscreen keeps both|no|--fullscreen|--upright --scale max --hints --fullscreen 
+turn and scale both chosen|no|--landscape --scale 2|--hints --landscape --scale 2 
+a relative recording|yes|--record run.txt|--hints --record $here/run.txt 
+a relative replay in a subfolder|yes|--replay sub/run.txt|--hints --replay $here/sub/run.txt 
+an absolute path stays|yes|--replay /tmp/run.txt --record run2.txt|--hints --replay /tmp/run.txt --record $here/run2.txt 
+a scale value is not a path|no|--scale 2 --record r.txt|--upright --hints --scale 2 --record $here/r.txt 
+a relative stage folder and layout, a code as given|yes|--stages sets/mine --edit stage.dat --play-code 1.1|--hints --stages $here/sets/mine --edit $here/stage.dat --play-code 1.1 
+an absolute layout stays|yes|--edit /tmp/abs.dat|--hints --edit /tmp/abs.dat 
+the hint chosen off|yes|--no-hints|--no-hints 
 CASES
 # A name with a space stays one argument, a file's or a folder's.
 mkdir -p "$config/zelq-block" && : >"$config/zelq-block/settings"
 run "$home" "" "$config" --record "my run.txt"
-[ "$(tail -n +2 "$work/out")" = "$(printf '%s\n' --record "$here/my run.txt")" ] ||
+[ "$(tail -n +2 "$work/out")" = "$(printf '%s\n' --hints --record "$here/my run.txt")" ] ||
   fail "a recording name with a space: the game got $(tail -n +2 "$work/out" | tr '\n' ' ')"
 run "$home" "" "$config" --stages "my set"
-[ "$(tail -n +2 "$work/out")" = "$(printf '%s\n' --stages "$here/my set")" ] ||
+[ "$(tail -n +2 "$work/out")" = "$(printf '%s\n' --hints --stages "$here/my set")" ] ||
   fail "a stage folder name with a space: the game got $(tail -n +2 "$work/out" | tr '\n' ' ')"
 # A relative XDG_CONFIG_HOME is ignored: the settings under ~/.config count.
 mkdir -p "$home/.config/zelq-block" && : >"$home/.config/zelq-block/settings"
 run "$home" "" "relative"
-[ "$(tail -n +2 "$work/out")" = "" ] || fail "with ~/.config/zelq-block/settings and a relative XDG_CONFIG_HOME, view options were added"
+[ "$(tail -n +2 "$work/out")" = "--hints" ] || fail "with ~/.config/zelq-block/settings and a relative XDG_CONFIG_HOME, view options were added"
 rm -rf "$home/.config"
 
 # The game's own rule for the folders: a relative HOME names none, so nothing starts.

@@ -612,7 +612,7 @@ async function stageLinks(browser) {
     .filter((b) => b.getClientRects().length > 0).map((b) => b.textContent));
   check('the editor\'s controls are in the bar, the page\'s own last (no Pause)',
     JSON.stringify(controls.slice(0, 8)) === JSON.stringify(['Play', 'Undo', 'Redo', 'Save', 'Share', 'Download', 'Open', 'Close']) &&
-    controls.slice(8).every((label) => label === 'Full screen' || label === 'Mute'), controls.join(', '));
+    controls.slice(8).every((label) => ['Full screen', 'Sharp', 'Mute'].includes(label)), controls.join(', '));
   await t.clearOfPicture('at 800 x 1000 the editor\'s controls do not cover the picture');
   await tap('5');
   await waitTicks(3);
@@ -788,7 +788,12 @@ async function stageEditing(browser) {
   await page.close();
 }
 
-main().catch((e) => {
-  console.log('FAIL ' + (e && e.stack ? e.stack : e));
-  process.exit(1);
-});
+// The page's other tests (page_rules_test.js) drive their own pages with these tools.
+module.exports = { args, check, failures, simFrame, sleep, pageTools, paddleY, framesDiffer, phonePage, pagePoint };
+
+if (require.main === module) {
+  main().catch((e) => {
+    console.log('FAIL ' + (e && e.stack ? e.stack : e));
+    process.exit(1);
+  });
+}

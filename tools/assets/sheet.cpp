@@ -305,19 +305,17 @@ void title_logo(Canvas& sheet) {
   place(sheet, p, v);
 }
 
-void start_prompt(Canvas& sheet) {
+void start_prompt(Canvas& sheet, const char* words) {
   Piece p{208, 256, 16, 185};
   Canvas v = viewer_canvas(p);
   TextStyle s = style_digit();
   s.top = WHITE;
   s.bottom = hex(0xffe27a);
-  draw_text_centered(v, v.w / 2, 1, "> PRESS SPACE <", s);
+  draw_text_centered(v, v.w / 2, 1, words, s);
   place(sheet, p, v);
 }
 
-}  // namespace
-
-bool write_sheet(const std::string& root) {
+Canvas sheet_with_prompt(const char* prompt) {
   Canvas sheet = canvas_make(SHEET_SIZE, SHEET_SIZE);
   blocks(sheet);
   paddles(sheet);
@@ -328,8 +326,17 @@ bool write_sheet(const std::string& root) {
   labels(sheet);
   banners(sheet);
   title_logo(sheet);
-  start_prompt(sheet);
-  return png_write(root + "/data/parts00.png", sheet, true);
+  start_prompt(sheet, prompt);
+  return sheet;
+}
+
+}  // namespace
+
+// The sheet, and the same sheet whose title prompt asks for a tap, for a page played
+// with fingers (the same rectangle, so the title's sprites do not change).
+bool write_sheet(const std::string& root) {
+  return png_write(root + "/data/parts00.png", sheet_with_prompt("> PRESS SPACE <"), true) &&
+         png_write(root + "/data/parts00-touch.png", sheet_with_prompt("> TAP TO START <"), true);
 }
 
 // The stage editor's letters: one cell per character of EDITOR_FONT_CHARS, light on a

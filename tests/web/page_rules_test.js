@@ -1,0 +1,280 @@
+'use strict';
+// The page's rules at its edges, in headless Chromium: a Save that IndexedDB refuses is
+// not called saved, and two saves never copy to IndexedDB at once; Open reads a file's
+// bytes as the desktop does; a malformed stage link says why and the page goes on; Edit
+// on a linked stage edits that stage; at a device-pixel ratio of 5 and in a wide
+// desktop window the mouse lands on the cell it is over; a wide window fills its room
+// unless whole pixels are asked for; P pauses and plays on; a phone's tap may wander 5
+// page pixels.
+// Usage: node page_rules_test.js --url URL --sim SIM --root REPO --work DIR --shots DIR
+const fs = require('fs');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const { args, check, failures, sleep, pageTools, paddleY, framesDiffer, phonePage, pagePoint } = require('./page_test.js');
+
+const GAME_W = 480;
+
+async function main() {
+  fs.mkdirSync(args.shots, { recursive: true });
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    userDataDir: path.join(args.work, 'profile-rules'),
+    args: ['--no-sandbox', '--autoplay-policy=user-gesture-required', '--mute-audio'],
+  });
+  try {
+    const only = process.env.ZELQ_WEB_ONLY;  // some parts by name, while working on them
+    for (const part of [storage, openBytes, links, scales, pauseKey, tapSlop]) {
+      if (!only || only.split(',').includes(part.name)) await part(browser);
+    }
+  } finally {
+    await browser.close();
+  }
+  if (failures.length > 0) {
+    console.log(`${failures.length} check(s) failed: ${failures.join('; ')}`);
+    process.exit(1);
+  }
+  console.log('all checks passed');
+}
+
+async function desktopPage(browser, viewport = { width: 800, height: 1000, deviceScaleFactor: 1 }) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  return { page, t: pageTools(page) };
+}
+
+// The cell of the editor's field at column c (0 the right-hand one) and cell j, as
+// frame points.
+const cellPoint = (at, column, c) => pagePoint(at, 408 - 16 * column, 8 + 32 * c + 16);
+const code = (page) => page.evaluate(() => Module.zelqEditorCode);
+// A stage code as 24 lines of 8 cells.
+function cells(text) {
+  const lines = text.split('.').map((l) => l.padEnd(8, '0'));
+  while (lines.length < 24) lines.push('00000000');
+  return lines;
+}
+
+// A Save is SAVED only once IndexedDB has it. With the store full the stage stays
+// unsaved, says why, leaving asks first, and a reload shows the stage kept before.
+// Saves made together are copied one after the other.
+async function storage(browser) {
+  const { page, t } = await desktopPage(browser);
+  const questions = [];
+  page.on('dialog', async (dialog) => {
+    questions.push(dialog.type());
+    await dialog.accept();
+  });
+  await page.goto(args.url + '#edit');
+  await t.waitTitle(10);
+  // Count the copies to IndexedDB under way at once.
+  await page.evaluate(() => {
+    const syncfs = FS.syncfs;
+    window.zelqTestSyncs = { now: 0, most: 0 };
+    FS.syncfs = function (populate, done) {
+      const counts = window.zelqTestSyncs;
+      counts.now += 1;
+      counts.most = Math.max(counts.most, counts.now);
+      return syncfs.call(FS, populate, function (error) {
+        counts.now -= 1;
+        done(error);
+      });
+    };
+  });
+  await t.tap('3');
+  await t.waitTicks(3);
+  const kept = await code(page);
+  // Three saves in one tick: one copy at a time, and the last one's outcome counts.
+  await page.evaluate(() => {
+    for (let i = 0; i < 3; ++i) Module._zelq_editor_button(Module.zelqGame, 3);
+  });
+  await page.waitForFunction(() => Module.zelqStageSaves >= 1 && window.zelqTestSyncs.now === 0, { timeout: 10000 })
+    .catch(() => {});
+  const syncs = await page.evaluate(() => window.zelqTestSyncs);
+  check('saves made together copy to IndexedDB one at a time', syncs.most === 1, JSON.stringify(syncs));
+  check('a save IndexedDB took is saved', (await page.evaluate(() => Module.zelqEditorUnsaved)) === false);
+
+  // The store refuses every write from now on.
+  await page.evaluate(() => {
+    IDBObjectStore.prototype.put = function () { throw new DOMException('the test filled it', 'QuotaExceededError'); };
+  });
+  await t.tap('5');
+  await t.waitTicks(3);
+  const refused = await code(page);
+  await page.click('#zelq-save');
+  await page.waitForFunction(() => Module.zelqStageKept !== 0, { timeout: 10000 }).catch(() => {});
+  await t.waitTicks(3);
+  const after = await page.evaluate(() => ({ unsaved: Module.zelqEditorUnsaved, why: Module.zelqStageWhy }));
+  check('a Save IndexedDB refuses keeps the unsaved mark and says why',
+    refused !== kept && after.unsaved === true && after.why === 'THE BROWSER STORAGE IS FULL', JSON.stringify(after));
+  await page.reload();
+  await t.waitTitle(10);
+  check('leaving with the refused save asks first', questions.length === 1, questions.join(', '));
+  check('after a reload the stage kept before is back', (await code(page)) === kept, `${await code(page)}, kept ${kept}`);
+  check('no error in the storage page\'s console', t.problems.length === 0, t.problems.join(' | '));
+  await page.close();
+
+  // Where IndexedDB refuses to open (a private window) nothing is saved either.
+  const bare = await desktopPage(browser);
+  await bare.page.evaluateOnNewDocument(() => {
+    IDBFactory.prototype.open = function () { throw new DOMException('a private window', 'InvalidStateError'); };
+  });
+  await bare.page.goto(args.url + '#edit');
+  await bare.t.waitTitle(10);
+  await bare.t.tap('7');
+  await bare.t.waitTicks(3);
+  await bare.page.click('#zelq-save');
+  await bare.t.waitTicks(5);
+  const bareAfter = await bare.page.evaluate(() => ({ unsaved: Module.zelqEditorUnsaved, kept: Module.zelqStageKept }));
+  check('where IndexedDB cannot open, a Save is not called saved', bareAfter.unsaved === true && bareAfter.kept === -1,
+    JSON.stringify(bareAfter));
+  await bare.page.close();
+}
+
+// Open hands the file's bytes over as the desktop reads them.
+async function openBytes(browser) {
+  const { page, t } = await desktopPage(browser);
+  page.on('dialog', (dialog) => dialog.accept());
+  await page.goto(args.url + '#edit');
+  await t.waitTitle(10);
+  const cases = [
+    ['a line starting with byte 0xFF', Buffer.from([0xff, 0x31, 0x31, 0x31, 0x31, 0x31, 0x31, 0x31, 0x0a]), '01111111'],
+    ['a NUL in line 1 ends only that line\'s cells', Buffer.from('1\u00001\n22\n'), '1.22'],
+  ];
+  for (const [what, bytes, want] of cases) {
+    const picked = path.join(args.work, 'picked-bytes.dat');
+    fs.writeFileSync(picked, bytes);
+    const input = await page.$('input[type=file]');
+    await input.uploadFile(picked);
+    await page.waitForFunction((w) => Module.zelqEditorCode === w, { timeout: 5000 }, want).catch(() => {});
+    check('Open reads bytes as the desktop: ' + what, (await code(page)) === want, await code(page));
+  }
+  await page.close();
+}
+
+// A malformed link says why, the page goes on (the game runs, Edit is offered, a new
+// link pasted in is followed); Edit on a good link edits that link's stage.
+async function links(browser) {
+  const { page, t } = await desktopPage(browser);
+  page.on('dialog', (dialog) => dialog.accept());
+  for (const hash of ['#stage=%', '#stage=1.1%2', '#edit=%E0%A4%A']) {
+    await page.goto('about:blank');
+    await page.goto(args.url + hash);
+    await t.waitTitle(10);
+    const said = await page.$eval('#status', (e) => e.textContent);
+    const editing = hash.startsWith('#edit');
+    const offered = await page.$(editing ? '#zelq-save' : '#zelq-edit');
+    check(`${hash} says why and the page works`, said.includes('does not work') && offered !== null, said);
+    await Promise.all([page.waitForNavigation({ timeout: 10000 }), page.evaluate(() => { location.hash = '#stage=1'; })])
+      .catch(() => {});
+    await t.waitTitle(10);
+    check(`after ${hash} a new link pasted in is followed`,
+      await page.evaluate(() => !!Module.zelqLink && Module.zelqLink.mode === 'play' && Module.zelqLink.code === '1'));
+  }
+  const CODE = '1.22.333';
+  await page.goto('about:blank');
+  await page.goto(args.url + '#stage=' + CODE);
+  await t.waitTitle(10);
+  await Promise.all([page.waitForNavigation({ timeout: 10000 }), page.click('#zelq-edit')]).catch(() => {});
+  await t.waitTitle(10);
+  check('Edit on a linked stage edits that stage', (await page.evaluate(() => location.hash)) === '#edit=' + CODE &&
+    (await code(page)) === CODE, `${await page.evaluate(() => location.hash)}: ${await code(page)}`);
+  check('no error in the link pages\' console', t.problems.length === 0, t.problems.join(' | '));
+  await page.close();
+}
+
+// A click lands on the cell it is over at scale 10 (beyond the view's cap of 8) and at a
+// wide window's fitted scale; the wide window fills its room, and whole pixels only
+// keeps it at scale 1, also at the next visit.
+async function scales(browser) {
+  const layouts = [
+    ['800 x 1000 at 5 device pixels a page pixel', { width: 800, height: 1000, deviceScaleFactor: 5 }],
+    ['a 1920 x 955 desktop window', { width: 1920, height: 955, deviceScaleFactor: 1 }],
+  ];
+  for (const [what, viewport] of layouts) {
+    const { page, t } = await desktopPage(browser, viewport);
+    page.on('dialog', (dialog) => dialog.accept());
+    await page.goto(args.url + '#edit');
+    await t.waitTitle(10);
+    const at = await t.layout();
+    // A digit picks the kind and also puts it under the cursor, far from column 10.
+    const kind = cells(await code(page))[10][0] === '1' ? '2' : '1';
+    await t.tap(kind);
+    await t.waitTicks(3);
+    const before = cells(await code(page));
+    await page.mouse.click(...cellPoint(at, 10, 0));
+    await t.waitTicks(3);
+    const after = cells(await code(page));
+    const changed = [];
+    after.forEach((line, column) => [...line].forEach((c, j) => { if (c !== before[column][j]) changed.push(`${column}:${j}`); }));
+    check(`${what}: a click on column 10 places there (scale ${at.scale.toFixed(2)})`,
+      changed.length === 1 && changed[0] === '10:0' && after[10][0] === kind, changed.join(' '));
+    if (viewport.width === 1920) {
+      const shown = await page.$eval('#canvas', (c) => ({ h: c.getBoundingClientRect().height,
+        room: innerHeight - document.getElementById('bar').offsetHeight, rendering: getComputedStyle(c).imageRendering }));
+      check('a wide window fills at least 95 % of its height, pixels sharp',
+        shown.h >= 0.95 * shown.room && shown.rendering === 'pixelated', JSON.stringify(shown));
+      await page.click('#whole-button');
+      await sleep(100);
+      check('whole pixels only keeps a whole scale', (await t.layout()).scale === 1, JSON.stringify(await t.layout()));
+      await page.reload();
+      await t.waitTitle(10);
+      check('whole pixels only is kept for the next visit', (await t.layout()).scale === 1 &&
+        (await page.$eval('#whole-button', (b) => b.getAttribute('aria-pressed'))) === 'true');
+      await page.click('#whole-button');
+    }
+    await page.close();
+  }
+}
+
+// P pauses the page as it pauses the desktop, and P again plays on.
+async function pauseKey(browser) {
+  const { page, t } = await desktopPage(browser);
+  await page.goto(args.url);
+  await t.waitTitle(10);
+  // Held until the game has seen it: once paused, no tick runs to count.
+  await page.keyboard.down('p');
+  await page.waitForFunction(() => document.body.classList.contains('paused'), { timeout: 5000 }).catch(() => {});
+  await page.keyboard.up('p');
+  const at = await t.ticks();
+  await sleep(400);
+  check('P pauses the page', (await t.ticks()) === at &&
+    await page.evaluate(() => document.body.classList.contains('paused')));
+  await page.keyboard.press('p');
+  await t.waitTicks(5).catch(() => {});
+  check('P again plays on', (await t.ticks()) > at &&
+    !(await page.evaluate(() => document.body.classList.contains('paused'))));
+  check('the help line names P and the Pause button', (await page.$eval('#help', (e) => e.textContent)).includes('P or Pause pauses'));
+  await page.close();
+}
+
+// On a phone at 3 device pixels a page pixel, a tap that wanders 5 page pixels is still
+// a tap: it launches the ball.
+async function tapSlop(browser) {
+  const { page, t, fingers } = await phonePage(browser);
+  await page.goto(args.url);
+  await t.waitTitle(10);
+  const at = await t.layout();
+  const trackX = (frameY) => (at.left + frameY * at.scale + at.scale / 2) / at.ratio;
+  const belowY = (at.top + GAME_W * at.scale) / at.ratio + 30;
+  await page.touchscreen.tap(trackX(136), belowY);
+  await t.waitTicks(257);
+  const rest = await t.shoot('slop-rest');
+  const resting = paddleY(rest);
+  await t.waitTicks(30);
+  const still = await t.shoot('slop-still');
+  check('before the launch the stage stands still', framesDiffer(rest, still) === 0);
+  const x = trackX(Math.round(resting));
+  await fingers('touchStart', [[x, belowY]]);
+  await fingers('touchMove', [[x, belowY + 5]]);
+  await fingers('touchEnd', []);
+  await t.waitTicks(30);
+  const launched = await t.shoot('slop-launched');
+  check('a tap that moves 5 page pixels at 3 device pixels each still launches', framesDiffer(still, launched) > 20,
+    `${framesDiffer(still, launched)} pixels changed`);
+  await page.close();
+}
+
+main().catch((e) => {
+  console.log('FAIL ' + (e && e.stack ? e.stack : e));
+  process.exit(1);
+});
