@@ -242,6 +242,15 @@ TEST(Keymap, KeysOutputReadsBackAsTheSameButtons) {
       "pad launch\npad fast 1",
       "key fast left_shift world_7 \\\npad pause 9\nkey up q\nkey mute c",
       "key launch z\nkey launch a",
+      // A later line for the same action lets go of keys an earlier one took: each goes
+      // back to what it did, since no line can unbind a key.
+      "key left v q\nkey left v return",
+      "key down q w\nkey down left right p",
+      "key launch a x\nkey launch a",
+      "pad launch 2 5\npad launch 2 7",
+      "key left z\nkey launch w\nkey left a",
+      "key left m\nkey left a",
+      "pad left 6\npad left 9",
   };
   for (const char* text : settings) {
     SCOPED_TRACE(text);
@@ -255,6 +264,39 @@ TEST(Keymap, KeysOutputReadsBackAsTheSameButtons) {
   const Keymap defaults = keymap_default();
   EXPECT_EQ(key(map_of(keymap_describe(defaults)), SDLK_x).buttons, BTN_2);
   EXPECT_EQ(keymap_pad_button(map_of(keymap_describe(defaults)), 4, VIEW_LANDSCAPE).buttons, BTN_5);
+}
+
+// A later line for an action lets go of the keys an earlier one gave it. One whose usual
+// meaning no line takes away (Q quits, X and V press buttons of their own, pad buttons 1
+// and 3 to 7) goes back to it, since "--keys" cannot show such a key doing nothing; any
+// other is left with nothing, as "--keys" shows by its action's line.
+TEST(Keymap, ALaterLineGivesBackKeysNoLineCanUnbind) {
+  struct Case {
+    const char* settings;
+    SDLKey sym;
+    KeyMeaning want;
+  };
+  const Case cases[] = {
+      {"key left v q\nkey left v return", SDLK_q, {0, 0, 1}},
+      {"key left v q\nkey left v return", SDLK_v, {BTN_LEFT, 0, 0}},
+      {"key left v q\nkey left v return", SDLK_RETURN, {BTN_LEFT, 0, 0}},
+      {"key left a x\nkey left a", SDLK_x, {BTN_2, 0, 0}},
+      {"key launch a x\nkey launch a", SDLK_x, {BTN_2, 0, 0}},
+      {"key fast v\nkey fast c", SDLK_v, {BTN_4, 0, 0}},
+      {"key left x\nkey launch w\nkey left a", SDLK_x, {BTN_2, 0, 0}},
+      {"key left z\nkey left a", SDLK_z, {0, 0, 0}},
+      {"key left m\nkey left a", SDLK_m, {0, 0, 0}},
+      {"key left a\nkey left b", SDLK_a, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    const KeyMeaning got = key(map_of(c.settings), c.sym);
+    EXPECT_EQ(got.buttons, c.want.buttons);
+    EXPECT_EQ(got.requests, c.want.requests);
+    EXPECT_EQ(got.quit, c.want.quit);
+  }
+  EXPECT_EQ(keymap_pad_button(map_of("pad launch 2 5\npad launch 2 7"), 5, VIEW_LANDSCAPE).buttons, BTN_6);
+  EXPECT_EQ(keymap_pad_button(map_of("pad left 6\npad left 9"), 6, VIEW_LANDSCAPE).buttons, BTN_7);
 }
 
 // A line that takes an action's last key leaves it with none: --keys shows it empty, the

@@ -189,13 +189,24 @@ std::uint32_t buttons_for(const BindingTable& defaults, std::int32_t code, int a
 // keys earlier lines gave action; and the default keys that press action's own button.
 // A default key of action that presses another button (X for launch, V for fast) stays:
 // it starts a run as well, and binding launch must not take that from it.
-void remove_replaced(BindingTable* table, const std::int32_t* codes, int code_count, int action) {
+void remove_replaced(BindingTable* table, const BindingTable& defaults, const std::int32_t* codes, int code_count,
+                     int action) {
   int kept = 0;
   for (int i = 0; i < table->count; ++i) {
     const Binding& b = table->entries[i];
     const bool named = std::find(codes, codes + code_count, b.code) != codes + code_count;
     const bool replaced = b.action == action && (b.line != 0 || b.buttons == ACTION_BUTTONS[action]);
-    if (replaced || named) continue;
+    if (named) continue;
+    if (replaced) {
+      // A key an earlier line took and this one lets go of goes back to a default that no
+      // line lets go of (Q quits, X and V press buttons of their own): "--keys" has no way
+      // to show such a key doing nothing, so it would come back on reading the text again.
+      const Binding* d = b.line != 0 ? find(defaults, b.code) : nullptr;
+      if (d != nullptr && (d->action >= ACTION_COUNT || d->buttons != ACTION_BUTTONS[d->action])) {
+        table->entries[kept++] = *d;
+      }
+      continue;
+    }
     table->entries[kept++] = b;
   }
   table->count = kept;
@@ -297,7 +308,7 @@ bool keymap_apply_line(Keymap* map, const char* begin, const char* end, int numb
     }
   }
   const BindingTable defaults = pad ? table_of(DEFAULT_PAD) : table_of(DEFAULT_KEYS);
-  remove_replaced(table, codes.data(), code_count, action);
+  remove_replaced(table, defaults, codes.data(), code_count, action);
   for (int i = 0; i < code_count; ++i) {
     table->entries[table->count++] = Binding{codes[i], action, buttons_for(defaults, codes[i], action), number};
   }
