@@ -90,8 +90,8 @@ for what, method, path, body, want in BAD:
     check(server.alive(), "%s: the server died" % what)
 
 # Names of any script, trimmed, are fine.
-for name, stored in ((" Zoë 北京 ", "Zoë 北京"), ("a-b_c.d 9", "a-b_c.d 9"), ("Ωмега١٢٣", "Ωмега١٢٣")):
-    status, _, body = post_run(port, world.short_run(len(name) + 7), name)
+for k, (name, stored) in enumerate(((" Zoë 北京 ", "Zoë 北京"), ("a-b_c.d 9", "a-b_c.d 9"), ("Ωмега١٢٣", "Ωмега١٢٣"))):
+    status, _, body = post_run(port, world.short_run(300 + k), name)
     check(status == 201, "the name %r answered %d %s" % (name, status, body))
     status, _, row = request(port, "GET", "/api/ranking?limit=100")
     check(any(r["name"] == stored and r["id"] == body["id"] for r in json.loads(row)["ranking"]),

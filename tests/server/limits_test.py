@@ -33,13 +33,13 @@ server.stop()
 # The queue: one verification at a time and none waiting; while a long run is being
 # replayed, another run is 503 with Retry-After. The long run is sent first and the
 # second only once the long one has held the job for a while, so the order is fixed.
-server = world.Server(db, "--posts-per-minute", "0", "--max-ticks", "100000000", "--cpu-seconds", "30",
+server = world.Server(db, "--posts-per-minute", "0", "--max-ticks", "100000000", "--cpu-seconds", "4",
                       "--verify-jobs", "1", "--verify-queue", "0")
 long_answer = {}
 long_run = threading.Thread(target=lambda: long_answer.update(a=post_run(server.port, "20000000 0\n")))
 long_run.start()
 busy = None
-for _ in range(50):
+for _ in range(15):
     time.sleep(0.2)
     status, headers, body = post_run(server.port, world.short_run(50))
     if status == 503:
@@ -48,6 +48,7 @@ for _ in range(50):
 check(busy is not None and int(busy[1].get("retry-after", "0")) >= 1,
       "no 503 while the only job was busy: last answer %d %s" % (status, body))
 long_run.join()
+check(long_answer["a"][0] == 422, "the long run answered %s" % (long_answer["a"],))
 server.stop()
 
 # Slow client: one byte a second never finishes its request before the read timeout

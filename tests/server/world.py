@@ -203,6 +203,7 @@ def load(ports, texts, connections=32, stop_after=None):
     for i in range(len(texts)):
         todo.put(i)
     answers = {}
+    errors = []
     lock = threading.Lock()
     done = threading.Event()
 
@@ -214,15 +215,23 @@ def load(ports, texts, connections=32, stop_after=None):
                 i = todo.get_nowait()
             except queue.Empty:
                 break
-            try:
-                conn.request("POST", "/api/runs?name=load%d" % (i % 1000), body=texts[i].encode())
-                res = conn.getresponse()
-                raw = res.read()
-                answer = (res.status, json.loads(raw) if raw else None)
-            except (OSError, http.client.HTTPException, ValueError):
-                conn.close()
-                conn = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
-                answer = (0, None)
+            # A connection the server closed between two requests is tried again, on a
+            # new one, a bounded number of times; a run stored before its answer was
+            # lost then comes back as 200 with its id.
+            answer = (0, None)
+            for _ in range(3):
+                try:
+                    conn.request("POST", "/api/runs?name=load%d" % (i % 1000), body=texts[i].encode())
+                    res = conn.getresponse()
+                    raw = res.read()
+                    answer = (res.status, json.loads(raw) if raw else None)
+                    break
+                except (OSError, http.client.HTTPException, ValueError) as e:
+                    errors.append(repr(e))
+                    conn.close()
+                    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+                    if done.is_set():
+                        break
             with lock:
                 answers[i] = answer
                 if stop_after is not None and stop_after(answers):
@@ -234,4 +243,5 @@ def load(ports, texts, connections=32, stop_after=None):
         t.start()
     for t in threads:
         t.join()
+    load.errors = errors
     return answers
