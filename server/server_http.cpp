@@ -347,6 +347,9 @@ int server_serve(const ServerOptions& options, Store* store, const std::string& 
   server.set_read_timeout(limits.read_timeout_ms / 1000, (limits.read_timeout_ms % 1000) * 1000);
   server.set_write_timeout(limits.write_timeout_ms / 1000, (limits.write_timeout_ms % 1000) * 1000);
   server.set_keep_alive_timeout(5);
+  // An answer goes out as headers and body in two writes: without this, the client's
+  // delayed acknowledgement holds the second back by tens of milliseconds.
+  server.set_tcp_nodelay(true);
   server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     request_start_ms = monotonic_ms();
     return httplib::Server::HandlerResponse::Unhandled;

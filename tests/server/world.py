@@ -21,7 +21,9 @@ SOURCE = os.environ["ZELQ_SOURCE_DIR"]
 PG_BIN = "/usr/lib/postgresql/15/bin"
 
 _started = []  # (kind, object) to stop at the end, newest last
-_work = tempfile.mkdtemp(prefix="zelq-server-test-")
+# In memory where there is a tmpfs: a commit's fsync then costs nothing, while a kill -9
+# of the server still leaves only what it committed.
+_work = tempfile.mkdtemp(prefix="zelq-server-test-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
 os.chmod(_work, 0o755)
 # The tests' own HOME and XDG folders, never the player's.
 for var, sub in (("HOME", "home"), ("XDG_DATA_HOME", "home/data"), ("XDG_CONFIG_HOME", "home/config"),
