@@ -51,6 +51,26 @@ check(status == 404, "an unknown run answered %d" % status)
 status, _, body = request(port, "GET", "/healthz")
 check(status == 200, "healthz answered %d %s" % (status, body))
 
+# The desktop's client: sends a run file and prints the answer; prints the top 20.
+client = os.environ.get("ZELQ_WORLD_BINARY")
+if client:
+    url = "http://127.0.0.1:%d" % port
+    run_file = os.path.join(world.work_dir(), "client-run.txt")
+    for text, name, code, said in ((world.short_run(400), "Client", 0, "stored: place"),
+                                   (world.short_run(400), "Client", 0, "already stored"),
+                                   (forged, "Client", 1, "claimed %d" % (bot_score + 1000)),
+                                   (world.short_run(401), "<b>", 1, "refused (422)")):
+        with open(run_file, "w") as f:
+            f.write(text)
+        sent = subprocess.run([client, "--send", url, run_file, "--name", name], capture_output=True, text=True)
+        check(sent.returncode == code and said in sent.stdout + sent.stderr,
+              "zelq-block-world --send answered %d: %s%s" % (sent.returncode, sent.stdout, sent.stderr))
+    table = subprocess.run([client, "--world", url], capture_output=True, text=True)
+    check(table.returncode == 0 and " bot " in table.stdout and "Client" in table.stdout,
+          "zelq-block-world --world: %s%s" % (table.stdout, table.stderr))
+    gone = subprocess.run([client, "--world", "http://127.0.0.1:1"], capture_output=True, text=True)
+    check(gone.returncode == 1 and "cannot be reached" in gone.stderr, "no server: %s" % gone.stderr)
+
 # Other origins: a page elsewhere may not send runs unless allowed.
 status, _, body = post_run(port, world.short_run(1), "cors", {"Origin": "http://elsewhere.example"})
 check(status == 403, "a POST from another origin answered %d %s" % (status, body))
@@ -99,7 +119,7 @@ for k, (name, stored) in enumerate(((" Zoë 北京 ", "Zoë 北京"), ("a-b_c.d 
 
 # Nothing refused was stored, and the table is still whole after the SQL quotes.
 rows = ranking(port)
-check(len(rows) == 6, "expected 6 stored runs, found %d" % len(rows))
+check(len(rows) == (7 if client else 6), "expected %d stored runs, found %d" % (7 if client else 6, len(rows)))
 
 # The log: one line per request, never the body.
 server.stop()
