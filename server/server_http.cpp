@@ -136,9 +136,13 @@ void store_refuse(Service* s, httplib::Response& res, StoreStatus st) {
                                                              : "the database refused the request");
 }
 
-// The origin a page on this server has: the scheme and the Host it was reached by.
+// Whether a page at origin may send runs: by default only a page of this server itself
+// (the Host it was reached by, behind HTTPS too), else the --allow-origin list.
 bool origin_allowed(const Service* s, const httplib::Request& req, const std::string& origin) {
-  if (s->options->allow_origins.empty()) return origin == "http://" + req.get_header_value("Host");
+  if (s->options->allow_origins.empty()) {
+    const std::string host = req.get_header_value("Host");
+    return origin == "http://" + host || origin == "https://" + host;
+  }
   for (const std::string& o : s->options->allow_origins) {
     if (o == origin || o == "*") return true;
   }

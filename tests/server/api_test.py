@@ -38,6 +38,13 @@ status, _, body = post_run(port, forged, "forger")
 check(status == 422 and body.get("claimed_score") == bot_score + 1000 and body.get("score") == bot_score,
       "a forged trailer answered %d %s" % (status, body))
 
+# Other data: a run whose header names other main stages is refused, and so is a set
+# run, which cannot be checked without its folder; nothing is stored.
+for header, what in (("# zelq-block run 2\n# stages main 0123456789abcdef\n", "other stages"),
+                     ("# zelq-block run 2\n# stages set mine 0123456789abcdef\n", "a set")):
+    status, _, body = post_run(port, header + world.short_run(500), "other")
+    check(status == 422 and body.get("error"), "a run on %s answered %d %s" % (what, status, body))
+
 # The ranking: both runs, best first, names as sent, the run's recording as text.
 rows = ranking(port)
 check([r["name"] for r in rows][:1] == ["bot"] and len(rows) == 2, "ranking after two runs: %s" % rows)
@@ -116,6 +123,14 @@ for k, (name, stored) in enumerate(((" Zoë 北京 ", "Zoë 北京"), ("a-b_c.d 
     status, _, row = request(port, "GET", "/api/ranking?limit=100")
     check(any(r["name"] == stored and r["id"] == body["id"] for r in json.loads(row)["ranking"]),
           "the name %r is not stored as %r" % (name, stored))
+
+# A stage-code run is ranked under its code, not in the main ranking.
+code = "1.11.111"
+status, _, body = post_run(port, "# zelq-block run 2\n# stages code %s\n" % code + world.short_run(501), "coder")
+check(status == 201 and body["stages"] == "code:" + code, "a code run answered %d %s" % (status, body))
+code_rows = ranking(port, "code:" + code)
+check([r["id"] for r in code_rows] == [body["id"]], "the code ranking is %s" % code_rows)
+check(all(r["id"] != body["id"] for r in ranking(port)), "a code run shows in the main ranking")
 
 # Nothing refused was stored, and the table is still whole after the SQL quotes.
 rows = ranking(port)
