@@ -95,8 +95,15 @@ VerifyResult verify_in_child(const std::string& recording, const std::string& da
     return result;
   }
   if (pid == 0) {
-    close(fds[0]);
-    child_main(fds[1], recording, data_dir, max_ticks, cpu_seconds);
+    // The child keeps only its pipe: a listening socket or a database file held by a
+    // replay would outlive a server that was killed, and keep its port from a restart.
+    int out = fds[1];
+    if (out != 3) {
+      if (dup2(out, 3) < 0) _exit(1);
+      out = 3;
+    }
+    close_range(4, ~0U, 0);
+    child_main(out, recording, data_dir, max_ticks, cpu_seconds);
   }
   close(fds[1]);
   // A child that sleeps uses no CPU time, so a wall-clock limit backs the CPU budget up;

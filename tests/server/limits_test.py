@@ -51,6 +51,34 @@ long_run.join()
 check(long_answer["a"][0] == 422, "the long run answered %s" % (long_answer["a"],))
 server.stop()
 
+# kill -9 in the middle of a replay: a new server starts on the same port at once and
+# takes every connection (the replay's child process holds nothing of the server's, so
+# no connection can land on a listening socket left behind).
+server = world.Server(db, "--posts-per-minute", "0", "--max-ticks", "100000000", "--cpu-seconds", "3")
+port = server.port
+def post_and_ignore():
+    try:
+        world.request(port, "POST", "/api/runs?name=x", b"20000000 0\n", timeout=30)
+    except OSError:
+        pass
+
+
+orphan = threading.Thread(target=post_and_ignore)
+orphan.start()
+time.sleep(0.5)
+server.stop(world.signal.SIGKILL)
+server = world.Server(db, listen="127.0.0.1:%d" % port)
+for _ in range(8):
+    try:
+        status, _, _ = request(server.port, "GET", "/healthz", timeout=10)
+    except OSError as e:
+        status = repr(e)
+    if status != 200:
+        break
+check(status == 200, "the server on the same port answered %s" % (status,))
+server.stop()
+orphan.join()
+
 # Slow client: one byte a second never finishes its request before the read timeout
 # ends the connection, and other clients are served meanwhile.
 server = world.Server(db, "--read-timeout-ms", "500")

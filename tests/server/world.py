@@ -50,11 +50,11 @@ def check(condition, message):
 class Server:
     """One zelq-block-server process; its log goes to a file beside the database."""
 
-    def __init__(self, db, *options):
+    def __init__(self, db, *options, listen="127.0.0.1:0"):
         self.db = db
         self.log_path = db + ".log" if not db.startswith("postgresql") else os.path.join(_work, "pg-server.log")
         self.log = open(self.log_path, "ab")
-        self.proc = subprocess.Popen([SERVER, "--listen", "127.0.0.1:0", "--db", db, "--data", SOURCE, *options],
+        self.proc = subprocess.Popen([SERVER, "--listen", listen, "--db", db, "--data", SOURCE, *options],
                                      stdout=subprocess.PIPE, stderr=self.log)
         _started.append(("server", self))
         line = self.proc.stdout.readline().decode()
