@@ -210,3 +210,5 @@ std::string web_take_arrived() {
   EM_ASM({ stringToUTF8(Module.zelqArrived.shift(), $0, $1); }, path, PATH_MAX_SIZE);
   return path;
 }
+
+void platform_runs_saved(const char*) {}

@@ -28,3 +28,7 @@ enum PlatformKept { PLATFORM_NOT_KEPT = -1, PLATFORM_KEEPING = 0, PLATFORM_KEPT 
 // pictures and tunes after the title shows, fetches this one before the others; the
 // game hears when it has come (display_load_missing, sound_music_arrived).
 void platform_file_wanted(const char* path);
+
+// Call after the kept runs in folder have changed (a run kept, runs removed). The desktop
+// has nothing to do; the browser mirrors the folder to storage that survives a reload.
+void platform_runs_saved(const char* folder);

@@ -9,3 +9,6 @@ int platform_stage_kept(std::string*) { return PLATFORM_KEPT; }
 
 // Every file the game reads is on disk from the start.
 void platform_file_wanted(const char*) {}
+
+// The kept runs already are on disk.
+void platform_runs_saved(const char*) {}

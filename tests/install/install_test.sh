@@ -46,6 +46,11 @@ expected=(
   share/doc/zelq-block/changelog.gz
 )
 for size in 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/$APP_ID.png"); done
+# The world ranking server, where its packages let it be built.
+if [ -x "$build/server/zelq-block-server" ]; then
+  expected+=(bin/zelq-block-server bin/zelq-block-world share/man/man1/zelq-block-server.1.gz lib/systemd/system/zelq-block-server.service
+    share/doc/zelq-block-server/world.md)
+fi
 for file in "$src"/data/*; do expected+=("share/games/zelq-block/data/${file##*/}"); done
 (cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$work/installed"
 printf '%s\n' "${expected[@]}" | sort >"$work/expected"

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The world ranking server's figures with wrk against 127.0.0.1: GET /api/ranking on
+# SQLite (and PostgreSQL when a postgresql:// address is given), POST /api/runs of
+# replayed runs, and the server's memory after 10,000 stored runs.
+# Usage: bench/server/run.sh path/to/zelq-block-server repo-root [postgresql://...]
+set -euo pipefail
+server=$(realpath "$1")
+root=$(realpath "$2")
+pg=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+
+start() {  # start DB: sets port and pid
+  "$server" --listen 127.0.0.1:0 --db "$1" --data "$root" --posts-per-minute 0 --verify-queue 256 \
+    >"$work/out.$$" 2>/dev/null &
+  pid=$!
+  pids+=($pid)
+  for _ in $(seq 100); do [ -s "$work/out.$$" ] && break; sleep 0.1; done
+  port=$(sed 's/.*://' "$work/out.$$")
+  rm -f "$work/out.$$"
+}
+
+bench_db() {
+  local db=$1 label=$2
+  start "$db"
+  echo "== $label: POST /api/runs (short runs, replayed and stored), 8 connections, 10 s"
+  wrk -t2 -c8 -d10s --latency -s "$here/post.lua" "http://127.0.0.1:$port/" | grep -E "Requests/sec|99%|Non-2xx"
+  echo "== $label: GET /api/ranking?limit=20, 32 connections, 10 s"
+  wrk -t2 -c32 -d10s --latency "http://127.0.0.1:$port/api/ranking?limit=20" | grep -E "Requests/sec|99%|Non-2xx"
+  kill "$pid"
+}
+
+bench_db "$work/world.db" SQLite
+[ -n "$pg" ] && bench_db "$pg" PostgreSQL
+
+# Memory after 10,000 stored runs: stored through the server itself.
+start "$work/memory.db"
+server_pid=$pid
+wrk -t2 -c8 -d600s -s "$here/post.lua" "http://127.0.0.1:$port/" >/dev/null &
+wrkpid=$!
+pids+=($wrkpid)
+while :; do
+  count=$("$server" --db "$work/memory.db" admin list | wc -l)
+  [ "$count" -gt 10000 ] && break
+  sleep 2
+done
+kill "$wrkpid"
+curl -s "http://127.0.0.1:$port/api/ranking?limit=100" >/dev/null
+echo "== memory after $((count - 1)) stored runs: $(grep VmRSS /proc/$server_pid/status)"

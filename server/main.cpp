@@ -1,0 +1,108 @@
+// zelq-block-server: the world ranking. Serves runs over HTTP, or with `admin` lists,
+// removes and renames stored runs on the server's own machine.
+#include "run_request.h"
+#include "server_http.h"
+#include "server_options.h"
+#include "store.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr const char* PROG = "zelq-block-server";
+
+bool is_folder(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder holding the game's data/ that runs are replayed with: --data, else the
+// installed game's, else the working folder (a server started in the source tree).
+std::string data_folder(const ServerOptions& options) {
+  if (!options.data_dir.empty()) return options.data_dir;
+  if (is_folder(std::string(ZELQ_SERVER_DATA_DIR) + "/data")) return ZELQ_SERVER_DATA_DIR;
+  return ".";
+}
+
+int admin(const ServerOptions& options, Store* store) {
+  StoreStatus st = STORE_OK;
+  if (options.command == SERVER_ADMIN_LIST) {
+    std::vector<StoreEntry> runs;
+    st = store->list(&runs);
+    if (st == STORE_OK) {
+      std::printf("%-8s %-16s %10s %6s %5s %8s  %-20s %s\n", "id", "name", "score", "draws", "stage", "ticks", "date",
+                  "stages");
+      for (const StoreEntry& e : runs) {
+        char date[32];
+        const std::time_t t = static_cast<std::time_t>(e.created);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &tm);
+        std::printf("%-8lld %-16s %10lld %6lld %5lld %8lld  %-20s %s\n", static_cast<long long>(e.id),
+                    e.name.c_str(), static_cast<long long>(e.score), static_cast<long long>(e.draws),
+                    static_cast<long long>(e.stage), static_cast<long long>(e.ticks), date, e.stages.c_str());
+      }
+    }
+  } else if (options.command == SERVER_ADMIN_REMOVE) {
+    st = store->remove(options.admin_id);
+    if (st == STORE_OK) std::printf("removed run %lld\n", static_cast<long long>(options.admin_id));
+  } else {
+    std::string name, error;
+    if (!run_name_check(options.admin_name, &name, &error)) {
+      std::fprintf(stderr, "%s: %s\n", PROG, error.c_str());
+      return 2;
+    }
+    st = store->rename(options.admin_id, name);
+    if (st == STORE_OK) std::printf("run %lld is now %s\n", static_cast<long long>(options.admin_id), name.c_str());
+  }
+  if (st == STORE_NOT_FOUND) {
+    std::fprintf(stderr, "%s: no run %lld\n", PROG, static_cast<long long>(options.admin_id));
+    return 1;
+  }
+  if (st != STORE_OK) {
+    std::fprintf(stderr, "%s: %s\n", PROG, store->last_error().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ServerOptions options;
+  std::string error;
+  if (!server_options_parse(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "%s: %s\n%s", PROG, error.c_str(), server_usage().c_str());
+    return 2;
+  }
+  if (options.command == SERVER_HELP) {
+    std::fputs(server_usage().c_str(), stdout);
+    return 0;
+  }
+  const std::string db = options.db.empty() ? server_default_db(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
+                                            : options.db;
+  Store* store = store_open(db, &error);
+  if (store == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", PROG, error.c_str());
+    return 1;
+  }
+  int status = 0;
+  if (options.command == SERVER_SERVE) {
+    const std::string data = data_folder(options);
+    if (!is_folder(data + "/data")) {
+      std::fprintf(stderr, "%s: no game data in %s/data: give --data DIR\n", PROG, data.c_str());
+      status = 2;
+    } else {
+      status = server_serve(options, store, data);
+    }
+  } else {
+    status = admin(options, store);
+  }
+  store_close(store);
+  return status;
+}

@@ -1,0 +1,37 @@
+#include "rate_limit.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr std::int64_t CREDIT_PER_RUN = 60000;  // milliseconds in a minute
+// Past this many addresses, the full buckets (addresses quiet for a minute) are dropped.
+constexpr std::size_t MAX_BUCKETS = 10000;
+
+}  // namespace
+
+std::int64_t rate_limit_take(RateLimiter* limiter, const std::string& address, std::int64_t now_ms) {
+  if (limiter->per_minute <= 0) return 0;
+  const std::int64_t full = limiter->per_minute * CREDIT_PER_RUN;
+  if (limiter->buckets.size() >= MAX_BUCKETS) {
+    for (auto it = limiter->buckets.begin(); it != limiter->buckets.end();) {
+      const std::int64_t idle = now_ms - it->second.last_ms;
+      it = idle >= CREDIT_PER_RUN ? limiter->buckets.erase(it) : std::next(it);
+    }
+  }
+  auto [it, fresh] = limiter->buckets.try_emplace(address, RateLimiter::Bucket{full, now_ms});
+  RateLimiter::Bucket& b = it->second;
+  if (!fresh && now_ms > b.last_ms) {
+    const std::int64_t elapsed = now_ms - b.last_ms;
+    // A minute refills any bucket, so the product never needs more than a minute's worth.
+    b.credit = elapsed >= CREDIT_PER_RUN ? full : std::min(full, b.credit + elapsed * limiter->per_minute);
+  }
+  b.last_ms = std::max(b.last_ms, now_ms);
+  if (b.credit >= CREDIT_PER_RUN) {
+    b.credit -= CREDIT_PER_RUN;
+    return 0;
+  }
+  const std::int64_t wait_ms = (CREDIT_PER_RUN - b.credit + limiter->per_minute - 1) / limiter->per_minute;  // rounded up
+  return (wait_ms + 999) / 1000;  // rounded up
+}

@@ -1,0 +1,21 @@
+// The per-address limit on sent runs: a bucket that holds up to `per_minute` runs and
+// fills at that rate. Pure arithmetic over the times it is given, so tests drive it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+struct RateLimiter {
+  std::int64_t per_minute = 0;  // 0: no limit
+  // Credit in 1/60000ths of a run: one millisecond adds per_minute of them, exactly.
+  struct Bucket {
+    std::int64_t credit;
+    std::int64_t last_ms;
+  };
+  std::unordered_map<std::string, Bucket> buckets;
+};
+
+// Takes one run from address's bucket at now_ms. Returns 0 when it may go ahead, else
+// the whole seconds (rounded up) until it may.
+std::int64_t rate_limit_take(RateLimiter* limiter, const std::string& address, std::int64_t now_ms);

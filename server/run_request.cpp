@@ -1,0 +1,133 @@
+#include "run_request.h"
+
+#include "flow/stage_set.h"
+#include "input/input_script.h"
+
+#include <charconv>
+#include <cwctype>
+#include <locale.h>
+
+namespace {
+
+// One UTF-8 sequence at text[*i]: the code point, or -1 for a malformed, overlong or
+// surrogate sequence.
+std::int32_t next_code_point(const std::string& text, std::size_t* i) {
+  const unsigned char lead = static_cast<unsigned char>(text[*i]);
+  int extra = 0;
+  std::int32_t cp = 0;
+  std::int32_t least = 0;
+  if (lead < 0x80) {
+    ++*i;
+    return lead;
+  } else if ((lead & 0xe0) == 0xc0) {
+    extra = 1, cp = lead & 0x1f, least = 0x80;
+  } else if ((lead & 0xf0) == 0xe0) {
+    extra = 2, cp = lead & 0x0f, least = 0x800;
+  } else if ((lead & 0xf8) == 0xf0) {
+    extra = 3, cp = lead & 0x07, least = 0x10000;
+  } else {
+    return -1;
+  }
+  if (*i + extra >= text.size()) return -1;
+  for (int k = 1; k <= extra; ++k) {
+    const unsigned char c = static_cast<unsigned char>(text[*i + k]);
+    if ((c & 0xc0) != 0x80) return -1;
+    cp = (cp << 6) | (c & 0x3f);
+  }
+  if (cp < least || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return -1;
+  *i += extra + 1;
+  return cp;
+}
+
+// Letters and digits of every script, by the C library's Unicode tables; the locale
+// is made once and never changes the process's own.
+bool is_letter_or_digit(std::int32_t cp) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (cp < 0x80) return (cp >= '0' && cp <= '9') || ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z');
+  if (utf8 == static_cast<locale_t>(0)) return false;
+  return iswalnum_l(static_cast<wint_t>(cp), utf8) != 0;
+}
+
+}  // namespace
+
+bool run_name_check(const std::string& raw, std::string* name, std::string* error) {
+  std::size_t begin = 0;
+  std::size_t end = raw.size();
+  while (begin < end && raw[begin] == ' ') ++begin;
+  while (end > begin && raw[end - 1] == ' ') --end;
+  const std::string trimmed = raw.substr(begin, end - begin);
+  if (trimmed.empty()) {
+    *error = "a name is needed (name=...)";
+    return false;
+  }
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < trimmed.size();) {
+    const std::int32_t cp = next_code_point(trimmed, &i);
+    if (cp < 0) {
+      *error = "the name is not UTF-8 text";
+      return false;
+    }
+    if (++chars > NAME_MAX_CHARS) {
+      *error = "the name is longer than 16 characters";
+      return false;
+    }
+    if (cp != ' ' && cp != '-' && cp != '_' && cp != '.' && !is_letter_or_digit(cp)) {
+      *error = "a name holds only letters, digits, spaces, '-', '_' and '.'";
+      return false;
+    }
+  }
+  *name = trimmed;
+  return true;
+}
+
+bool ranking_query_parse(const std::string& stages, const std::string& limit, RankingQuery* out,
+                         std::string* error) {
+  if (stages.empty() || stages == "main") {
+    out->stages = "main";
+  } else if (stages.rfind("code:", 0) == 0) {
+    const std::string code = stages.substr(5);
+    StageSet set{};
+    std::string why;
+    if (code.size() > 64 || !stage_set_from_code(code, &set, &why)) {
+      *error = "not a stage code: " + code.substr(0, 64);
+      return false;
+    }
+    out->stages = stages;
+  } else {
+    *error = "stages is main or code:CODE";
+    return false;
+  }
+  if (limit.empty()) {
+    out->limit = RANKING_DEFAULT_LIMIT;
+    return true;
+  }
+  int value = 0;
+  const char* end = limit.data() + limit.size();
+  const auto [ptr, ec] = std::from_chars(limit.data(), end, value);
+  if (ec != std::errc() || ptr != end || value < 1 || value > RANKING_MAX_LIMIT) {
+    *error = "limit is a number from 1 to 100";
+    return false;
+  }
+  out->limit = value;
+  return true;
+}
+
+bool run_text_check(const std::string& text, std::int64_t max_ticks, std::int64_t* ticks,
+                    std::string* error) {
+  if (text.empty()) {
+    *error = "the body is empty: send a recording";
+    return false;
+  }
+  InputScript script;
+  ScriptError why;
+  if (!input_script_parse(text.data(), text.size(), &script, &why)) {
+    *error = "not a recording: line " + std::to_string(why.line) + ": " + why.message;
+    return false;
+  }
+  *ticks = script.total_ticks;
+  if (script.total_ticks > max_ticks) {
+    *error = "the run is longer than " + std::to_string(max_ticks) + " ticks";
+    return false;
+  }
+  return true;
+}

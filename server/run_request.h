@@ -1,0 +1,30 @@
+// What a client sends, checked before anything costly happens: the display name, the
+// ranking query and the recording's size and length. Pure functions over text, so the
+// tests and the fuzzer feed them anything.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+constexpr std::size_t NAME_MAX_CHARS = 16;
+constexpr int RANKING_DEFAULT_LIMIT = 20;
+constexpr int RANKING_MAX_LIMIT = 100;
+
+// The display name trimmed of spaces at both ends: 1 to NAME_MAX_CHARS characters,
+// each a letter or digit of any script, a space, '-', '_' or '.', in UTF-8. Returns
+// false with one line in error otherwise.
+[[nodiscard]] bool run_name_check(const std::string& raw, std::string* name, std::string* error);
+
+// The ranking a query names: "main" or "code:CODE" with a well-formed stage code
+// ("" means "main"), and a limit of 1..RANKING_MAX_LIMIT ("" means the default).
+struct RankingQuery {
+  std::string stages;  // "main" or "code:CODE"
+  int limit = RANKING_DEFAULT_LIMIT;
+};
+[[nodiscard]] bool ranking_query_parse(const std::string& stages, const std::string& limit,
+                                       RankingQuery* out, std::string* error);
+
+// The cheap checks before a replay: the text reads as a recording and holds at most
+// max_ticks ticks. ticks gets the number of ticks it holds.
+[[nodiscard]] bool run_text_check(const std::string& text, std::int64_t max_ticks,
+                                  std::int64_t* ticks, std::string* error);

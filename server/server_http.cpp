@@ -1,0 +1,416 @@
+#include "server_http.h"
+
+#include "rate_limit.h"
+#include "run_request.h"
+#include "verify_child.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using nlohmann::json;
+
+std::int64_t monotonic_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;  // truncating division
+}
+
+std::string utc_text(std::int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+void answer(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_content(dump(body), "application/json");
+}
+
+void refuse(httplib::Response& res, int status, const std::string& error) {
+  answer(res, status, json{{"error", error}});
+}
+
+// At most `running` replays at once, and at most `waiting` more waiting for a turn.
+class VerifyGate {
+ public:
+  VerifyGate(std::int64_t running, std::int64_t waiting) : max_running_(running), max_waiting_(waiting) {}
+  // False at once when the queue is full.
+  bool enter() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (running_ >= max_running_) {
+      if (waiting_ >= max_waiting_) return false;
+      ++waiting_;
+      cond_.wait(lock, [&] { return running_ < max_running_; });
+      --waiting_;
+    }
+    ++running_;
+    return true;
+  }
+  void leave() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --running_;
+    cond_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cond_;
+  std::int64_t running_ = 0, waiting_ = 0;
+  const std::int64_t max_running_, max_waiting_;
+};
+
+// The ranking answers, kept until this process accepts a run, and at most cache_ms:
+// other servers on the same database and the admin command change it too.
+class RankingCache {
+ public:
+  explicit RankingCache(std::int64_t cache_ms) : cache_ms_(cache_ms) {}
+  bool find(const std::string& key, std::string* body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) return false;
+    if (monotonic_ms() - it->second.made_ms >= cache_ms_) return false;
+    *body = it->second.body;
+    return true;
+  }
+  void keep(const std::string& key, const std::string& body, std::uint64_t generation) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // An answer read before the last accepted run may miss it: not kept.
+    if (generation == generation_) entries_[key] = Entry{body, monotonic_ms()};
+  }
+  std::uint64_t generation() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return generation_;
+  }
+  void drop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.clear();
+    ++generation_;
+  }
+
+ private:
+  struct Entry {
+    std::string body;
+    std::int64_t made_ms;
+  };
+  std::mutex mutex_;
+  std::map<std::string, Entry> entries_;
+  std::uint64_t generation_ = 0;
+  const std::int64_t cache_ms_;
+};
+
+struct Service {
+  const ServerOptions* options;
+  Store* store;
+  std::string data_dir;
+  VerifyGate gate;
+  RankingCache cache;
+  std::mutex rate_mutex;
+  RateLimiter rate;
+};
+
+int store_http_status(StoreStatus st) {
+  return st == STORE_NOT_FOUND ? 404 : st == STORE_UNAVAILABLE ? 503 : 500;
+}
+
+void store_refuse(Service* s, httplib::Response& res, StoreStatus st) {
+  std::fprintf(stderr, "zelq-block-server: database: %s\n", s->store->last_error().c_str());
+  if (st == STORE_UNAVAILABLE) res.set_header("Retry-After", "5");
+  refuse(res, store_http_status(st), st == STORE_UNAVAILABLE ? "the database cannot be reached; try again soon"
+                                                             : "the database refused the request");
+}
+
+// Whether a page at origin may send runs: by default only a page of this server itself
+// (the Host it was reached by, behind HTTPS too), else the --allow-origin list.
+bool origin_allowed(const Service* s, const httplib::Request& req, const std::string& origin) {
+  if (s->options->allow_origins.empty()) {
+    const std::string host = req.get_header_value("Host");
+    return origin == "http://" + host || origin == "https://" + host;
+  }
+  for (const std::string& o : s->options->allow_origins) {
+    if (o == origin || o == "*") return true;
+  }
+  return false;
+}
+
+// Answers the POST's refusals that need no replay; false when it has answered.
+bool post_precheck(Service* s, const httplib::Request& req, httplib::Response& res, std::string* name) {
+  if (req.has_header("Origin")) {
+    const std::string origin = req.get_header_value("Origin");
+    if (!origin_allowed(s, req, origin)) {
+      refuse(res, 403, "runs are not taken from pages at " + origin);
+      return false;
+    }
+    res.set_header("Access-Control-Allow-Origin", origin);
+    res.set_header("Vary", "Origin");
+  }
+  std::int64_t wait_s = 0;
+  {
+    std::lock_guard<std::mutex> lock(s->rate_mutex);
+    wait_s = rate_limit_take(&s->rate, req.remote_addr, monotonic_ms());
+  }
+  if (wait_s > 0) {
+    res.set_header("Retry-After", std::to_string(wait_s));
+    refuse(res, 429, "too many runs from this address; try again in " + std::to_string(wait_s) + " s");
+    return false;
+  }
+  std::string error;
+  if (!run_name_check(req.get_param_value("name"), name, &error)) {
+    refuse(res, 422, error);
+    return false;
+  }
+  std::int64_t ticks = 0;
+  if (!run_text_check(req.body, s->options->limits.max_ticks, &ticks, &error)) {
+    refuse(res, 422, error);
+    return false;
+  }
+  return true;
+}
+
+// What the replay found, as the answer to a refused run; false when the run may be stored.
+bool verdict_refuses(const Service* s, const VerifyResult& r, httplib::Response& res) {
+  if (r.outcome == VERIFY_OVER_BUDGET) {
+    refuse(res, 422, "the replay took more than " + std::to_string(s->options->limits.cpu_seconds) +
+                         " s of CPU time");
+    return true;
+  }
+  if (r.outcome == VERIFY_BROKEN) {
+    std::fprintf(stderr, "zelq-block-server: replay: %s\n", r.error.c_str());
+    refuse(res, 500, "the run could not be replayed here");
+    return true;
+  }
+  const RunVerdict& v = r.verdict;
+  if (v.status == RUN_VERIFY_MISMATCH) {
+    answer(res, 422, json{{"error", "the run does not replay to what its last line claims"},
+                          {"claimed_score", v.claimed_score}, {"score", v.score},
+                          {"claimed_ticks", v.claimed_ticks}, {"ticks", v.ticks}});
+    return true;
+  }
+  if (v.status != RUN_VERIFY_OK) {
+    refuse(res, 422, v.error.empty() ? "the run cannot be replayed" : v.error);
+    return true;
+  }
+  if (v.stages == "set") {
+    refuse(res, 422, "runs on a stage set cannot be checked here: send runs on the main stages or a stage code");
+    return true;
+  }
+  if (v.stages != "main" && v.stages != "code") {
+    refuse(res, 422, "the run names no stages this server knows");
+    return true;
+  }
+  return false;
+}
+
+void post_run(Service* s, const httplib::Request& req, httplib::Response& res) {
+  std::string name;
+  if (!post_precheck(s, req, res, &name)) return;
+  if (!s->gate.enter()) {
+    res.set_header("Retry-After", "2");
+    refuse(res, 503, "the server is busy replaying other runs; try again soon");
+    return;
+  }
+  const VerifyResult r = verify_in_child(req.body, s->data_dir, s->options->limits.max_ticks,
+                                         s->options->limits.cpu_seconds);
+  s->gate.leave();
+  if (verdict_refuses(s, r, res)) return;
+  const RunVerdict& v = r.verdict;
+  StoreNewRun run{v.stages == "code" ? "code:" + v.code : "main", name, v.score, v.stage, v.ticks, v.draws,
+                  v.ending, req.body};
+  StoreAdded added{};
+  const StoreStatus st = s->store->add_run(run, &added);
+  if (st != STORE_OK) {
+    store_refuse(s, res, st);
+    return;
+  }
+  if (!added.existed) s->cache.drop();
+  answer(res, added.existed ? 200 : 201,
+         json{{"id", added.id}, {"score", v.score}, {"stage", v.stage}, {"rank", added.rank}, {"draws", v.draws},
+              {"stages", run.stages}});
+}
+
+json entry_json(const StoreEntry& e) {
+  return json{{"rank", e.rank},   {"id", e.id},       {"name", e.name},
+              {"score", e.score}, {"draws", e.draws}, {"stage", e.stage},
+              {"ticks", e.ticks}, {"ending", e.ending}, {"date", utc_text(e.created)}};
+}
+
+void get_ranking(Service* s, const httplib::Request& req, httplib::Response& res) {
+  RankingQuery q;
+  std::string error;
+  if (!ranking_query_parse(req.get_param_value("stages"), req.get_param_value("limit"), &q, &error)) {
+    refuse(res, 422, error);
+    return;
+  }
+  const std::string key = q.stages + "\n" + std::to_string(q.limit);
+  std::string body;
+  if (!s->cache.find(key, &body)) {
+    const std::uint64_t generation = s->cache.generation();
+    std::vector<StoreEntry> entries;
+    const StoreStatus st = s->store->ranking(q.stages, q.limit, &entries);
+    if (st != STORE_OK) {
+      store_refuse(s, res, st);
+      return;
+    }
+    json list = json::array();
+    for (const StoreEntry& e : entries) list.push_back(entry_json(e));
+    body = dump(json{{"stages", q.stages}, {"ranking", list}});
+    s->cache.keep(key, body, generation);
+  }
+  res.status = 200;
+  res.set_content(body, "application/json");
+}
+
+void get_run(Service* s, const httplib::Request& req, httplib::Response& res) {
+  std::int64_t id = 0;
+  try {
+    id = std::stoll(req.matches[1].str());
+  } catch (const std::exception&) {
+    refuse(res, 404, "no such run");
+    return;
+  }
+  std::string text;
+  const StoreStatus st = s->store->run_text(id, &text);
+  if (st == STORE_NOT_FOUND) {
+    refuse(res, 404, "no such run");
+  } else if (st != STORE_OK) {
+    store_refuse(s, res, st);
+  } else {
+    res.status = 200;
+    res.set_content(text, "text/plain; charset=utf-8");
+  }
+}
+
+void get_health(Service* s, httplib::Response& res) {
+  const StoreStatus st = s->store->health();
+  if (st != STORE_OK) {
+    store_refuse(s, res, st);
+    return;
+  }
+  answer(res, 200, json{{"ok", true}});
+}
+
+// Set as each request is routed, read by the log line.
+thread_local std::int64_t request_start_ms = 0;
+
+void log_request(const httplib::Request& req, const httplib::Response& res) {
+  const std::int64_t start = request_start_ms;
+  const std::int64_t ms = start > 0 ? monotonic_ms() - start : 0;
+  request_start_ms = 0;
+  std::string path;
+  for (const char c : req.path) path += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+  std::fprintf(stderr, "%s %s %s %s %d %lldms\n", utc_text(std::time(nullptr)).c_str(), req.remote_addr.c_str(),
+               req.method.c_str(), path.c_str(), res.status, static_cast<long long>(ms));
+}
+
+// Waits for SIGTERM or SIGINT (blocked in every thread) and stops the server, which
+// then finishes the requests in flight.
+void wait_for_stop(httplib::Server* server, sigset_t signals) {
+  int sig = 0;
+  sigwait(&signals, &sig);
+  std::fprintf(stderr, "zelq-block-server: stopping (signal %d)\n", sig);
+  server->stop();
+}
+
+}  // namespace
+
+int server_serve(const ServerOptions& options, Store* store, const std::string& data_dir) {
+  const ServerLimits& limits = options.limits;
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  Service service{&options, store, data_dir,
+                  VerifyGate(limits.verify_jobs > 0 ? limits.verify_jobs : std::max(1L, cores), limits.verify_queue),
+                  RankingCache(limits.cache_ms), {}, RateLimiter{limits.posts_per_minute, {}}};
+  Service* s = &service;
+
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  httplib::Server server;
+  const std::size_t threads = static_cast<std::size_t>(limits.max_connections);
+  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  server.set_payload_max_length(static_cast<std::size_t>(limits.max_body_bytes));
+  server.set_read_timeout(limits.read_timeout_ms / 1000, (limits.read_timeout_ms % 1000) * 1000);
+  server.set_write_timeout(limits.write_timeout_ms / 1000, (limits.write_timeout_ms % 1000) * 1000);
+  server.set_keep_alive_timeout(5);
+  // An answer goes out as headers and body in two writes: without this, the client's
+  // delayed acknowledgement holds the second back by tens of milliseconds.
+  server.set_tcp_nodelay(true);
+  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    request_start_ms = monotonic_ms();
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (req.method == "GET" || req.method == "HEAD") res.set_header("Access-Control-Allow-Origin", "*");
+  });
+  server.set_logger(log_request);
+  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    const char* what = res.status == 413   ? "the recording is larger than the server takes"
+                       : res.status == 404 ? "nothing here"
+                       : res.status == 400 ? "a malformed request"
+                                           : "the request cannot be served";
+    refuse(res, res.status, what);
+  });
+  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    refuse(res, 500, "the request could not be served");
+  });
+
+  server.Post("/api/runs", [s](const httplib::Request& req, httplib::Response& res) { post_run(s, req, res); });
+  server.Options("/api/runs", [s](const httplib::Request& req, httplib::Response& res) {
+    const std::string origin = req.get_header_value("Origin");
+    if (!origin_allowed(s, req, origin)) {
+      refuse(res, 403, "runs are not taken from pages at " + origin);
+      return;
+    }
+    res.status = 204;
+    res.set_header("Access-Control-Allow-Origin", origin);
+    res.set_header("Access-Control-Allow-Methods", "POST");
+    res.set_header("Access-Control-Allow-Headers", "Content-Type");
+    res.set_header("Vary", "Origin");
+  });
+  server.Get("/api/ranking", [s](const httplib::Request& req, httplib::Response& res) { get_ranking(s, req, res); });
+  server.Get(R"(/api/runs/(\d{1,18}))", [s](const httplib::Request& req, httplib::Response& res) { get_run(s, req, res); });
+  server.Get("/healthz", [s](const httplib::Request&, httplib::Response& res) { get_health(s, res); });
+  if (!options.site.empty() && !server.set_mount_point("/", options.site)) {
+    std::fprintf(stderr, "zelq-block-server: --site %s is not a folder\n", options.site.c_str());
+    return 2;
+  }
+
+  int port = options.port;
+  if (port == 0) {
+    port = server.bind_to_any_port(options.host);
+  } else if (!server.bind_to_port(options.host, port)) {
+    port = -1;
+  }
+  if (port < 0) {
+    std::fprintf(stderr, "zelq-block-server: cannot listen on %s:%d\n", options.host.c_str(), options.port);
+    return 1;
+  }
+  const bool v6 = options.host.find(':') != std::string::npos;
+  std::printf("listening on %s%s%s:%d\n", v6 ? "[" : "", options.host.c_str(), v6 ? "]" : "", port);
+  std::fflush(stdout);
+
+  std::thread stopper(wait_for_stop, &server, signals);
+  stopper.detach();
+  const bool ok = server.listen_after_bind();
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,83 @@
+// Where the world ranking keeps its runs: one interface, an SQLite file or a PostgreSQL
+// database behind it. The handlers never see which. Every statement is prepared with
+// its values as parameters; no SQL is ever built from what a client sent.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum StoreStatus {
+  STORE_OK = 0,
+  STORE_NOT_FOUND,    // no run with that id
+  STORE_UNAVAILABLE,  // the database cannot be reached now; try again later
+  STORE_FAILED,       // the database refused the statement
+};
+
+// A run as verified, ready to be stored.
+struct StoreNewRun {
+  std::string stages;  // "main" or "code:CODE": the ranking it enters
+  std::string name;
+  std::int64_t score, stage, ticks, draws;
+  bool ending;
+  std::string recording;
+};
+
+struct StoreEntry {
+  std::int64_t rank;  // 1-based place in its ranking
+  std::int64_t id;
+  std::string stages, name;
+  std::int64_t score, stage, ticks, draws;
+  bool ending;
+  std::int64_t created;  // seconds since 1970, UTC
+};
+
+struct StoreAdded {
+  std::int64_t id;
+  std::int64_t rank;
+  bool existed;  // the same recording was stored before: id and rank are its own
+};
+
+// The interface both stores implement; create them with store_open.
+class Store {
+ public:
+  virtual ~Store() = default;
+  // Stores run in one transaction, or finds the same recording already stored; on
+  // STORE_OK the run is durably on disk.
+  virtual StoreStatus add_run(const StoreNewRun& run, StoreAdded* out) = 0;
+  // The best `limit` runs of one ranking: highest score first, then fewer ticks, then
+  // the earlier run.
+  virtual StoreStatus ranking(const std::string& stages, int limit, std::vector<StoreEntry>* out) = 0;
+  virtual StoreStatus run_text(std::int64_t id, std::string* recording) = 0;
+  virtual StoreStatus run_entry(std::int64_t id, StoreEntry* out) = 0;
+  // Every run, newest first, for the admin command.
+  virtual StoreStatus list(std::vector<StoreEntry>* out) = 0;
+  virtual StoreStatus remove(std::int64_t id) = 0;
+  virtual StoreStatus rename(std::int64_t id, const std::string& name) = 0;
+  virtual StoreStatus health() = 0;
+  // The last failure in one line, for the log (never shown to clients).
+  virtual std::string last_error() = 0;
+};
+
+// "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is an SQLite
+// file (its folder is made). Brings the schema up to date. nullptr with one line in error.
+Store* store_open(const std::string& db, std::string* error);
+// Accepts none.
+void store_close(Store* store);
+
+// The schema, one numbered step at a time; a store runs the steps it has not yet run,
+// each in its own transaction, and records each in schema_migrations.
+struct StoreMigration {
+  int version;
+  const char* sqlite_sql;
+  const char* postgres_sql;
+};
+extern const StoreMigration STORE_MIGRATIONS[];
+extern const int STORE_MIGRATION_COUNT;
+
+// The key that finds the same recording again: FNV-1a 64 of the text, in hex. Only a
+// first look: the stores compare the whole text too.
+std::string store_recording_key(const std::string& recording);
+
+Store* store_sqlite_open(const std::string& path, std::string* error);
+Store* store_postgres_open(const std::string& url, std::string* error);

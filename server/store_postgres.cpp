@@ -1,0 +1,296 @@
+// The store in PostgreSQL, shared by any number of server processes. Every statement
+// goes through PQexecParams with its values as parameters. A lost connection is a normal
+// path: the request gets STORE_UNAVAILABLE and the next one connects again.
+#include "store.h"
+
+#include <libpq-fe.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr int POOL_SIZE = 8;
+// Every process takes this lock while it brings the schema up to date.
+constexpr const char* MIGRATION_LOCK = "7423901";
+
+struct ResultFree {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultFree>;
+
+Result run(PGconn* conn, const char* sql, std::initializer_list<std::string> params) {
+  std::vector<const char*> values;
+  for (const std::string& p : params) values.push_back(p.c_str());
+  return Result(PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                             nullptr, 0));
+}
+
+bool ok(const Result& r) {
+  const ExecStatusType st = PQresultStatus(r.get());
+  return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+}
+
+std::int64_t int_at(const Result& r, int row, int col) {
+  return std::strtoll(PQgetvalue(r.get(), row, col), nullptr, 10);
+}
+std::string text_at(const Result& r, int row, int col) {
+  return std::string(PQgetvalue(r.get(), row, col), static_cast<std::size_t>(PQgetlength(r.get(), row, col)));
+}
+
+constexpr const char* ENTRY_COLUMNS = "id, stages, name, score, stage, ticks, draws, ending, created";
+
+StoreEntry entry_from(const Result& r, int row) {
+  StoreEntry e{};
+  e.id = int_at(r, row, 0);
+  e.stages = text_at(r, row, 1);
+  e.name = text_at(r, row, 2);
+  e.score = int_at(r, row, 3);
+  e.stage = int_at(r, row, 4);
+  e.ticks = int_at(r, row, 5);
+  e.draws = int_at(r, row, 6);
+  e.ending = PQgetvalue(r.get(), row, 7)[0] == 't';
+  e.created = int_at(r, row, 8);
+  return e;
+}
+
+constexpr const char* RANK_SQL =
+    "SELECT 1 + COUNT(*) FROM runs WHERE stages = $1 AND (score > $2 OR (score = $2 AND"
+    " (ticks < $3 OR (ticks = $3 AND id < $4))))";
+
+class PostgresStore final : public Store {
+ public:
+  explicit PostgresStore(std::string url) : url_(std::move(url)) {}
+  ~PostgresStore() override {
+    for (PGconn* c : idle_) PQfinish(c);
+  }
+
+  bool migrate(std::string* error) {
+    Lease lease(this);
+    PGconn* c = lease.conn;
+    if (c == nullptr) {
+      *error = last_error();
+      return false;
+    }
+    auto fail = [&](const char* what) {
+      *error = std::string(what) + ": " + PQerrorMessage(c);
+      run(c, "ROLLBACK", {});
+      run(c, "SELECT pg_advisory_unlock($1::bigint)", {MIGRATION_LOCK});
+      return false;
+    };
+    if (!ok(run(c, "SELECT pg_advisory_lock($1::bigint)", {MIGRATION_LOCK}))) return fail("cannot lock the schema");
+    if (!ok(run(c, "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)", {})))
+      return fail("cannot make schema_migrations");
+    for (int i = 0; i < STORE_MIGRATION_COUNT; ++i) {
+      const StoreMigration& m = STORE_MIGRATIONS[i];
+      const std::string version = std::to_string(m.version);
+      const Result seen = run(c, "SELECT 1 FROM schema_migrations WHERE version = $1", {version});
+      if (!ok(seen)) return fail("cannot read schema_migrations");
+      if (PQntuples(seen.get()) > 0) continue;
+      // The step's own text is one of this program's constants; it takes no parameters.
+      if (!ok(run(c, "BEGIN", {})) || !ok(Result(PQexec(c, m.postgres_sql))) ||
+          !ok(run(c, "INSERT INTO schema_migrations (version) VALUES ($1)", {version})) ||
+          !ok(run(c, "COMMIT", {})))
+        return fail("cannot run a schema step");
+    }
+    run(c, "SELECT pg_advisory_unlock($1::bigint)", {MIGRATION_LOCK});
+    return true;
+  }
+
+  StoreStatus add_run(const StoreNewRun& r, StoreAdded* out) override {
+    Lease lease(this);
+    PGconn* c = lease.conn;
+    if (c == nullptr) return STORE_UNAVAILABLE;
+    const std::string key = store_recording_key(r.recording);
+    // The same recording sent to two servers at once: the lock on its key makes one wait
+    // for the other's commit, so it finds that run instead of storing it twice.
+    const std::string lock_id = std::to_string(static_cast<std::int64_t>(std::strtoull(key.c_str(), nullptr, 16)));
+    if (!ok(run(c, "BEGIN", {}))) return fail(c);
+    if (!ok(run(c, "SELECT pg_advisory_xact_lock($1::bigint)", {lock_id}))) return rollback(c);
+    const Result found = run(c, "SELECT id, stages, score, ticks FROM runs WHERE rkey = $1 AND recording = $2",
+                             {key, r.recording});
+    if (!ok(found)) return rollback(c);
+    std::int64_t id = 0, score = r.score, ticks = r.ticks;
+    std::string stages = r.stages;
+    const bool existed = PQntuples(found.get()) > 0;
+    if (existed) {
+      id = int_at(found, 0, 0);
+      stages = text_at(found, 0, 1);
+      score = int_at(found, 0, 2);
+      ticks = int_at(found, 0, 3);
+    } else {
+      const Result inserted = run(
+          c,
+          "INSERT INTO runs (stages, name, score, stage, ticks, draws, ending, created, rkey, recording)"
+          " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id",
+          {r.stages, r.name, std::to_string(r.score), std::to_string(r.stage), std::to_string(r.ticks),
+           std::to_string(r.draws), r.ending ? "true" : "false", std::to_string(std::time(nullptr)), key,
+           r.recording});
+      if (!ok(inserted)) return rollback(c);
+      id = int_at(inserted, 0, 0);
+    }
+    const Result rank = run(c, RANK_SQL, {stages, std::to_string(score), std::to_string(ticks), std::to_string(id)});
+    if (!ok(rank)) return rollback(c);
+    if (!ok(run(c, "COMMIT", {}))) return fail(c);
+    *out = StoreAdded{id, int_at(rank, 0, 0), existed};
+    return STORE_OK;
+  }
+
+  StoreStatus ranking(const std::string& stages, int limit, std::vector<StoreEntry>* out) override {
+    Lease lease(this);
+    if (lease.conn == nullptr) return STORE_UNAVAILABLE;
+    const Result r = run(lease.conn,
+                         (std::string("SELECT ") + ENTRY_COLUMNS +
+                          " FROM runs WHERE stages = $1 ORDER BY score DESC, ticks, id LIMIT $2").c_str(),
+                         {stages, std::to_string(limit)});
+    if (!ok(r)) return fail(lease.conn);
+    out->clear();
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+      out->push_back(entry_from(r, i));
+      out->back().rank = i + 1;
+    }
+    return STORE_OK;
+  }
+
+  StoreStatus run_text(std::int64_t id, std::string* recording) override {
+    Lease lease(this);
+    if (lease.conn == nullptr) return STORE_UNAVAILABLE;
+    const Result r = run(lease.conn, "SELECT recording FROM runs WHERE id = $1", {std::to_string(id)});
+    if (!ok(r)) return fail(lease.conn);
+    if (PQntuples(r.get()) == 0) return STORE_NOT_FOUND;
+    *recording = text_at(r, 0, 0);
+    return STORE_OK;
+  }
+
+  StoreStatus run_entry(std::int64_t id, StoreEntry* out) override {
+    Lease lease(this);
+    if (lease.conn == nullptr) return STORE_UNAVAILABLE;
+    const Result r = run(lease.conn, (std::string("SELECT ") + ENTRY_COLUMNS + " FROM runs WHERE id = $1").c_str(),
+                         {std::to_string(id)});
+    if (!ok(r)) return fail(lease.conn);
+    if (PQntuples(r.get()) == 0) return STORE_NOT_FOUND;
+    *out = entry_from(r, 0);
+    const Result rank = run(lease.conn, RANK_SQL,
+                            {out->stages, std::to_string(out->score), std::to_string(out->ticks), std::to_string(id)});
+    if (!ok(rank)) return fail(lease.conn);
+    out->rank = int_at(rank, 0, 0);
+    return STORE_OK;
+  }
+
+  StoreStatus list(std::vector<StoreEntry>* out) override {
+    Lease lease(this);
+    if (lease.conn == nullptr) return STORE_UNAVAILABLE;
+    const Result r = run(lease.conn, (std::string("SELECT ") + ENTRY_COLUMNS + " FROM runs ORDER BY id DESC").c_str(), {});
+    if (!ok(r)) return fail(lease.conn);
+    out->clear();
+    for (int i = 0; i < PQntuples(r.get()); ++i) out->push_back(entry_from(r, i));
+    return STORE_OK;
+  }
+
+  StoreStatus remove(std::int64_t id) override {
+    return change("DELETE FROM runs WHERE id = $1", {std::to_string(id)});
+  }
+
+  StoreStatus rename(std::int64_t id, const std::string& name) override {
+    return change("UPDATE runs SET name = $2 WHERE id = $1", {std::to_string(id), name});
+  }
+
+  StoreStatus health() override {
+    Lease lease(this);
+    if (lease.conn == nullptr) return STORE_UNAVAILABLE;
+    return ok(run(lease.conn, "SELECT COUNT(*) FROM schema_migrations", {})) ? STORE_OK : fail(lease.conn);
+  }
+
+  std::string last_error() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_error_;
+  }
+
+ private:
+  // One connection of the pool for one operation; a broken one is dropped on return.
+  struct Lease {
+    explicit Lease(PostgresStore* s) : store(s), conn(s->acquire()) {}
+    ~Lease() { store->release(conn); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    PostgresStore* store;
+    PGconn* conn;
+  };
+
+  PGconn* acquire() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    cond_.wait(lock, [&] { return !idle_.empty() || open_ < POOL_SIZE; });
+    if (!idle_.empty()) {
+      PGconn* c = idle_.back();
+      idle_.pop_back();
+      return c;
+    }
+    ++open_;
+    lock.unlock();
+    PGconn* c = PQconnectdb(url_.c_str());
+    if (PQstatus(c) == CONNECTION_OK) return c;
+    lock.lock();
+    last_error_ = PQerrorMessage(c);
+    --open_;
+    cond_.notify_one();
+    PQfinish(c);
+    return nullptr;
+  }
+
+  void release(PGconn* c) {
+    if (c == nullptr) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (PQstatus(c) == CONNECTION_OK && PQtransactionStatus(c) == PQTRANS_IDLE) {
+      idle_.push_back(c);
+    } else {
+      PQfinish(c);
+      --open_;
+    }
+    cond_.notify_one();
+  }
+
+  StoreStatus change(const char* sql, std::initializer_list<std::string> params) {
+    Lease lease(this);
+    if (lease.conn == nullptr) return STORE_UNAVAILABLE;
+    const Result r = run(lease.conn, sql, params);
+    if (!ok(r)) return fail(lease.conn);
+    return std::atoll(PQcmdTuples(r.get())) == 0 ? STORE_NOT_FOUND : STORE_OK;
+  }
+
+  StoreStatus fail(PGconn* c) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_error_ = PQerrorMessage(c);
+    while (!last_error_.empty() && last_error_.back() == '\n') last_error_.pop_back();
+    return PQstatus(c) == CONNECTION_OK ? STORE_FAILED : STORE_UNAVAILABLE;
+  }
+
+  StoreStatus rollback(PGconn* c) {
+    const StoreStatus st = fail(c);
+    if (PQstatus(c) == CONNECTION_OK) run(c, "ROLLBACK", {});
+    return st;
+  }
+
+  std::string url_;
+  std::mutex mutex_;
+  std::condition_variable cond_;
+  std::vector<PGconn*> idle_;
+  int open_ = 0;
+  std::string last_error_;
+};
+
+}  // namespace
+
+Store* store_postgres_open(const std::string& url, std::string* error) {
+  auto* store = new PostgresStore(url);
+  std::string why;
+  if (!store->migrate(&why)) {
+    *error = "cannot use the PostgreSQL database: " + why;
+    delete store;
+    return nullptr;
+  }
+  return store;
+}

@@ -1,0 +1,311 @@
+// The store in one SQLite file: WAL with full sync, so a committed run survives a crash
+// or a power cut; one connection, one statement at a time.
+#include "store.h"
+
+#include "app/user_folders.h"
+
+#include <sqlite3.h>
+
+#include <ctime>
+#include <mutex>
+
+namespace {
+
+constexpr int BUSY_TIMEOUT_MS = 5000;
+
+StoreStatus status_of(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW:
+      return STORE_OK;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+      return STORE_UNAVAILABLE;
+    default:
+      return STORE_FAILED;
+  }
+}
+
+// One prepared statement, finalized when it goes out of scope.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& bind(int i, std::int64_t v) {
+    if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_int64(stmt_, i, v);
+    return *this;
+  }
+  Statement& bind(int i, const std::string& v) {
+    if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error.
+  int step() {
+    if (rc_ != SQLITE_OK && rc_ != SQLITE_ROW) return rc_;
+    rc_ = sqlite3_step(stmt_);
+    return rc_;
+  }
+  std::int64_t int_at(int col) { return sqlite3_column_int64(stmt_, col); }
+  std::string text_at(int col) {
+    const unsigned char* text = sqlite3_column_text(stmt_, col);
+    return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text),
+                                                          static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+  int rc_;
+};
+
+constexpr const char* ENTRY_COLUMNS = "id, stages, name, score, stage, ticks, draws, ending, created";
+
+StoreEntry entry_from(Statement& s) {
+  StoreEntry e{};
+  e.id = s.int_at(0);
+  e.stages = s.text_at(1);
+  e.name = s.text_at(2);
+  e.score = s.int_at(3);
+  e.stage = s.int_at(4);
+  e.ticks = s.int_at(5);
+  e.draws = s.int_at(6);
+  e.ending = s.int_at(7) != 0;
+  e.created = s.int_at(8);
+  return e;
+}
+
+class SqliteStore final : public Store {
+ public:
+  explicit SqliteStore(sqlite3* db) : db_(db) {}
+  ~SqliteStore() override { sqlite3_close(db_); }
+
+  bool migrate(std::string* error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)") != STORE_OK) {
+      *error = last_error_;
+      return false;
+    }
+    for (int i = 0; i < STORE_MIGRATION_COUNT; ++i) {
+      const StoreMigration& m = STORE_MIGRATIONS[i];
+      if (exec("BEGIN IMMEDIATE") != STORE_OK) {
+        *error = last_error_;
+        return false;
+      }
+      Statement seen(db_, "SELECT 1 FROM schema_migrations WHERE version = ?1");
+      const int rc = seen.bind(1, m.version).step();
+      bool ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+      if (ok && rc == SQLITE_DONE) {
+        Statement mark(db_, "INSERT INTO schema_migrations (version) VALUES (?1)");
+        ok = exec(m.sqlite_sql) == STORE_OK && mark.bind(1, m.version).step() == SQLITE_DONE;
+      }
+      if (!ok || exec("COMMIT") != STORE_OK) {
+        *error = "schema step " + std::to_string(m.version) + ": " + sqlite3_errmsg(db_);
+        exec("ROLLBACK");
+        return false;
+      }
+    }
+    return true;
+  }
+
+  StoreStatus add_run(const StoreNewRun& run, StoreAdded* out) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // IMMEDIATE takes the write lock first, so looking for the same recording and
+    // adding it cannot interleave with another process doing the same.
+    StoreStatus st = exec("BEGIN IMMEDIATE");
+    if (st != STORE_OK) return st;
+    const std::string key = store_recording_key(run.recording);
+    std::int64_t id = 0, score = run.score, ticks = run.ticks;
+    std::string stages = run.stages;
+    bool existed = false;
+    {
+      Statement find(db_, "SELECT id, stages, score, ticks FROM runs WHERE rkey = ?1 AND recording = ?2");
+      const int rc = find.bind(1, key).bind(2, run.recording).step();
+      if (rc == SQLITE_ROW) {
+        existed = true;
+        id = find.int_at(0);
+        stages = find.text_at(1);
+        score = find.int_at(2);
+        ticks = find.int_at(3);
+      } else if (rc != SQLITE_DONE) {
+        return rollback(rc);
+      }
+    }
+    if (!existed) {
+      Statement insert(db_,
+                       "INSERT INTO runs (stages, name, score, stage, ticks, draws, ending, created, rkey, recording)"
+                       " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+      const int rc = insert.bind(1, run.stages).bind(2, run.name).bind(3, run.score).bind(4, run.stage)
+                         .bind(5, run.ticks).bind(6, run.draws).bind(7, run.ending ? 1 : 0)
+                         .bind(8, static_cast<std::int64_t>(std::time(nullptr))).bind(9, key)
+                         .bind(10, run.recording).step();
+      if (rc != SQLITE_DONE) return rollback(rc);
+      id = sqlite3_last_insert_rowid(db_);
+    }
+    std::int64_t rank = 0;
+    const int rc = rank_of(stages, score, ticks, id, &rank);
+    if (rc != SQLITE_ROW) return rollback(rc);
+    st = exec("COMMIT");
+    if (st != STORE_OK) {
+      exec("ROLLBACK");
+      return st;
+    }
+    *out = StoreAdded{id, rank, existed};
+    return STORE_OK;
+  }
+
+  StoreStatus ranking(const std::string& stages, int limit, std::vector<StoreEntry>* out) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    out->clear();
+    Statement s(db_, (std::string("SELECT ") + ENTRY_COLUMNS +
+                      " FROM runs WHERE stages = ?1 ORDER BY score DESC, ticks, id LIMIT ?2").c_str());
+    s.bind(1, stages).bind(2, limit);
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) {
+      out->push_back(entry_from(s));
+      out->back().rank = static_cast<std::int64_t>(out->size());
+    }
+    return finish(rc);
+  }
+
+  StoreStatus run_text(std::int64_t id, std::string* recording) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement s(db_, "SELECT recording FROM runs WHERE id = ?1");
+    const int rc = s.bind(1, id).step();
+    if (rc == SQLITE_ROW) {
+      *recording = s.text_at(0);
+      return STORE_OK;
+    }
+    return rc == SQLITE_DONE ? STORE_NOT_FOUND : finish(rc);
+  }
+
+  StoreStatus run_entry(std::int64_t id, StoreEntry* out) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement s(db_, (std::string("SELECT ") + ENTRY_COLUMNS + " FROM runs WHERE id = ?1").c_str());
+    int rc = s.bind(1, id).step();
+    if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? STORE_NOT_FOUND : finish(rc);
+    *out = entry_from(s);
+    rc = rank_of(out->stages, out->score, out->ticks, out->id, &out->rank);
+    return rc == SQLITE_ROW ? STORE_OK : finish(rc);
+  }
+
+  StoreStatus list(std::vector<StoreEntry>* out) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    out->clear();
+    Statement s(db_, (std::string("SELECT ") + ENTRY_COLUMNS + " FROM runs ORDER BY id DESC").c_str());
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) out->push_back(entry_from(s));
+    return finish(rc);
+  }
+
+  StoreStatus remove(std::int64_t id) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement s(db_, "DELETE FROM runs WHERE id = ?1");
+    const int rc = s.bind(1, id).step();
+    if (rc != SQLITE_DONE) return finish(rc);
+    return sqlite3_changes(db_) == 0 ? STORE_NOT_FOUND : STORE_OK;
+  }
+
+  StoreStatus rename(std::int64_t id, const std::string& name) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement s(db_, "UPDATE runs SET name = ?1 WHERE id = ?2");
+    const int rc = s.bind(1, name).bind(2, id).step();
+    if (rc != SQLITE_DONE) return finish(rc);
+    return sqlite3_changes(db_) == 0 ? STORE_NOT_FOUND : STORE_OK;
+  }
+
+  StoreStatus health() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement s(db_, "SELECT COUNT(*) FROM schema_migrations");
+    return finish(s.step());
+  }
+
+  std::string last_error() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_error_;
+  }
+
+ private:
+  // SQLITE_ROW with rank set, or the error.
+  int rank_of(const std::string& stages, std::int64_t score, std::int64_t ticks, std::int64_t id, std::int64_t* rank) {
+    Statement s(db_,
+                "SELECT 1 + COUNT(*) FROM runs WHERE stages = ?1 AND (score > ?2 OR (score = ?2 AND"
+                " (ticks < ?3 OR (ticks = ?3 AND id < ?4))))");
+    const int rc = s.bind(1, stages).bind(2, score).bind(3, ticks).bind(4, id).step();
+    if (rc == SQLITE_ROW) *rank = s.int_at(0);
+    else finish(rc);
+    return rc;
+  }
+
+  StoreStatus exec(const char* sql) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) last_error_ = message != nullptr ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    return status_of(rc);
+  }
+
+  StoreStatus finish(int rc) {
+    const StoreStatus st = status_of(rc);
+    if (st != STORE_OK) last_error_ = sqlite3_errmsg(db_);
+    return st;
+  }
+
+  StoreStatus rollback(int rc) {
+    const StoreStatus st = finish(rc);
+    exec("ROLLBACK");
+    return st == STORE_OK ? STORE_FAILED : st;
+  }
+
+  sqlite3* db_;
+  std::mutex mutex_;
+  std::string last_error_;
+};
+
+}  // namespace
+
+Store* store_sqlite_open(const std::string& path, std::string* error) {
+  if (path.empty()) {
+    *error = "no database file: give --db FILE, or set HOME or XDG_DATA_HOME";
+    return nullptr;
+  }
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !make_user_folders(path.substr(0, slash))) {
+    *error = "cannot make the folder of " + path;
+    return nullptr;
+  }
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    *error = "cannot open " + path + ": " + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+  // Full sync in WAL mode: a commit is on disk before it returns, so a 201 is durable.
+  char* message = nullptr;
+  if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;", nullptr,
+                   nullptr, &message) != SQLITE_OK) {
+    *error = "cannot set up " + path + ": " + (message != nullptr ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return nullptr;
+  }
+  auto* store = new SqliteStore(db);
+  std::string why;
+  if (!store->migrate(&why)) {
+    *error = "cannot bring " + path + " up to date: " + why;
+    delete store;
+    return nullptr;
+  }
+  return store;
+}

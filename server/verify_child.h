@@ -1,0 +1,28 @@
+// Replays one run in a child process of its own: run_verify uses the input and sound
+// modules' process-wide records, so two replays never share a process; the child also
+// takes the CPU budget (RLIMIT_CPU) and keeps a crash away from the server.
+#pragma once
+
+#include "app/run_verify.h"
+
+#include <cstdint>
+#include <string>
+
+enum VerifyOutcome {
+  VERIFY_DONE = 0,     // verdict holds the replay's findings
+  VERIFY_OVER_BUDGET,  // the replay used up its CPU time
+  VERIFY_BROKEN,       // the child died or could not be started; error says how
+};
+
+struct VerifyResult {
+  VerifyOutcome outcome;
+  RunVerdict verdict;
+  std::string error;
+};
+
+VerifyResult verify_in_child(const std::string& recording, const std::string& data_dir, std::int64_t max_ticks,
+                             std::int64_t cpu_seconds);
+
+// The verdict as one JSON object and back: how the child hands it to the server.
+std::string verdict_to_json(const RunVerdict& v);
+[[nodiscard]] bool verdict_from_json(const std::string& text, RunVerdict* v);

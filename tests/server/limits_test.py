@@ -1,0 +1,135 @@
+"""The limits against bad clients, each driven through real HTTP on loopback: the
+per-address rate, the CPU budget, the full verification queue, a slow client cut off
+by the read timeout while others are served, and SIGTERM finishing what is in flight."""
+
+import os
+import socket
+import threading
+import time
+
+import world
+from world import check, post_run, request
+
+db = os.path.join(world.work_dir(), "limits.db")
+
+# Rate: three runs a minute from one address, the fourth is 429 with Retry-After.
+server = world.Server(db, "--posts-per-minute", "3")
+for i in range(3):
+    status, _, body = post_run(server.port, world.short_run(i))
+    check(status == 201, "run %d within the rate answered %d %s" % (i, status, body))
+status, headers, body = post_run(server.port, world.short_run(3))
+check(status == 429 and int(headers.get("retry-after", "0")) >= 1, "the fourth run answered %d %s" % (status, body))
+server.stop()
+
+# CPU budget: a run of twenty million ticks (allowed here by --max-ticks) needs far
+# more than one second of CPU time, and is refused when it has used it.
+server = world.Server(db, "--posts-per-minute", "0", "--max-ticks", "100000000", "--cpu-seconds", "1")
+status, _, body = post_run(server.port, "20000000 0\n")
+check(status == 422 and "CPU" in body["error"], "a run over the CPU budget answered %d %s" % (status, body))
+status, _, _ = request(server.port, "GET", "/healthz")
+check(status == 200, "the server is not healthy after a run over budget")
+server.stop()
+
+# The queue: one verification at a time and none waiting; while a long run is being
+# replayed, another run is 503 with Retry-After. The long run is sent first and the
+# second only once the long one has held the job for a while, so the order is fixed.
+server = world.Server(db, "--posts-per-minute", "0", "--max-ticks", "100000000", "--cpu-seconds", "4",
+                      "--verify-jobs", "1", "--verify-queue", "0")
+long_answer = {}
+long_run = threading.Thread(target=lambda: long_answer.update(a=post_run(server.port, "20000000 0\n")))
+long_run.start()
+busy = None
+for _ in range(15):
+    time.sleep(0.2)
+    status, headers, body = post_run(server.port, world.short_run(50))
+    if status == 503:
+        busy = (status, headers, body)
+        break
+check(busy is not None and int(busy[1].get("retry-after", "0")) >= 1,
+      "no 503 while the only job was busy: last answer %d %s" % (status, body))
+long_run.join()
+check(long_answer["a"][0] == 422, "the long run answered %s" % (long_answer["a"],))
+server.stop()
+
+# kill -9 in the middle of a replay: a new server starts on the same port at once and
+# takes every connection (the replay's child process holds nothing of the server's, so
+# no connection can land on a listening socket left behind).
+server = world.Server(db, "--posts-per-minute", "0", "--max-ticks", "100000000", "--cpu-seconds", "3")
+port = server.port
+def post_and_ignore():
+    try:
+        world.request(port, "POST", "/api/runs?name=x", b"20000000 0\n", timeout=30)
+    except OSError:
+        pass
+
+
+orphan = threading.Thread(target=post_and_ignore)
+orphan.start()
+time.sleep(0.5)
+server.stop(world.signal.SIGKILL)
+server = world.Server(db, listen="127.0.0.1:%d" % port)
+for _ in range(8):
+    try:
+        status, _, _ = request(server.port, "GET", "/healthz", timeout=10)
+    except OSError as e:
+        status = repr(e)
+    if status != 200:
+        break
+check(status == 200, "the server on the same port answered %s" % (status,))
+server.stop()
+orphan.join()
+
+# Slow client: one byte a second never finishes its request before the read timeout
+# ends the connection, and other clients are served meanwhile.
+server = world.Server(db, "--read-timeout-ms", "500")
+slow = socket.create_connection(("127.0.0.1", server.port))
+slow.settimeout(10)
+start = time.monotonic()
+cut = False
+for byte in b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n":
+    try:
+        slow.sendall(bytes([byte]))
+        status, _, _ = request(server.port, "GET", "/healthz", timeout=10)
+        check(status == 200, "another client was not served beside the slow one")
+        time.sleep(1)
+        if slow.recv(1024, socket.MSG_DONTWAIT) == b"":
+            cut = True
+            break
+    except BlockingIOError:
+        continue
+    except OSError:
+        cut = True
+        break
+check(cut and time.monotonic() - start < 8, "the slow client was not cut off")
+slow.close()
+server.stop()
+
+# SIGTERM while a run is being replayed: it is answered and stored, then the server
+# stops. The run takes most of a second to replay, and the signal comes once the
+# request has been sent.
+server = world.Server(db, "--posts-per-minute", "0")
+answer = {}
+sent = threading.Event()
+
+
+def send_last():
+    conn = world.http.client.HTTPConnection("127.0.0.1", server.port, timeout=60)
+    conn.request("POST", "/api/runs?name=last", body=b"440000 0\n")
+    sent.set()
+    res = conn.getresponse()
+    answer["a"] = (res.status, world.json.loads(res.read()))
+
+
+sender = threading.Thread(target=send_last)
+sender.start()
+sent.wait(30)
+time.sleep(0.3)
+code = server.stop()
+sender.join()
+check(code == 0, "the server ended with %s on SIGTERM" % code)
+check(answer.get("a", (0,))[0] == 201, "the run in flight at SIGTERM answered %s" % (answer.get("a"),))
+server = world.Server(db)
+check(any(r["id"] == answer["a"][1]["id"] for r in world.ranking(server.port)), "the last run was not stored")
+
+world.stop_all()
+print("ok")

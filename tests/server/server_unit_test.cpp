@@ -1,0 +1,236 @@
+// The server's pure parts: the command line and its limits table, the name rules, the
+// ranking query, the recording's cheap checks, the rate limit and the verdict's hand-over.
+#include "rate_limit.h"
+#include "run_request.h"
+#include "server_options.h"
+#include "store.h"
+#include "verify_child.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+bool parse(std::vector<const char*> args, ServerOptions* out, std::string* error) {
+  args.insert(args.begin(), "zelq-block-server");
+  return server_options_parse(static_cast<int>(args.size()), args.data(), out, error);
+}
+
+TEST(ServerOptions, DefaultsComeFromTheOneTable) {
+  ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({}, &o, &error));
+  EXPECT_EQ(o.host, "127.0.0.1");
+  EXPECT_EQ(o.port, 8080);
+  EXPECT_EQ(o.limits.max_body_bytes, 1 << 20);
+  EXPECT_EQ(o.limits.max_ticks, 450000);
+  const std::string usage = server_usage();
+  for (const LimitOption& limit : SERVER_LIMITS) {
+    EXPECT_NE(usage.find(std::string("--") + limit.name), std::string::npos) << limit.name;
+  }
+}
+
+TEST(ServerOptions, ParsesAndRefuses) {
+  struct Case {
+    std::vector<const char*> args;
+    bool ok;
+  };
+  const Case cases[] = {
+      {{"--listen", "0.0.0.0:0"}, true},
+      {{"--listen=[::1]:9000"}, true},
+      {{"--listen", "::1:9000"}, false},
+      {{"--listen", "127.0.0.1"}, false},
+      {{"--listen", "127.0.0.1:65536"}, false},
+      {{"--listen", "127.0.0.1:-1"}, false},
+      {{"--max-ticks", "0"}, false},
+      {{"--max-ticks", "12x"}, false},
+      {{"--posts-per-minute", "0"}, true},
+      {{"--cpu-seconds"}, false},
+      {{"--nonsense", "1"}, false},
+      {{"stray"}, false},
+      {{"admin", "list"}, true},
+      {{"admin", "remove", "7"}, true},
+      {{"admin", "remove", "x"}, false},
+      {{"admin", "rename", "7"}, false},
+      {{"admin", "drop"}, false},
+  };
+  for (const Case& c : cases) {
+    ServerOptions o;
+    std::string error;
+    EXPECT_EQ(parse(c.args, &o, &error), c.ok) << c.args[0] << " " << error;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+  ServerOptions o;
+  std::string error;
+  ASSERT_FALSE(parse({"--db", "x.db", "admin"}, &o, &error));
+  ASSERT_TRUE(parse({"--db", "x.db", "admin", "rename", "3", "A B"}, &o, &error));
+  EXPECT_EQ(o.command, SERVER_ADMIN_RENAME);
+  EXPECT_EQ(o.db, "x.db");
+  EXPECT_EQ(o.admin_name, "A B");
+  ASSERT_TRUE(parse({"--listen=[::1]:0", "--cpu-seconds", "3", "--allow-origin", "https://a.example"}, &o, &error));
+  EXPECT_EQ(o.host, "::1");
+  EXPECT_EQ(o.port, 0);
+  EXPECT_EQ(o.limits.cpu_seconds, 3);
+  EXPECT_EQ(o.allow_origins, std::vector<std::string>{"https://a.example"});
+}
+
+TEST(ServerOptions, DefaultDatabaseFollowsXdg) {
+  EXPECT_EQ(server_default_db("/x/data", "/home/p"), "/x/data/zelq-block-server/world.db");
+  EXPECT_EQ(server_default_db(nullptr, "/home/p"), "/home/p/.local/share/zelq-block-server/world.db");
+  EXPECT_EQ(server_default_db("relative", nullptr), "");
+}
+
+TEST(RunName, Rules) {
+  struct Case {
+    const char* raw;
+    const char* stored;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"Ann", "Ann"},
+      {"  Ann  ", "Ann"},
+      {"a-b_c.d 9", "a-b_c.d 9"},
+      {"Zoë", "Zoë"},
+      {"北京の友", "北京の友"},
+      {"Ωмега١٢٣", "Ωмега١٢٣"},
+      {"sixteen chars ok", "sixteen chars ok"},
+      {"seventeen chars!!", nullptr},
+      {"seventeen charsxx", nullptr},
+      {"", nullptr},
+      {"   ", nullptr},
+      {"<b>", nullptr},
+      {"a'b", nullptr},
+      {"a\"b", nullptr},
+      {"a;b", nullptr},
+      {"a\nb", nullptr},
+      {"a\tb", nullptr},
+      {"a\x7f", nullptr},
+      {"\xc3\x28", nullptr},          // a broken sequence
+      {"\xc0\xaf", nullptr},          // an overlong '/'
+      {"\xed\xa0\x80", nullptr},      // a surrogate
+      {"\xe2\x80\x8b", nullptr},      // a zero-width space
+      {"\xf0\x9f\x98\x80", nullptr},  // an emoji is no letter
+      {"\xc3", nullptr},              // cut short
+  };
+  for (const Case& c : cases) {
+    std::string name, error;
+    const bool ok = run_name_check(c.raw, &name, &error);
+    EXPECT_EQ(ok, c.stored != nullptr) << c.raw;
+    if (ok && c.stored != nullptr) {
+      EXPECT_EQ(name, c.stored);
+    }
+    if (!ok) {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+TEST(RankingQuery, StagesAndLimit) {
+  struct Case {
+    const char* stages;
+    const char* limit;
+    bool ok;
+    const char* key;
+    int n;
+  };
+  const Case cases[] = {
+      {"", "", true, "main", RANKING_DEFAULT_LIMIT},
+      {"main", "100", true, "main", 100},
+      {"main", "1", true, "main", 1},
+      {"main", "0", false, "", 0},
+      {"main", "101", false, "", 0},
+      {"main", "-1", false, "", 0},
+      {"main", "1000000", false, "", 0},
+      {"main", "99999999999999999999", false, "", 0},
+      {"main", " 5", false, "", 0},
+      {"set:x", "", false, "", 0},
+      {"code:", "", false, "", 0},
+      {"code:';--", "", false, "", 0},
+      {"MAIN", "", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    RankingQuery q;
+    std::string error;
+    EXPECT_EQ(ranking_query_parse(c.stages, c.limit, &q, &error), c.ok) << c.stages << " " << c.limit;
+    if (c.ok) {
+      EXPECT_EQ(q.stages, c.key);
+      EXPECT_EQ(q.limit, c.n);
+    }
+  }
+}
+
+TEST(RunText, CheapChecksBeforeAReplay) {
+  std::int64_t ticks = 0;
+  std::string error;
+  EXPECT_TRUE(run_text_check("# zelq-block run 2\n100 0\n50 4\n# end tick 150 score 0\n", 450000, &ticks, &error));
+  EXPECT_EQ(ticks, 150);
+  EXPECT_TRUE(run_text_check("450000 0\n", 450000, &ticks, &error));
+  EXPECT_FALSE(run_text_check("450001 0\n", 450000, &ticks, &error));
+  EXPECT_FALSE(run_text_check("400000 0\n50001 0\n", 450000, &ticks, &error));
+  EXPECT_FALSE(run_text_check("", 450000, &ticks, &error));
+  EXPECT_FALSE(run_text_check(std::string(1000000, '9') + " 0\n", 450000, &ticks, &error));
+  EXPECT_LT(error.size(), 200u);
+  EXPECT_FALSE(run_text_check(std::string("\x00\xff\x01", 3), 450000, &ticks, &error));
+}
+
+TEST(RateLimit, FillsAtItsRateAndSaysHowLongToWait) {
+  RateLimiter r{2, {}};
+  EXPECT_EQ(rate_limit_take(&r, "a", 1000), 0);
+  EXPECT_EQ(rate_limit_take(&r, "a", 1000), 0);
+  EXPECT_EQ(rate_limit_take(&r, "a", 1000), 30);  // one run back every 30 s
+  EXPECT_EQ(rate_limit_take(&r, "b", 1000), 0);   // each address has its own
+  EXPECT_EQ(rate_limit_take(&r, "a", 30999), 1);
+  EXPECT_EQ(rate_limit_take(&r, "a", 31000), 0);
+  EXPECT_EQ(rate_limit_take(&r, "a", 10000000), 0);  // a long pause fills to the brim, no further
+  EXPECT_EQ(rate_limit_take(&r, "a", 10000000), 0);
+  EXPECT_GT(rate_limit_take(&r, "a", 10000000), 0);
+  EXPECT_GT(rate_limit_take(&r, "a", 5000), 0);  // a clock going back gives nothing back
+  RateLimiter off{0, {}};
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(rate_limit_take(&off, "a", 0), 0);
+}
+
+TEST(RateLimit, ForgetsQuietAddressesWhenFull) {
+  RateLimiter r{1, {}};
+  for (int i = 0; i < 10000; ++i) rate_limit_take(&r, std::to_string(i), 0);
+  EXPECT_EQ(r.buckets.size(), 10000u);
+  rate_limit_take(&r, "new", 60000);
+  EXPECT_EQ(r.buckets.size(), 1u);
+}
+
+TEST(Verdict, CrossesThePipeWhole) {
+  RunVerdict v{};
+  v.status = RUN_VERIFY_MISMATCH;
+  v.error = "a \"quoted\" line\n";
+  v.score = 123456;
+  v.stage = 7;
+  v.ticks = 99999;
+  v.ending = true;
+  v.has_trailer = true;
+  v.claimed_score = 1;
+  v.claimed_ticks = 2;
+  v.stages = "code";
+  v.code = "1.11.111";
+  v.digest = "ab";
+  v.draws = 42;
+  RunVerdict back{};
+  ASSERT_TRUE(verdict_from_json(verdict_to_json(v), &back));
+  EXPECT_EQ(verdict_to_json(back), verdict_to_json(v));
+  EXPECT_FALSE(verdict_from_json("{\"status\":0}", &back));
+  EXPECT_FALSE(verdict_from_json("not json", &back));
+}
+
+TEST(Store, MigrationsAreNumberedInOrderForBothDatabases) {
+  for (int i = 0; i < STORE_MIGRATION_COUNT; ++i) {
+    EXPECT_EQ(STORE_MIGRATIONS[i].version, i + 1);
+    EXPECT_NE(STORE_MIGRATIONS[i].sqlite_sql, nullptr);
+    EXPECT_NE(STORE_MIGRATIONS[i].postgres_sql, nullptr);
+  }
+  EXPECT_EQ(store_recording_key("a"), store_recording_key("a"));
+  EXPECT_NE(store_recording_key("a"), store_recording_key("b"));
+  EXPECT_EQ(store_recording_key("").size(), 16u);
+}
+
+}  // namespace
