@@ -173,7 +173,8 @@ StageSet stage_set_main(const std::string& game_dir) {
   for (int number = 1; number <= STAGE_COUNT; ++number) {
     StageLayout layout;  // no file, or one that cannot be read: a stage without blocks
     const std::string file = STAGE_TABLE.layout_file[static_cast<std::size_t>(number - 1)];
-    if (stage_layout_file_read(game_dir.empty() ? file : game_dir + "/" + file, &layout, nullptr) != 1) {
+    std::string why;  // the stage is played without blocks, as the game plays it
+    if (stage_layout_file_read(game_dir.empty() ? file : game_dir + "/" + file, &layout, nullptr, &why) != 1) {
       layout = StageLayout{};
     }
     set.stages[static_cast<std::size_t>(number - 1)] = StageSetEntry{number, layout};
