@@ -164,9 +164,12 @@ TEST_F(SimRuns, AnOldRecordingWithoutHeaderLinesReplaysAsBefore) {
   write_file("new.txt", first);
   write_file("old.txt", std::regex_replace(first, std::regex("# (zelq-block run|stages|data|draws)[^\n]*\n"), ""));
   ASSERT_EQ(read_file("old.txt").find("# stages"), std::string::npos);
+  // Each replay enters its score into the ranking file: both start from the same one.
+  const std::string ranking = read_file(HISCORE_PATH);
   ASSERT_EQ(run_sim({"--data", ".", "--input", "new.txt", "--trace", "new.jsonl"}).status, 0);
+  write_file(HISCORE_PATH, ranking);
   ASSERT_EQ(run_sim({"--data", ".", "--input", "old.txt", "--trace", "old.jsonl"}).status, 0);
-  EXPECT_EQ(read_file("old.jsonl"), read_file("new.jsonl"));
+  EXPECT_TRUE(read_file("old.jsonl") == read_file("new.jsonl")) << "the old recording plays otherwise";
   const SimResult v = run_sim({"--verify", "old.txt"});
   EXPECT_EQ(v.status, 0) << v.out << v.err;
 }
@@ -222,6 +225,39 @@ TEST_F(SimRuns, TheLogicOnlyReplaySeesEveryTickAsTheDrawingOne) {
     EXPECT_TRUE(logic.trace == drawn_trace) << scenario << ": the traces differ from line " << line + 1 << ":\n"
                                             << logic.trace.substr(at > 200 ? at - 200 : 0, 400) << "\n---\n"
                                             << drawn_trace.substr(at > 200 ? at - 200 : 0, 400);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The game's own --replay reads the same lines: a recording of other stages is refused
+// with one line and status 2 before the window opens; one of its stages plays them.
+TEST(GameReplay, PlaysTheStagesARecordingNamesAndRefusesOthers) {
+  TempWorkDir dir;
+  const std::string home = "HOME=" + (dir.path() / "home").string();
+  const std::string xdg = "XDG_CONFIG_HOME=" + (dir.path() / "cfg").string();
+  const std::string xdg_data = "XDG_DATA_HOME=" + (dir.path() / "share").string();
+  write_file("code.txt", "# zelq-block run 2\n# stages code 1.11.111\n# draws 0\n3 0x000\n");
+  write_file("main.txt", "# zelq-block run 2\n# stages main 0123456789abcdef\n# draws 0\n3 0x000\n");
+  struct Case {
+    std::vector<std::string> argv;
+    int status;
+    const char* says;  // "" for no message
+  };
+  const Case cases[] = {
+      {{ZELQ_GAME_BINARY, "--replay", "code.txt", "--play-code", "2.22"}, 2, "the stage code 1.11.111"},
+      {{ZELQ_GAME_BINARY, "--replay", "main.txt"}, 2, "the game's own stages (0123456789abcdef)"},
+      {{ZELQ_GAME_BINARY, "--replay", "code.txt"}, 0, ""},  // its code, without --play-code
+  };
+  for (const Case& c : cases) {
+    const ProgramResult r = run_program(c.argv, {home, xdg, xdg_data, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(r.status, c.status) << c.argv[2] << ": " << r.err;
+    if (c.says[0] != '\0') {
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
   }
 }
 
