@@ -61,8 +61,35 @@ std::int64_t header_draws(const std::string& text) {
   return std::regex_search(text, m, draws) ? std::stoll(m[1]) : -1;
 }
 
+// The stage part of each trace line (balls, items with their angles and speeds, blocks),
+// which the draws before a run decide.
+std::vector<std::string> stage_parts(const std::string& trace) {
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at < trace.size();) {
+    std::size_t end = trace.find('\n', at);
+    if (end == std::string::npos) end = trace.size();
+    const std::string line = trace.substr(at, end - at);
+    const std::size_t from = line.find("\"stage\": ");
+    const std::size_t to = line.find(", \"sounds\"");
+    parts.push_back(from != std::string::npos && to != std::string::npos ? line.substr(from, to - from) : line);
+    at = end + 1;
+  }
+  return parts;
+}
+
+void collect(void* ctx, std::int64_t tick, const GameFlow* flow, const Display* display);
+struct Collected {
+  std::string trace;
+};
+
 TEST_F(SimRuns, EveryKeptRunOfASessionVerifiesToItsEntryEvenCutFromTheSession) {
-  const std::array<KeptRun, HISCORE_COUNT> kept = play_session();
+  const SimResult session = run_sim({"--data", ".", "--input", "empty.txt", "--bot", "--bot-miss", "256",
+                                     "--ticks", SESSION_TICKS, "--trace", "session.jsonl"});
+  ASSERT_EQ(session.status, 0) << session.err;
+  Hiscores table{};
+  stage_set_ranking_load(HISCORE_PATH, &table);
+  const std::array<KeptRun, HISCORE_COUNT> kept = kept_runs_list(HISCORE_PATH, table);
+  const std::vector<std::string> played = stage_parts(read_file("session.jsonl"));
   int runs = 0;
   int later_runs = 0;  // runs that were not the session's first
   for (const KeptRun& run : kept) {
@@ -75,6 +102,33 @@ TEST_F(SimRuns, EveryKeptRunOfASessionVerifiesToItsEntryEvenCutFromTheSession) {
     EXPECT_TRUE(ok_in(r.out)) << r.out;
     EXPECT_EQ(number_in(r.out, "score"), run.score) << "place " << run.place;
     EXPECT_NE(r.out.find("\"stages\":\"main\""), std::string::npos) << r.out;
+    // Tick by tick the run alone plays as it did in the session: from its start press
+    // (its third tick) to its entry into the ranking, where the session's run ended.
+    Collected alone;
+    const RunVerdict verdict = run_verify_observed(text, ".", "", RunVerifyLimits{0}, collect, &alone);
+    const std::vector<std::string> replayed = stage_parts(alone.trace);
+    std::size_t hiscore_tick = 0;  // 1-based tick of the session's hi-score entry for this run
+    const std::string session_text = read_file("session.jsonl");
+    std::size_t line_start = 0;
+    for (std::size_t t = 1; line_start < session_text.size(); ++t) {
+      std::size_t end = session_text.find('\n', line_start);
+      if (end == std::string::npos) end = session_text.size();
+      const std::string line = session_text.substr(line_start, end - line_start);
+      if (line.find("\"flow\": 9,") != std::string::npos &&
+          line.find("\"score\": " + std::to_string(run.score) + ",") != std::string::npos) {
+        hiscore_tick = t + 1;  // a line shows the state its tick left: the entry is the next tick's row
+      }
+      line_start = end + 1;
+    }
+    ASSERT_GT(hiscore_tick, 0u) << "place " << run.place;
+    const std::size_t length = static_cast<std::size_t>(verdict.ticks) - 2;  // from the press on
+    ASSERT_GE(hiscore_tick, length);
+    // Until the run's Stage is made, the session still holds the last run's.
+    for (std::size_t i = 1; i < length; ++i) {
+      if (replayed[2 + i] == "\"stage\": null") continue;
+      ASSERT_EQ(replayed[2 + i], played[hiscore_tick - length + i])
+          << "place " << run.place << ": tick " << i << " of the run plays otherwise alone";
+    }
   }
   ASSERT_GE(runs, 3) << "the session played fewer than three runs";
   EXPECT_GE(later_runs, 2) << "the second and third runs start after the first one's draws";
@@ -190,9 +244,6 @@ TEST_F(SimRuns, ATrailerThatDisagreesEndsWithStatus3AndSaysBoth) {
 // The logic-only replay against the simulator's drawing one: every tick's trace line,
 // sprites and sounds included, over the scripted scenario of the recorded hashes and a
 // whole bot run.
-struct Collected {
-  std::string trace;
-};
 void collect(void* ctx, std::int64_t tick, const GameFlow* flow, const Display* display) {
   std::vector<SoundRequest> sounds;
   for (int i = 0; i < sound_log_count(); ++i) sounds.push_back(sound_log_at(i));
