@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
     }
   } else {
     game.flow = gameflow_create(game.display);  // none is survivable: every tick returns 0
+    if (game.flow != nullptr) game.flow->draws = replay_header.draws;
   }
   if (source == STAGE_SOURCE_SET) gameflow_use_set(game.flow, &set);
   game.input.view = &game.display->view;  // follows every view change

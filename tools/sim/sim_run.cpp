@@ -127,6 +127,8 @@ int sim_run(const SimArgs& args) {
   std::srand(1);
   for (std::int64_t i = 0; i < header.draws; ++i) static_cast<void>(std::rand());
   GameFlow* flow = gameflow_create(display);
+  // A run this replay keeps starts after the draws the recording began with, too.
+  if (flow != nullptr) flow->draws = header.draws;
   if (source == STAGE_SOURCE_SET) gameflow_use_set(flow, &set);
 
   int status = SIM_EXIT_OK;
