@@ -19,6 +19,17 @@ void web_saved_ranking_restore() {
     } catch (e) {
       console.warn('ZELQ block: the saved ranking could not be read back: ' + e);
     }
+    // The runs kept beside the ranking come back with it.
+    try {
+      if (FS.analyzePath('/saved/runs').exists) {
+        if (!FS.analyzePath('/data/runs').exists) FS.mkdir('/data/runs');
+        FS.readdir('/saved/runs').forEach(function(name) {
+          if (name != '.' && name != '..') FS.writeFile('/data/runs/' + name, FS.readFile('/saved/runs/' + name));
+        });
+      }
+    } catch (e) {
+      console.warn('ZELQ block: the kept runs could not be read back: ' + e);
+    }
   });
 }
 
@@ -211,4 +222,29 @@ std::string web_take_arrived() {
   return path;
 }
 
-void platform_runs_saved(const char*) {}
+// The runs kept beside the ranking go to the same lasting folder, through the same one
+// copy at a time as the ranking's.
+void platform_runs_saved(const char* folder) {
+  web_keeper_install();
+  EM_ASM({
+    var from = UTF8ToString($0);
+    try {
+      if (!FS.analyzePath('/saved').exists) return;
+      if (!FS.analyzePath('/saved/runs').exists) FS.mkdir('/saved/runs');
+      var here = FS.analyzePath(from).exists ? FS.readdir(from) : [];
+      FS.readdir('/saved/runs').forEach(function(name) {
+        if (name != '.' && name != '..' && here.indexOf(name) < 0) FS.unlink('/saved/runs/' + name);
+      });
+      here.forEach(function(name) {
+        if (name == '.' || name == '..' || FS.analyzePath('/saved/runs/' + name).exists) return;
+        FS.writeFile('/saved/runs/' + name, FS.readFile(from + '/' + name));
+      });
+    } catch (e) {
+      console.warn('ZELQ block: the kept runs could not be kept: ' + e);
+      return;
+    }
+    Module.zelqKeep(function(error) {
+      if (error) console.warn('ZELQ block: the kept runs could not be stored: ' + (error.message || error));
+    });
+  }, folder);
+}

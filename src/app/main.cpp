@@ -88,22 +88,32 @@ int main(int argc, char** argv) {
   if (const int status = answer_options(options); status >= 0) return status;
   std::string error;
   StageSet set{};
-  const StageSource source = stage_source_prepare(options.stages_dir, options.play_code,
-                                                  stage_source_data_folder(), &set, &error);
+  StageSource source = stage_source_prepare(options.stages_dir, options.play_code,
+                                            stage_source_data_folder(), &set, &error);
   if (source == STAGE_SOURCE_BAD) {
     std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
     return EXIT_USAGE;
   }
   InputScript replay;
-  if (!options.input.replay_path.empty() && !input_script_load(options.input.replay_path, &replay, &error)) {
-    std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
-    return EXIT_USAGE;
+  RunHeader replay_header;  // none: the generator starts from its seed
+  if (!options.input.replay_path.empty()) {
+    if (!recording_load(options.input.replay_path, &replay, &replay_header, &error)) {
+      std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
+      return EXIT_USAGE;
+    }
+    // A recording plays the stages it was made on, or not at all.
+    if (!stage_source_for_recording(replay_header, &source, &set, &error)) {
+      std::fprintf(stderr, "zelq-block: %s: %s\n", options.input.replay_path.c_str(), error.c_str());
+      return EXIT_USAGE;
+    }
   }
   Recording* recording = nullptr;
   if (!options.input.record_path.empty()) {
-    // Before the window opens, so a path that cannot be written costs nothing.
+    // Before the window opens, so a path that cannot be written costs nothing. The
+    // recording starts with the program: no draws before it but a replay's own.
+    const RunHeader header = run_header_for(source == STAGE_SOURCE_SET ? &set : nullptr, replay_header.draws);
     std::string why;
-    recording = recording_create(options.input.record_path, 0, &why);
+    recording = recording_create(options.input.record_path, 0, run_header_format(header), &why);
     if (recording == nullptr) {
       std::fprintf(stderr, "zelq-block: cannot write recording %s: %s\n",
                    options.input.record_path.c_str(), why.c_str());
@@ -146,6 +156,8 @@ int main(int argc, char** argv) {
   FrameLoop loop = frame_loop_start(SDL_GetTicks());
   session.loop = &loop;
   std::srand(RANDOM_SEED);
+  // A run cut from a longer session starts where that session's draws had got to.
+  for (std::int64_t i = 0; i < replay_header.draws; ++i) static_cast<void>(std::rand());
   if (!options.edit_path.empty()) {
     // Keys and clicks reach the editor one by one, and Escape is the editor's to judge.
     input_set_typing(1);
@@ -161,6 +173,7 @@ int main(int argc, char** argv) {
     }
   } else {
     game.flow = gameflow_create(game.display);  // none is survivable: every tick returns 0
+    if (game.flow != nullptr) game.flow->draws = replay_header.draws;
   }
   if (source == STAGE_SOURCE_SET) gameflow_use_set(game.flow, &set);
   game.run.flow = game.flow;

@@ -40,6 +40,15 @@ RunVerdict run_verify(const std::string& recording_text, const std::string& data
 // set run is unreadable), and must have the digest the recording names.
 RunVerdict run_verify_stages(const std::string& recording_text, const std::string& data_dir,
                              const std::string& stages_dir, const RunVerifyLimits& limits);
+// The same, calling observe (when not none) after every tick with the flow and the
+// sprite table that tick left, for tests that hold the logic-only path against the
+// drawing one. The sound log holds the tick's requests then, as in the simulator.
+struct GameFlow;
+struct Display;
+using RunTickObserver = void (*)(void* ctx, std::int64_t tick, const GameFlow* flow, const Display* display);
+RunVerdict run_verify_observed(const std::string& recording_text, const std::string& data_dir,
+                               const std::string& stages_dir, const RunVerifyLimits& limits,
+                               RunTickObserver observe, void* ctx);
 // The verdict as one JSON line (without the line end), as zelq-block-sim --verify prints
 // it: {"ok":…,"status":…,"score":…,"stage":…,"ticks":…,"ending":…,"stages":…,"digest":…}
 // with "claimed_score" and "claimed_ticks" when there is a trailer, or only "ok",

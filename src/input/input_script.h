@@ -41,6 +41,10 @@ struct ScriptError {
 // before it is read, and so is anything but a regular file (a device, a pipe).
 constexpr std::size_t SCRIPT_MAX_BYTES = std::size_t{64} << 20;
 
+// Reads the script file at path whole, as input_script_load does, without parsing it.
+// On failure returns false with message "cannot read input script PATH: REASON".
+[[nodiscard]] bool input_script_read_text(const std::string& path, std::string* text, std::string* message);
+
 // Reads and parses the script file at path. On failure returns false with message set to
 // the line to show after the program's name: "cannot read input script PATH: REASON" or
 // "PATH:LINE: WHAT".

@@ -1,5 +1,7 @@
 #include "sim_run.h"
 
+#include "app/recording.h"
+#include "app/run_verify.h"
 #include "app/stage_source.h"
 #include "flow/gameflow.h"
 #include "input/input.h"
@@ -51,8 +53,9 @@ bool save_frame(Display* display, const std::string& path, bool already_drawn) {
 
 int sim_run(const SimArgs& args) {
   InputScript script;
+  RunHeader header;
   std::string script_message;
-  if (!args.input_path.empty() && !input_script_load(args.input_path, &script, &script_message)) {
+  if (!args.input_path.empty() && !recording_load(args.input_path, &script, &header, &script_message)) {
     std::fprintf(stderr, "%s: %s\n", PROG, script_message.c_str());
     return SIM_EXIT_USAGE;
   }
@@ -86,8 +89,8 @@ int sim_run(const SimArgs& args) {
   std::string set_error;
   // A set's ranking is kept in the data folder the run was given, never the player's own:
   // a bot's scores are not the player's.
-  const StageSource source = stage_source_prepare(from_start_dir(cwd, args.stages_dir), args.play_code,
-                                                  from_start_dir(cwd, args.data_dir), &set, &set_error);
+  StageSource source = stage_source_prepare(from_start_dir(cwd, args.stages_dir), args.play_code,
+                                            from_start_dir(cwd, args.data_dir), &set, &set_error);
   if (source == STAGE_SOURCE_BAD) {
     std::fprintf(stderr, "%s: %s\n", PROG, set_error.c_str());
     return SIM_EXIT_USAGE;
@@ -95,6 +98,11 @@ int sim_run(const SimArgs& args) {
   if (chdir(args.data_dir.c_str()) != 0) {
     std::fprintf(stderr, "%s: cannot enter data directory %s: %s\n", PROG, args.data_dir.c_str(),
                  std::strerror(errno));
+    return SIM_EXIT_USAGE;
+  }
+  // A recording plays the stages it was made on (the game's own read in DIR), or not at all.
+  if (!stage_source_for_recording(header, &source, &set, &set_error)) {
+    std::fprintf(stderr, "%s: %s: %s\n", PROG, args.input_path.c_str(), set_error.c_str());
     return SIM_EXIT_USAGE;
   }
 
@@ -119,7 +127,10 @@ int sim_run(const SimArgs& args) {
   }
   display_set_caption(display, "ZELQ - block");
   std::srand(1);
+  for (std::int64_t i = 0; i < header.draws; ++i) static_cast<void>(std::rand());
   GameFlow* flow = gameflow_create(display);
+  // A run this replay keeps starts after the draws the recording began with, too.
+  if (flow != nullptr) flow->draws = header.draws;
   if (source == STAGE_SOURCE_SET) gameflow_use_set(flow, &set);
 
   int status = SIM_EXIT_OK;
@@ -190,6 +201,21 @@ int sim_run(const SimArgs& args) {
   return status;
 }
 
+int sim_verify(const SimArgs& args) {
+  std::string text;
+  std::string message;
+  RunVerdict verdict{};
+  if (!input_script_read_text(args.verify_path, &text, &message)) {
+    verdict.status = RUN_VERIFY_UNREADABLE;
+    verdict.error = message;
+  } else {
+    verdict = run_verify_stages(text, args.data_dir, args.stages_dir, RunVerifyLimits{0});
+  }
+  std::printf("%s\n", run_verdict_json(verdict).c_str());
+  if (verdict.status == RUN_VERIFY_UNREADABLE) std::fprintf(stderr, "%s: %s\n", PROG, verdict.error.c_str());
+  return verdict.status;
+}
+
 int sim_main(int argc, const char* const* argv) {
   SimArgs args;
   std::string error;
@@ -201,5 +227,6 @@ int sim_main(int argc, const char* const* argv) {
     std::fputs(SIM_USAGE, stdout);
     return SIM_EXIT_OK;
   }
+  if (!args.verify_path.empty()) return sim_verify(args);
   return sim_run(args);
 }
