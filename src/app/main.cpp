@@ -11,8 +11,11 @@
 #include "app/game_setup.h"
 #include "app/options.h"
 #include "app/recording.h"
+#include "app/replay_control.h"
+#include "app/replay_run.h"
 #include "app/stage_source.h"
 #include "app/startup.h"
+#include "app/title_demo.h"
 #include "app/session.h"
 #include "app/tick_input.h"
 #include "app/user_folders.h"
@@ -29,8 +32,10 @@ constexpr int EXIT_USAGE = 2;  // bad command line, unreadable or malformed reco
 struct Game {
   Display* display;
   GameFlow* flow;
-  Editor* editor;  // --edit: the editor runs in place of the game flow
+  Editor* editor;      // --edit: the editor runs in place of the game flow
+  ReplayRun* replay;   // --replay, --watch: the run played back in place of the game flow
   TickInput input;
+  TitleDemo demo;      // the title's demo, off unless asked for
 };
 
 std::uint32_t hook_now(void*) { return SDL_GetTicks(); }
@@ -39,13 +44,17 @@ void hook_poll(void*) { input_poll(); }
 int hook_tick(void* ctx, std::int32_t tick) {
   Game* game = static_cast<Game*>(ctx);
   if (game->editor != nullptr) return editor_tick(game->editor);
-  // A replay that has run out runs no more ticks; the quit test below ends the game.
-  if (tick_input_prepare(&game->input, game->flow, SDL_GetTicks()) == 0) return 1;
-  return gameflow_tick(game->flow, tick);
+  if (game->replay != nullptr) {
+    // A replay that has run out runs no more ticks; the quit test below ends the game.
+    replay_run_tick(game->replay, tick, SDL_GetTicks());
+    return 1;
+  }
+  tick_input_prepare(&game->input, game->flow, SDL_GetTicks());
+  return title_demo_tick(&game->demo, game->flow, tick);
 }
 int hook_quit_requested(void* ctx) {
   const Game* game = static_cast<Game*>(ctx);
-  return input_quit_requested() != 0 || tick_input_replay_over(&game->input) != 0 ||
+  return input_quit_requested() != 0 || (game->replay != nullptr && game->replay->over != 0) ||
          (game->editor != nullptr && game->editor->quit != 0);
 }
 void hook_present(void* ctx) { display_present(static_cast<Game*>(ctx)->display); }
@@ -123,6 +132,7 @@ int main(int argc, char** argv) {
   input_set_mouse(options.input.no_mouse ? 0 : 1);
   sound_open();  // without audio the game runs silently
   Game game{};
+  ReplayRun replayed{};
   Session session = session_start(options);
   const View view = session_view(session);
   game.display = display_create_with_view(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_BPP, view);
@@ -159,19 +169,26 @@ int main(int argc, char** argv) {
       recording_destroy(recording);
       return EXIT_FAILURE;
     }
+  } else if (!options.input.replay_path.empty()) {
+    // A replayed run still enters the ranking shown on the title, as it did when it
+    // was played, but the player's ranking file is left alone. No flow is survivable:
+    // the replay runs no tick and ends.
+    replay_run_start(&replayed, game.display, &replay, source == STAGE_SOURCE_SET ? &set : nullptr, 0);
+    replayed.input.recording = recording;
+    game.replay = &replayed;
   } else {
     game.flow = gameflow_create(game.display);  // none is survivable: every tick returns 0
+    if (source == STAGE_SOURCE_SET) gameflow_use_set(game.flow, &set);
   }
-  if (source == STAGE_SOURCE_SET) gameflow_use_set(game.flow, &set);
   game.input.view = &game.display->view;  // follows every view change
   game.input.mouse = options.input.no_mouse ? 0 : 1;
   game.input.recording = recording;
-  if (!options.input.replay_path.empty()) {
-    game.input.replay = &replay;
-    // A replayed run still enters the ranking shown on the title, as it did when it
-    // was played, but the player's ranking file is left alone.
-    if (game.flow != nullptr) game.flow->hiscore_saving = 0;
-  }
+  // A recording of the whole session holds the title's ticks as well, and a demo in
+  // among them would not replay.
+  game.demo = title_demo_start(session.demo != 0 && recording == nullptr && game.flow != nullptr);
+  ReplayControl control = replay_control_start();
+  // The marker is on from the first frame.
+  if (game.replay != nullptr) replay_run_act(game.replay, &control, &loop, SDL_GetTicks());
 
   const FrameHooks hooks{&game, hook_now, hook_sleep, hook_poll, hook_tick, hook_quit_requested,
                          hook_present};
@@ -179,11 +196,17 @@ int main(int argc, char** argv) {
   for (;;) {
     if (session.paused != 0) {
       if (session_paused_step(&session) == 0) break;
-      continue;
+    } else {
+      if (frame_loop_step(&loop, hooks) == 0) break;
+      session_handle(&session, input_take_requests());
+      if (session.lost != 0) break;
     }
-    if (frame_loop_step(&loop, hooks) == 0) break;
-    session_handle(&session, input_take_requests());
-    if (session.lost != 0) break;
+    if (game.replay == nullptr) continue;
+    control = replay_control_apply(control, session.replay_requests, session.paused);
+    session.replay_requests = 0;
+    if (replay_run_act(game.replay, &control, &loop, SDL_GetTicks()) != 0) session.repaint = 1;
+    // A tick stepped while paused can be the last.
+    if (game.replay->over != 0) break;
   }
   // For the benchmarks: how many ticks the loop reached in how much time.
   if (const char* report = std::getenv("ZELQ_TICK_REPORT"); report != nullptr && report[0] == '1') {
@@ -191,8 +214,11 @@ int main(int argc, char** argv) {
                  static_cast<unsigned>(SDL_GetTicks() - loop_start));
   }
 
-  const int recorded = recording == nullptr || recording_finish(recording, gameflow_score(game.flow));
+  const GameFlow* played = game.replay != nullptr ? game.replay->flow : game.flow;
+  const int recorded = recording == nullptr || recording_finish(recording, gameflow_score(played));
   recording_destroy(recording);
+  replay_run_end(game.replay);
+  title_demo_stop(&game.demo, game.flow);
   gameflow_destroy(game.flow);
   editor_destroy(game.editor);
   display_destroy(game.display);

@@ -61,6 +61,16 @@ constexpr std::uint32_t INPUT_REQ_EFFECTS_UP = 0x400;  // Shift+]
 constexpr std::uint32_t INPUT_REQ_EFFECTS_DOWN = 0x800;  // Shift+[
 constexpr std::uint32_t INPUT_REQ_SOUND =
     INPUT_REQ_MUTE | INPUT_REQ_MUSIC_UP | INPUT_REQ_MUSIC_DOWN | INPUT_REQ_EFFECTS_UP | INPUT_REQ_EFFECTS_DOWN;
+// The keys of a replay (1, 2, 3, 4, the full stop and Home), which only a replay heeds:
+// x1, x2, x4 and x8, one tick while paused, and the run again from its start.
+constexpr std::uint32_t INPUT_REQ_SPEED_1 = 0x1000;
+constexpr std::uint32_t INPUT_REQ_SPEED_2 = 0x2000;
+constexpr std::uint32_t INPUT_REQ_SPEED_4 = 0x4000;
+constexpr std::uint32_t INPUT_REQ_SPEED_8 = 0x8000;
+constexpr std::uint32_t INPUT_REQ_STEP = 0x10000;
+constexpr std::uint32_t INPUT_REQ_RESTART = 0x20000;
+constexpr std::uint32_t INPUT_REQ_REPLAY = INPUT_REQ_SPEED_1 | INPUT_REQ_SPEED_2 | INPUT_REQ_SPEED_4 |
+                                           INPUT_REQ_SPEED_8 | INPUT_REQ_STEP | INPUT_REQ_RESTART;
 // Where the mouse pointer is. What it adds to pad 0 is handed back by input_steer.
 struct PointerState {
   int active;          // 1 from a move over the window, or the pointer coming into it,
@@ -121,6 +131,7 @@ struct InputState {
   HeldOverride held_override;
   TypedQueue typed;
   Keymap keymap;     // which key and joystick button does what
+  int any_down;      // 1 when a key, mouse button or joystick button went down during the latest poll
 };
 
 // Clears every source and the pointer, turns the mouse on and opens joysticks 0 and 1 when
@@ -178,6 +189,14 @@ void input_touch(std::uint32_t bits);
 // masks this way, and a recording feeds back what it writes, so both see exactly what
 // the simulator sees when it plays the file.
 void input_hold_pad0(std::uint32_t mask);
+// Nonzero when any key, mouse button or joystick button went down during the latest poll,
+// whatever it means, or a page's finger newly touches (input_touch): what ends the
+// title's demo. Replayed masks (input_hold_pad0) do not count.
+int input_any_down();
+// Forgets the mask given for the tick before, as input_open does: the next
+// input_hold_pad0 counts every bit it holds as pressed. A replay that starts again from
+// its first tick calls it.
+void input_hold_pad0_forget();
 
 // Turns the typed-event queue on (nonzero) or off. On, every key pressed, every mouse
 // button pressed or let go and every mouse move is queued by input_poll, and Escape, Q

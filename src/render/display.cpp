@@ -4,6 +4,7 @@
 #include "render/rotozoom.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 Display* display_create(int width, int height, int bpp) {
@@ -81,6 +82,14 @@ void display_set_notice(Display* display, const char* text) {
   std::snprintf(display->notice.data(), display->notice.size(), "%s", text);
   display->notice_frames = DISPLAY_NOTICE_FRAMES;
   display_request_repaint(display);  // shown with the next frame even if nothing else moves
+}
+
+void display_set_marker(Display* display, const char* text) {
+  if (display == nullptr || std::strncmp(display->marker.data(), text, display->marker.size() - 1) == 0) return;
+  std::snprintf(display->marker.data(), display->marker.size(), "%s", text);
+  // The old marker lies on the window (and, in the design's view, on the frame itself).
+  display_request_repaint(display);
+  display->shown_valid = 0;
 }
 
 int display_notice_age(Display* display) {

@@ -89,6 +89,9 @@ struct Display {
   // of the sprite table; "" when none. notice_frames counts the frames it has left.
   std::array<char, DISPLAY_NOTICE_SIZE> notice;
   int notice_frames;
+  // A marker in a corner while a replay plays ("REPLAY x4"), drawn in the output step like
+  // the notice and kept until it is changed; "" when none.
+  std::array<char, DISPLAY_NOTICE_SIZE> marker;
 };
 
 // Opens the window (software surface, flags 0) and makes 1024 hidden sprites.
@@ -138,6 +141,9 @@ void display_present_paused(Display* display);
 // Shows text (at most DISPLAY_NOTICE_SIZE - 1 characters, the rest cut) over the picture
 // for the next DISPLAY_NOTICE_FRAMES frames, replacing any notice on show.
 void display_set_notice(Display* display, const char* text);
+// Shows text (cut as a notice is) in the picture's top left corner with every frame from
+// now on; "" takes it away.
+void display_set_marker(Display* display, const char* text);
 // Counts one frame off the notice; returns 1 when it has just run out, after which the
 // next frame is drawn and shown whole without it. display_present calls it; a paused
 // game calls it once per wait and shows its picture again on a 1.

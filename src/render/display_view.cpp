@@ -76,17 +76,28 @@ int display_set_view(Display* display, const View& view) {
   return 1;
 }
 
+namespace {
+
+// What lies over the picture in the window: the marker, then the notice.
+void draw_over(Display* display) {
+  view_draw_marker(display->view, display->window, display->marker.data());
+  view_draw_notice(display->view, display->window, display->notice.data());
+}
+
+}  // namespace
+
 void display_show(Display* display) {
   const char* notice = display->notice.data();
+  const char* marker = display->marker.data();
   if (display->screen == display->window) {
     // Onto the frame itself: the next frame drawn covers it again.
-    view_draw_notice(display->view, display->window, notice);
+    draw_over(display);
     SDL_UpdateRect(display->screen, 0, 0, display->width, display->height);
     return;
   }
   if (display->shown == nullptr || display->shown_valid == 0) {
     view_present(display->view, display->screen, display->window);
-    view_draw_notice(display->view, display->window, notice);
+    draw_over(display);
     show_picture(display);
     if (display->shown != nullptr) {
       copy_frame(display->screen, display->shown);
@@ -94,9 +105,13 @@ void display_show(Display* display) {
     }
     return;
   }
-  std::array<SDL_Rect, VIEW_MAX_RECTS + 1> rects;
+  std::array<SDL_Rect, VIEW_MAX_RECTS + 2> rects;  // the tiles, the marker, the notice
   int count = view_present_changes(display->view, display->screen, display->shown, display->window, rects.data());
-  // The changed tiles may have covered part of the notice, or it is new: on top, whole.
+  // The changed tiles may have covered part of the marker or the notice: on top, whole.
+  if (marker[0] != '\0' && count > 0) {
+    view_draw_marker(display->view, display->window, marker);
+    rects[count++] = view_marker_rect(display->view, marker);
+  }
   if (notice[0] != '\0') {
     view_draw_notice(display->view, display->window, notice);
     rects[count++] = view_notice_rect(display->view, notice);
@@ -109,7 +124,7 @@ void display_present_paused(Display* display) {
   display_draw_sprites(display);
   if (display->screen != display->window) view_present(display->view, display->screen, display->window);
   view_draw_pause(display->view, display->window);
-  view_draw_notice(display->view, display->window, display->notice.data());
+  draw_over(display);
   display->shown_valid = 0;  // the window shows the dimmed picture now
   show_picture(display);
   // In the design's view the dimming went onto the frame itself: the first frame after

@@ -39,3 +39,8 @@ void view_draw_pause(const View& view, SDL_Surface* window);
 // the window rectangle it covers. The picture around it is left as it is.
 void view_draw_notice(const View& view, SDL_Surface* window, const char* text);
 SDL_Rect view_notice_rect(const View& view, const char* text);
+
+// A small marker (REPLAY x4) in the picture's top left corner, white on a black box, over
+// the already presented picture; and the window rectangle it covers.
+void view_draw_marker(const View& view, SDL_Surface* window, const char* text);
+SDL_Rect view_marker_rect(const View& view, const char* text);

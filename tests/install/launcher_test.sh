@@ -123,7 +123,8 @@ run_content=$upgrade run "$upgrade_home" "" ""
 [ "$(cat "$ranking")" = 777 ] || fail "a newer starting ranking replaced the player's ranking"
 
 # What the game gets: with no settings file, the upright turn unless --upright or
-# --landscape chooses one, and the largest scale unless --scale chooses one; file names
+# --landscape chooses one, the largest scale unless --scale chooses one, and the demo
+# unless --demo or --no-demo chooses; file names
 # taken from where the launcher was started.
 config="$work/config"
 here="$work/elsewhere"
@@ -135,22 +136,26 @@ while IFS='|' read -r what settings args expected; do
   got=$(tail -n +2 "$work/out" | tr '\n' ' ')
   [ "$got" = "$expected" ] || fail "$what: the game got '$got', not '$expected'"
 done <<CASES
-first start|no||--upright --scale max 
-first start, other options passed on|no|--no-mouse|--upright --scale max --no-mouse 
+first start|no||--upright --scale max --demo 
+first start, other options passed on|no|--no-mouse|--upright --scale max --demo --no-mouse 
 settings saved|yes|--no-mouse|--no-mouse 
 settings saved, a scale asked for|yes|--scale 2|--scale 2 
---landscape chooses the turn|no|--landscape|--scale max --landscape 
---upright chooses the turn|no|--upright|--scale max --upright 
---scale N keeps the upright turn|no|--scale 1|--upright --scale 1 
---scale max keeps the upright turn|no|--scale max|--upright --scale max 
---scale=N keeps the upright turn|no|--scale=2|--upright --scale=2 
---window keeps both|no|--window|--upright --scale max --window 
---fullscreen keeps both|no|--fullscreen|--upright --scale max --fullscreen 
-turn and scale both chosen|no|--landscape --scale 2|--landscape --scale 2 
+--landscape chooses the turn|no|--landscape|--scale max --demo --landscape 
+--upright chooses the turn|no|--upright|--scale max --demo --upright 
+--scale N keeps the upright turn|no|--scale 1|--upright --demo --scale 1 
+--scale max keeps the upright turn|no|--scale max|--upright --demo --scale max 
+--scale=N keeps the upright turn|no|--scale=2|--upright --demo --scale=2 
+--window keeps both|no|--window|--upright --scale max --demo --window 
+--fullscreen keeps both|no|--fullscreen|--upright --scale max --demo --fullscreen 
+turn and scale both chosen|no|--landscape --scale 2|--demo --landscape --scale 2 
+--no-demo chooses the demo|no|--no-demo|--upright --scale max --no-demo 
+--demo chooses the demo|no|--demo|--upright --scale max --demo 
 a relative recording|yes|--record run.txt|--record $here/run.txt 
 a relative replay in a subfolder|yes|--replay sub/run.txt|--replay $here/sub/run.txt 
 an absolute path stays|yes|--replay /tmp/run.txt --record run2.txt|--replay /tmp/run.txt --record $here/run2.txt 
-a scale value is not a path|no|--scale 2 --record r.txt|--upright --scale 2 --record $here/r.txt 
+a scale value is not a path|no|--scale 2 --record r.txt|--upright --demo --scale 2 --record $here/r.txt 
+a ranking place to watch is not a path|yes|--watch 3|--watch 3 
+a relative run to watch|yes|--watch run.txt|--watch $here/run.txt 
 a relative stage folder and layout, a code as given|yes|--stages sets/mine --edit stage.dat --play-code 1.1|--stages $here/sets/mine --edit $here/stage.dat --play-code 1.1 
 an absolute layout stays|yes|--edit /tmp/abs.dat|--edit /tmp/abs.dat 
 CASES
