@@ -139,3 +139,5 @@ void web_page_attach(void* game) {
 void web_report_playing(int playing) {
   EM_ASM({ if (Module.zelqPlaying) Module.zelqPlaying($0 != 0); }, playing);
 }
+
+void platform_runs_saved(const char*) {}

@@ -31,7 +31,8 @@ StageSource stage_source_prepare(const std::string& stages_dir, const std::strin
   }
   if (stages_dir.empty()) return STAGE_SOURCE_GAME;
   if (!stage_set_load_dir(stages_dir, set, error)) return STAGE_SOURCE_BAD;
-  set->ranking_path = stage_set_ranking_path(data_folder, folder_name(stages_dir));
+  set->name = folder_name(stages_dir);
+  set->ranking_path = stage_set_ranking_path(data_folder, set->name);
   if (!set->ranking_path.empty()) {
     const std::string folder = set->ranking_path.substr(0, set->ranking_path.rfind('/'));
     if (!make_user_folders(folder)) {

@@ -1,14 +1,18 @@
 // The game flow state machine: title, the ten stages of a run, ending, hi-score entry.
 #include "flow/gameflow.h"
 
+#include "flow/kept_runs.h"
+#include "flow/run_header.h"
 #include "flow/screens.h"
 #include "flow/stage_set.h"
 #include "flow/stage_table.h"
 #include "fixed/wait_counter.h"
 #include "input/input.h"
+#include "platform/platform.h"
 #include "sound/sound.h"
 #include "stage/stage_draw.h"
 
+#include <cstdio>
 #include <new>
 
 namespace {
@@ -22,6 +26,7 @@ constexpr int TITLE_LEAVE_END = 240;    // the start delay ends once counter pas
 constexpr int ENDING_LAST_TICK = 999;   // the ending is drawn with counter 0..999
 
 void new_run(GameFlow* flow) {
+  if (flow->stage != nullptr) flow->draws += flow->stage->draws;
   stage_destroy(flow->stage);
   flow->stage = stage_create(flow->display);
   if (flow->stage == nullptr) {
@@ -74,6 +79,32 @@ void stage_play(GameFlow* flow) {
   }
 }
 
+// Whether score goes into the table: some entry is at or below it.
+bool score_enters(const GameFlow& flow) {
+  for (const int entry : flow.hiscores) {
+    if (entry <= flow.score) return true;
+  }
+  return false;
+}
+
+// The run that just ended is written beside the ranking before the ranking itself, so
+// no moment leaves an entry pointing at a run that is not there yet.
+void keep_run(GameFlow* flow, bool entered) {
+  RunTape& tape = flow->tape;
+  const bool keep = entered && tape.taping != 0 && tape.faithful != 0;
+  tape.taping = 0;
+  const std::string ranking = gameflow_ranking_path(flow);
+  if (keep && !ranking.empty()) {
+    const std::string header = run_header_format(run_header_for(flow->set, tape.draws));
+    const std::string text = run_tape_text(&tape, header, flow->stage_number, flow->score);
+    std::string error;
+    if (!kept_run_write(ranking, text, flow->score, &error)) {
+      std::fprintf(stderr, "zelq-block: the run is not kept: %s\n", error.c_str());
+    }
+  }
+  tape.lines = std::string();  // the memory goes back until the next run
+}
+
 void save_ranking(GameFlow* flow) {
   if (flow->set == nullptr) {
     hiscores_save(flow);
@@ -96,6 +127,25 @@ GameFlow* gameflow_create(Display* display) {
   return flow;
 }
 
+GameFlow* gameflow_create_bare(Display* display) {
+  GameFlow* flow = new (std::nothrow) GameFlow{};
+  if (flow == nullptr) return nullptr;
+  flow->display = display;
+  flow->state = FLOW_LOAD_SHEET;
+  flow->hiscore_saving = 0;
+  return flow;
+}
+
+std::int64_t gameflow_draws(const GameFlow* flow) {
+  if (flow == nullptr) return 0;
+  return flow->draws + (flow->stage != nullptr ? flow->stage->draws : 0);
+}
+
+std::string gameflow_ranking_path(const GameFlow* flow) {
+  if (flow == nullptr) return "";
+  return flow->set != nullptr ? flow->set->ranking_path : std::string(HISCORE_PATH);
+}
+
 void gameflow_destroy(GameFlow* flow) {
   if (flow == nullptr) return;
   stage_destroy(flow->stage);
@@ -104,6 +154,7 @@ void gameflow_destroy(GameFlow* flow) {
 
 int gameflow_tick(GameFlow* flow, int /*tick*/) {
   if (flow == nullptr) return 0;
+  if (flow->tape.taping != 0) run_tape_add(&flow->tape, input_held(0), input_pressed(0));
   switch (flow->state) {
     case FLOW_LOAD_SHEET:
       display_load_image(flow->display, IMAGE_SHEET, SHEET_PATH);
@@ -123,6 +174,8 @@ int gameflow_tick(GameFlow* flow, int /*tick*/) {
       title_screen_draw(flow);
       ranking_draw(flow);
       if ((input_pressed(0) & BTN_START_MASK) != 0) {
+        run_tape_start(&flow->tape, gameflow_draws(flow));
+        run_tape_add(&flow->tape, input_held(0), input_pressed(0));
         effect_play(SE_RUN_START);
         flow->counter = 0;
         flow->state = FLOW_TITLE_LEAVE;
@@ -162,12 +215,21 @@ int gameflow_tick(GameFlow* flow, int /*tick*/) {
         flow->state = FLOW_HISCORE;
       }
       break;
-    case FLOW_HISCORE:
+    case FLOW_HISCORE: {
+      const bool entered = score_enters(*flow);
       hiscore_insert(flow);
-      if (flow->hiscore_saving != 0) save_ranking(flow);
+      if (flow->hiscore_saving != 0) {
+        keep_run(flow, entered);
+        save_ranking(flow);
+        const std::string ranking = gameflow_ranking_path(flow);
+        kept_runs_prune(ranking);
+        if (!ranking.empty()) platform_runs_saved(kept_runs_folder(ranking).c_str());
+      }
+      flow->tape.taping = 0;
       hide_all_sprites(flow);
       flow->state = FLOW_LOAD_TITLE;
       break;
+    }
     default:
       break;  // not a state: nothing happens
   }

@@ -3,10 +3,13 @@
 // per logic tick, right after input_poll; each call performs exactly one state's row.
 #pragma once
 
+#include "flow/run_tape.h"
 #include "render/display.h"
 #include "stage/stage.h"
 
 #include <array>
+#include <cstdint>
+#include <string>
 
 struct StageSet;
 
@@ -40,11 +43,16 @@ struct GameFlow {
   const StageSet* set;  // not owned; none: the game's own ten stages
   int set_index;        // the set's stage being played, 0 first
   int set_entered;      // 1 once a set that skips the title has started its first run
+  std::int64_t draws;   // pseudo-random numbers drawn by the runs whose Stage is released
+  RunTape tape;         // the run under way, from its start press, for keeping it
 };
 
 // Reads the stage picture list and the hi-score file. None when memory runs out.
 // hiscore_saving starts at 1.
 GameFlow* gameflow_create(Display* display);
+// The same without reading either file (no paths, five zeros) and with hiscore_saving 0:
+// for a replay that only checks the play.
+GameFlow* gameflow_create_bare(Display* display);
 void gameflow_destroy(GameFlow* flow);  // accepts none; releases the Stage too
 // Plays set (kept by the caller for the flow's life) in place of the game's ten stages,
 // with the set's ranking in place of the game's. Call once, before the first tick.
@@ -54,6 +62,10 @@ int gameflow_tick(GameFlow* flow, int tick);
 void hide_all_sprites(GameFlow* flow);
 // Enters flow->score into the table above the first entry it reaches or equals.
 void hiscore_insert(GameFlow* flow);
+// Pseudo-random numbers drawn since the program started, as gameflow_create found it.
+std::int64_t gameflow_draws(const GameFlow* flow);
+// The ranking file this flow saves ("" when its ranking is not kept).
+std::string gameflow_ranking_path(const GameFlow* flow);
 // The score the player sees now: the stage's while a run has one, else the run's.
 int gameflow_score(const GameFlow* flow);
 // The paddle's centre on the screen (y, 1/1024 px) while a stage is being played.

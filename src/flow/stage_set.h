@@ -22,6 +22,7 @@ struct StageSet {
   std::array<StageSetEntry, STAGE_COUNT> stages;
   int skip_title;            // 1: the game goes straight into the first stage
   std::string ranking_path;  // the set's own hiscore file; "": the ranking is not kept
+  std::string name;          // the set's name (stage_set_name of its folder); "" for a code
 };
 
 // The set folder's layout file for a stage number: DIR/"block_NN.dat".

@@ -10,3 +10,7 @@ void platform_hiscore_saved();
 // Call after the stage editor has saved a layout to path in full. The desktop has
 // nothing to do; the browser copies its saved stages to storage that survives a reload.
 void platform_stage_saved(const char* path);
+
+// Call after the kept runs in folder have changed (a run kept, runs removed). The desktop
+// has nothing to do; the browser mirrors the folder to storage that survives a reload.
+void platform_runs_saved(const char* folder);

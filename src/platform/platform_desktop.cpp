@@ -5,3 +5,6 @@ void platform_hiscore_saved() {}
 
 // A saved stage layout already is on disk.
 void platform_stage_saved(const char*) {}
+
+// The kept runs already are on disk.
+void platform_runs_saved(const char*) {}

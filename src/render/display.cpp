@@ -38,6 +38,25 @@ Display* display_create_with_view(int width, int height, int bpp, const View& vi
   return display;
 }
 
+Display* display_create_logic(int width, int height) {
+  auto* display = new (std::nothrow) Display{};
+  if (display == nullptr) return nullptr;
+  display->width = width;
+  display->height = height;
+  display->logic_only = 1;
+  display->images = image_bank_create();
+  bool complete = display->images != nullptr;
+  for (Sprite*& sprite : display->sprites) {
+    sprite = sprite_create();
+    complete = complete && sprite != nullptr;
+  }
+  if (!complete) {
+    display_destroy(display);
+    return nullptr;
+  }
+  return display;
+}
+
 void display_destroy(Display* display) {
   if (display == nullptr) return;
   image_bank_destroy(display->images);

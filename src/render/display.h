@@ -92,6 +92,7 @@ struct Display {
   // A marker in a corner while a replay plays ("REPLAY x4"), drawn in the output step like
   // the notice and kept until it is changed; "" when none.
   std::array<char, DISPLAY_NOTICE_SIZE> marker;
+  int logic_only;  // 1: a sprite table without a screen; no picture is ever loaded
 };
 
 // Opens the window (software surface, flags 0) and makes 1024 hidden sprites.
@@ -105,6 +106,10 @@ Display* display_create_with_view(int width, int height, int bpp, const View& vi
 // content is not kept. Returns 1 on success; 0 when the mode cannot be set, with the
 // previous view restored where possible.
 [[nodiscard]] int display_set_view(Display* display, const View& view);
+// A display for the game logic alone: the 1024 sprite slots and an image bank that stays
+// empty, no window, no screen, no SDL call. Every tick writes its sprites as ever;
+// display_present and the picture loads do nothing. None when memory runs out.
+Display* display_create_logic(int width, int height);
 void display_destroy(Display* display);  // accepts none
 void display_set_caption(Display* display, const char* text);
 

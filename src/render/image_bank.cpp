@@ -79,9 +79,11 @@ SDL_Surface* image_at(Display* display, int slot) {
 }
 
 void display_load_image(Display* display, int slot, const char* path) {
+  if (display->logic_only != 0) return;
   image_load(display->images, slot, path, display->screen, 0);
 }
 
 void display_load_image_converted(Display* display, int slot, const char* path) {
+  if (display->logic_only != 0) return;
   image_load(display->images, slot, path, display->screen, 1);
 }

@@ -45,6 +45,7 @@ void item_spawn(Stage* stage, std::int32_t x, std::int32_t y, std::int32_t angle
     item.angle = mod360(angle_draw % ITEM_ANGLE_SPREAD + angle + ITEM_ANGLE_START);
     item.value = value;
     const int speed_draw = std::rand();
+    stage->draws += 2;  // a run kept alone replays only after as many draws
     item.speed = speed_draw % ITEM_SPEED_SPREAD + ITEM_SPEED_BASE;
     item.countdown = ITEM_SLOW_TICKS;
     return;

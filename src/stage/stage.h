@@ -79,6 +79,7 @@ struct Stage {
   std::array<Ball, MAX_BALLS> balls;
   std::array<ScoreItem, MAX_ITEMS> items;
   Display* display;  // not owned
+  std::int64_t draws;  // pseudo-random numbers the items of this record's run have drawn
 };
 
 // Allocates a Stage with every field and entry 0, in state 0, drawing into display.

@@ -1,0 +1,47 @@
+// Checking a recorded run without a window: the recording's buttons replayed on the
+// stages it names, by the game's own logic and nothing else, and what the replay saw set
+// beside what the recording's trailer claims. The simulator's --verify and the ranking
+// server both stand on this.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct RunVerifyLimits {
+  std::int64_t max_ticks;  // 0: no limit. 2 hours of ticks = 450000
+};
+
+enum RunVerifyStatus { RUN_VERIFY_OK = 0, RUN_VERIFY_UNREADABLE = 2, RUN_VERIFY_MISMATCH = 3 };
+
+struct RunVerdict {
+  int status;                          // RunVerifyStatus
+  std::string error;                   // one line when status is UNREADABLE (or when stages/data differ)
+  std::int64_t score, stage, ticks;    // what the replay saw (stage reached 1..10)
+  bool ending;                         // the replay reached the ending
+  bool has_trailer;                    // "# end tick N score S" present
+  std::int64_t claimed_score, claimed_ticks;
+  std::string stages;                  // "main", "set" or "code"
+  std::string code;                    // the stage code for "code" runs
+  std::string set_name;                // for "set" runs
+  std::string digest;                  // the stages' digest named in the header
+  std::int64_t draws;                  // "# draws N", 0 when absent
+};
+
+// Replays a recording's text (header lines, "<count> <mask>" lines, trailer) with the
+// logic-only path, on the stages it names, against the data in data_dir. Never draws,
+// never loads a picture or sound, never writes a file, never touches a ranking. Seeds the
+// C library's generator itself (srand(1), then `draws` draws) exactly as the game does.
+// Uses the input and sound modules' module-wide records, so one call at a time per
+// process: the server runs each verification in a forked child process (which also gives
+// it RLIMIT_CPU for the CPU budget and isolates a crash).
+RunVerdict run_verify(const std::string& recording_text, const std::string& data_dir,
+                      const RunVerifyLimits& limits);
+// The same for a recording of a stage set: its layouts are read from stages_dir ("": a
+// set run is unreadable), and must have the digest the recording names.
+RunVerdict run_verify_stages(const std::string& recording_text, const std::string& data_dir,
+                             const std::string& stages_dir, const RunVerifyLimits& limits);
+// The verdict as one JSON line (without the line end), as zelq-block-sim --verify prints
+// it: {"ok":…,"status":…,"score":…,"stage":…,"ticks":…,"ending":…,"stages":…,"digest":…}
+// with "claimed_score" and "claimed_ticks" when there is a trailer, or only "ok",
+// "status" and "error" when the recording could not be replayed.
+std::string run_verdict_json(const RunVerdict& verdict);
