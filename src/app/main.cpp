@@ -21,6 +21,7 @@
 #include "app/user_folders.h"
 #include "flow/editor.h"
 #include "flow/gameflow.h"
+#include "flow/kept_runs.h"
 #include "input/input.h"
 #include "render/display.h"
 #include "sound/sound.h"
@@ -58,6 +59,17 @@ int hook_quit_requested(void* ctx) {
          (game->editor != nullptr && game->editor->quit != 0);
 }
 void hook_present(void* ctx) { display_present(static_cast<Game*>(ctx)->display); }
+
+// --watch N: the kept run of place N of the ranking the game would show (the set's with
+// --stages); "" when there is none.
+std::string watched_run(int place, const StageSet* set) {
+  GameFlow* probe = gameflow_create(nullptr);  // reads the ranking, draws nothing
+  if (probe == nullptr) return "";
+  if (set != nullptr) gameflow_use_set(probe, set);
+  std::string path = kept_run_path(gameflow_ranking_path(probe), probe->hiscores, place);
+  gameflow_destroy(probe);
+  return path;
+}
 
 // --help, --version, --print-paths and a bad command line end the program before SDL
 // starts; returns the exit status then, or -1 to go on.
@@ -104,8 +116,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
     return EXIT_USAGE;
   }
+  const StageSet* replay_set = source == STAGE_SOURCE_SET ? &set : nullptr;
+  std::string replay_path = options.input.replay_path;
+  if (options.watch_place != 0) {
+    replay_path = watched_run(options.watch_place, replay_set);
+    if (replay_path.empty()) {
+      std::fprintf(stderr, "zelq-block: place %d of the %s has no kept run\n", static_cast<int>(options.watch_place),
+                   replay_set != nullptr ? "set's ranking" : "ranking");
+      return EXIT_USAGE;
+    }
+  }
   InputScript replay;
-  if (!options.input.replay_path.empty() && !input_script_load(options.input.replay_path, &replay, &error)) {
+  std::int64_t replay_draws = 0;
+  if (!replay_path.empty() && !replay_file_read(replay_path, replay_set, &replay, &replay_draws, &error)) {
     std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
     return EXIT_USAGE;
   }
@@ -169,11 +192,11 @@ int main(int argc, char** argv) {
       recording_destroy(recording);
       return EXIT_FAILURE;
     }
-  } else if (!options.input.replay_path.empty()) {
+  } else if (!replay_path.empty()) {
     // A replayed run still enters the ranking shown on the title, as it did when it
     // was played, but the player's ranking file is left alone. No flow is survivable:
     // the replay runs no tick and ends.
-    replay_run_start(&replayed, game.display, &replay, source == STAGE_SOURCE_SET ? &set : nullptr, 0);
+    replay_run_start(&replayed, game.display, &replay, replay_set, replay_draws);
     replayed.input.recording = recording;
     game.replay = &replayed;
   } else {

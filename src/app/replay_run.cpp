@@ -4,16 +4,11 @@
 #include <cstdlib>
 
 #include "app/game_setup.h"
+#include "flow/run_header.h"
 #include "input/input.h"
 #include "sound/sound.h"
 
 namespace {
-
-// As at program start; then the draws the runs before this one made in its session.
-void seed_generator(std::int64_t draws) {
-  std::srand(RANDOM_SEED);
-  for (std::int64_t i = 0; i < draws; ++i) static_cast<void>(std::rand());
-}
 
 void hide_every_sprite(Display* display) {
   for (int i = 0; i < MAX_SPRITES; ++i) {
@@ -29,7 +24,7 @@ int begin(ReplayRun* run) {
   // The run enters the ranking shown on screen, as when it was played; the file stays.
   run->flow->hiscore_saving = 0;
   hide_every_sprite(run->display);
-  seed_generator(run->draws);
+  replay_seed_generator(run->draws);
   run->input.cursor = ScriptCursor{};
   run->input.replayed = 0;
   run->over = 0;
@@ -38,6 +33,26 @@ int begin(ReplayRun* run) {
 }
 
 }  // namespace
+
+void replay_seed_generator(std::int64_t draws) {
+  std::srand(RANDOM_SEED);
+  for (std::int64_t i = 0; i < draws; ++i) static_cast<void>(std::rand());
+}
+
+bool replay_file_read(const std::string& path, const StageSet* set, InputScript* script, std::int64_t* draws,
+                      std::string* error) {
+  std::string text;
+  if (!input_script_load_text(path, script, &text, error)) return false;
+  RunHeader header;
+  std::string why;
+  if (!run_header_parse(text.data(), text.size(), &header, &why) ||
+      !run_header_matches(header, run_header_for(set, 0), &why)) {
+    *error = path + ": " + why;
+    return false;
+  }
+  *draws = header.draws;
+  return true;
+}
 
 int replay_run_start(ReplayRun* run, Display* display, const InputScript* script, const StageSet* set,
                      std::int64_t draws) {
@@ -77,6 +92,7 @@ int replay_run_act(ReplayRun* run, ReplayControl* control, FrameLoop* loop, std:
     replay_run_restart(run);
     control->restart = 0;
     changed = 1;
+    frame_loop_resume(loop, now_ms);  // reading the ranking again is no play time to catch up
   }
   loop->speed = control->speed;
   std::array<char, DISPLAY_NOTICE_SIZE> marker{};

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/frame_loop.h"
 #include "app/replay_control.h"
@@ -25,6 +26,17 @@ struct ReplayRun {
   TickInput input;            // input.replay is the recording, borrowed
   int over;                   // 1 once the recording is used up: no tick runs any more
 };
+
+// Reads the recording at path for a replay on set (none: the game's own stages): its
+// ticks into script and, from its header, the draws before its first tick. Returns false
+// with one line in error when it cannot be read, or names stages or data other than
+// these.
+[[nodiscard]] bool replay_file_read(const std::string& path, const StageSet* set, InputScript* script,
+                                    std::int64_t* draws, std::string* error);
+
+// Seeds the C library's generator as at program start, then draws draws numbers: where
+// a session stood after that many draws.
+void replay_seed_generator(std::int64_t draws);
 
 // Starts script on display from its first tick: a new game flow (its ranking file read,
 // never written), every sprite hidden, the C library's generator seeded as at program

@@ -1,38 +1,32 @@
 #include "app/title_demo.h"
 
-#include <stdlib.h>  // initstate, setstate
-
-#include <array>
-#include <cstdlib>
 #include <string>
 
-#include "app/game_setup.h"
+#include "flow/kept_runs.h"
 #include "input/input.h"
 
 namespace {
 
-// The demo draws from a generator of its own. The C library's rand draws from the state
-// random() uses, so keeping the game's state aside and giving it back leaves the next
-// run drawing exactly what it would have drawn without the demo.
-constexpr std::size_t GENERATOR_STATE_BYTES = 128;  // the size of the library's own state
-std::array<char, GENERATOR_STATE_BYTES> demo_generator{};
+// The generator as the game left it: seeded at program start, then every number the runs
+// of this session drew. The demo's own draws are thereby undone.
+void generator_give_back(const GameFlow* flow) { replay_seed_generator(gameflow_draws(flow)); }
 
-char* generator_set_aside() { return initstate(RANDOM_SEED, demo_generator.data(), demo_generator.size()); }
-void generator_give_back(char* live) {
-  if (live != nullptr) setstate(live);
-}
-
+// The kept run of place 1 when there is one that plays here, else the shipped one.
 int begin(TitleDemo* demo, GameFlow* flow) {
-  const std::string path = title_demo_run_path(flow);
+  std::int64_t draws = 0;
   std::string error;
-  if (!input_script_load(path, &demo->script, &error)) return 0;
-  // The shipped run was played on the game's own stages.
-  const StageSet* set = path == DEMO_SHIPPED_RUN ? nullptr : flow->set;
-  demo->live_generator = generator_set_aside();
-  if (replay_run_start(&demo->run, flow->display, &demo->script, set, 0) == 0) {
+  const std::string kept = title_demo_run_path(flow);
+  bool read = kept != DEMO_SHIPPED_RUN && replay_file_read(kept, flow->set, &demo->script, &draws, &error);
+  const StageSet* set = flow->set;
+  if (!read) {
+    // Made on the game's own stages.
+    set = nullptr;
+    read = replay_file_read(DEMO_SHIPPED_RUN, nullptr, &demo->script, &draws, &error);
+  }
+  if (!read) return 0;
+  if (replay_run_start(&demo->run, flow->display, &demo->script, set, draws) == 0) {
     replay_run_end(&demo->run);
-    generator_give_back(demo->live_generator);
-    demo->live_generator = nullptr;
+    generator_give_back(flow);
     return 0;
   }
   demo->levels = sound_levels();
@@ -52,7 +46,10 @@ TitleDemo title_demo_start(int on) {
   return demo;
 }
 
-std::string title_demo_run_path(const GameFlow*) { return DEMO_SHIPPED_RUN; }
+std::string title_demo_run_path(const GameFlow* flow) {
+  const std::string kept = kept_run_path(gameflow_ranking_path(flow), flow->hiscores, 1);
+  return kept.empty() ? std::string(DEMO_SHIPPED_RUN) : kept;
+}
 
 void title_demo_stop(TitleDemo* demo, GameFlow* flow) {
   if (demo->playing == 0) return;
@@ -60,12 +57,11 @@ void title_demo_stop(TitleDemo* demo, GameFlow* flow) {
   music_stop();
   effects_stop();
   sound_set_levels(demo->levels);
-  generator_give_back(demo->live_generator);
-  demo->live_generator = nullptr;
   demo->playing = 0;
   demo->idle = 0;
   input_hold_pad0_forget();
   if (flow != nullptr) {
+    generator_give_back(flow);
     // As after a run: the title picture again, the demo's sprites gone.
     hide_all_sprites(flow);
     flow->state = FLOW_LOAD_TITLE;

@@ -30,7 +30,6 @@ struct TitleDemo {
   InputScript script;    // the run on show
   ReplayRun run;
   SoundLevels levels;    // the player's levels, given back when the demo ends
-  char* live_generator;  // the game's generator state, kept aside while the demo plays; none elsewhere
 };
 
 // Demos on or off; nothing else is set up until one plays.

@@ -120,6 +120,13 @@ bool input_script_parse(const char* text, std::size_t len, InputScript* out, Scr
 
 bool input_script_load(const std::string& path, InputScript* out, std::string* message) {
   std::string text;
+  return input_script_load_text(path, out, &text, message);
+}
+
+bool input_script_load_text(const std::string& path, InputScript* out, std::string* text_out,
+                            std::string* message) {
+  std::string& text = *text_out;
+  text.clear();
   // Without waiting: a pipe would hold the open until someone writes to it.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   std::FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;

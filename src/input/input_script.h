@@ -46,6 +46,9 @@ constexpr std::size_t SCRIPT_MAX_BYTES = std::size_t{64} << 20;
 // "PATH:LINE: WHAT".
 [[nodiscard]] bool input_script_load(const std::string& path, InputScript* out,
                                      std::string* message);
+// The same, keeping the file's whole text in text (for its comment lines).
+[[nodiscard]] bool input_script_load_text(const std::string& path, InputScript* out, std::string* text,
+                                          std::string* message);
 
 // Walks a script tick by tick; after the last step every tick holds mask 0.
 struct ScriptCursor {
