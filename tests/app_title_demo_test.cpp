@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -49,13 +50,14 @@ class TitleDemoTest : public ::testing::Test {
     input_close();
   }
 
-  // Ticks as the game runs them, with key down (SDLK_UNKNOWN: none) in the first poll.
+  // Ticks as the game runs them, each one drawn, with key down (SDLK_UNKNOWN: none) in the first poll.
   void ticks(int n, SDLKey key = SDLK_UNKNOWN) {
     for (int i = 0; i < n; ++i) {
       if (key != SDLK_UNKNOWN && i == 0) press(key);
       input_poll();
       ++tick_;
       title_demo_tick(&demo_, flow_, tick_);
+      display_present(display_);
     }
   }
   static void press(SDLKey key) {
@@ -166,6 +168,34 @@ TEST_F(TitleDemoTest, ItEndsAfterSixtySecondsOrAtItsLastTick) {
   ASSERT_EQ(demo_.playing, 1);
   ticks(11);
   EXPECT_EQ(demo_.playing, 0) << "the run's own end";
+}
+
+// The demo shipped with the game names the game's own stages as they are, fits in the
+// demo's minute and plays to the score its trailer says.
+TEST(ShippedDemo, NamesTheGamesOwnStagesAndReplaysToItsTrailer) {
+  const std::string game = shipped_game_dir();
+  if (game.empty()) GTEST_SKIP() << "no game content";
+  TempWorkDir dir;
+  copy_shipped_game(game, dir.path());
+  InputScript script;
+  std::int64_t draws = -1;
+  std::string error;
+  ASSERT_TRUE(replay_file_read(DEMO_SHIPPED_RUN, nullptr, &script, &draws, &error)) << error;
+  EXPECT_EQ(draws, 0);
+  EXPECT_LE(script.total_ticks, DEMO_MAX_TICKS);
+  const std::string text = read_file(DEMO_SHIPPED_RUN);
+  ASSERT_NE(text.find("# zelq-block run 2\n"), std::string::npos);
+  const std::size_t trailer = text.rfind("# end tick ");
+  ASSERT_NE(trailer, std::string::npos);
+  long long ticks = 0, score = 0;
+  ASSERT_EQ(std::sscanf(text.c_str() + trailer, "# end tick %lld score %lld", &ticks, &score), 2);
+  const SimResult sim = run_sim({"--data", dir.path().string(), "--input", DEMO_SHIPPED_RUN, "--trace", "trace.txt"});
+  ASSERT_EQ(sim.status, 0) << sim.err;
+  const std::vector<Json> trace = read_trace("trace.txt");
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(static_cast<long long>(trace.size()), ticks);
+  EXPECT_EQ(trace.back()["score"].i(), score);
+  EXPECT_GT(score, 0) << "a demo worth watching breaks blocks";
 }
 
 }  // namespace

@@ -80,8 +80,10 @@ int title_demo_tick(TitleDemo* demo, GameFlow* flow, std::int32_t tick) {
     demo->played += 1;
     return 1;
   }
+  const int was = flow->state;
   const int result = gameflow_tick(flow, tick);
-  const bool quiet = flow->state == FLOW_TITLE && input_any_down() == 0 && input_held(0) == 0;
+  // Ticks of the title itself: the one that loads its picture is not one yet.
+  const bool quiet = was == FLOW_TITLE && flow->state == FLOW_TITLE && input_any_down() == 0 && input_held(0) == 0;
   demo->idle = quiet ? demo->idle + 1 : 0;
   if (demo->idle >= DEMO_IDLE_TICKS && begin(demo, flow) == 0) demo->idle = 0;  // no run to show: wait again
   return result;
