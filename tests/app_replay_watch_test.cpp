@@ -27,8 +27,9 @@ using OwnedSurface = std::unique_ptr<SDL_Surface, FreeSurface>;
 
 const std::string SCRIPT = std::string(ZELQ_SOURCE_DIR) + "/tests/sim_hashes/input.txt";
 // Ticks the simulator saves a picture of: title, start delay, stage, late in the stage;
-// each a whole number of x8 frames, and one more for the step.
-constexpr std::array<int, 5> SHOT_TICKS = {64, 200, 201, 328, 512};
+// each a whole number of x8 frames, one more for the step, and one with score items in
+// flight (the first block breaks at tick 342).
+constexpr std::array<int, 6> SHOT_TICKS = {64, 200, 201, 328, 360, 512};
 
 // The loop's hooks on a clock that never moves: no frame falls behind, so each frame
 // runs exactly speed ticks.
@@ -180,9 +181,9 @@ TEST_F(ReplayWatchTest, HomePlaysTheRunAgainFromItsFirstTick) {
   EXPECT_EQ(run_.over, 0);
   ask(INPUT_REQ_SPEED_1);
   const std::int32_t from = loop_.tick_count;
-  frames(512);
-  EXPECT_EQ(loop_.tick_count - from, 512);
-  EXPECT_TRUE(frame_is_shot(512)) << "the same run again, items and all";
+  frames(360);
+  EXPECT_EQ(loop_.tick_count - from, 360);
+  EXPECT_TRUE(frame_is_shot(360)) << "the same run again, the items' random flight and all";
 }
 
 TEST_F(ReplayWatchTest, TheReplayEndsAtItsLastTick) {
