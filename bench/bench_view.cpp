@@ -64,12 +64,14 @@ void BM_WatchFrameX8(benchmark::State& state) {
     sound_log_clear();
     if (present_only) {
       stage_draw_play(g_busy->stage);
-      display_request_repaint(g_busy->display);
       samples.start();
     } else {
       samples.start();
       for (int i = 0; i < 8; ++i) stage_tick(g_busy->stage);
+      stage_draw_play(g_busy->stage);
     }
+    // Eight ticks of play always move something: the frame is drawn whole.
+    display_request_repaint(g_busy->display);
     display_present(g_busy->display);
     samples.stop();
   }
