@@ -178,10 +178,14 @@ TEST(ShippedDemo, NamesTheGamesOwnStagesAndReplaysToItsTrailer) {
   TempWorkDir dir;
   copy_shipped_game(game, dir.path());
   InputScript script;
-  std::int64_t draws = -1;
+  RunHeader header;
+  StageSource source = STAGE_SOURCE_GAME;
+  StageSet set{};
   std::string error;
-  ASSERT_TRUE(replay_file_read(DEMO_SHIPPED_RUN, nullptr, &script, &draws, &error)) << error;
-  EXPECT_EQ(draws, 0);
+  ASSERT_TRUE(replay_recording_load(DEMO_SHIPPED_RUN, &source, &set, &script, &header, &error)) << error;
+  EXPECT_EQ(header.stages, RUN_STAGES_MAIN);
+  EXPECT_EQ(source, STAGE_SOURCE_GAME);
+  EXPECT_EQ(header.draws, 0);
   EXPECT_LE(script.total_ticks, DEMO_MAX_TICKS);
   const std::string text = read_file(DEMO_SHIPPED_RUN);
   ASSERT_NE(text.find("# zelq-block run 2\n"), std::string::npos);

@@ -19,6 +19,17 @@ void web_saved_ranking_restore() {
     } catch (e) {
       console.warn('ZELQ block: the saved ranking could not be read back: ' + e);
     }
+    // The runs kept beside the ranking come back with it.
+    try {
+      if (FS.analyzePath('/saved/runs').exists) {
+        if (!FS.analyzePath('/data/runs').exists) FS.mkdir('/data/runs');
+        FS.readdir('/saved/runs').forEach(function(name) {
+          if (name != '.' && name != '..') FS.writeFile('/data/runs/' + name, FS.readFile('/saved/runs/' + name));
+        });
+      }
+    } catch (e) {
+      console.warn('ZELQ block: the kept runs could not be read back: ' + e);
+    }
   });
 }
 
@@ -140,4 +151,38 @@ void web_report_playing(int playing) {
   EM_ASM({ if (Module.zelqPlaying) Module.zelqPlaying($0 != 0); }, playing);
 }
 
-void platform_runs_saved(const char*) {}
+// The folder mirrors into "/saved/runs": new runs copied, removed ones removed, then the
+// same sync as the ranking's (after it, when one is under way).
+void platform_runs_saved(const char* folder) {
+  EM_ASM({
+    var from = UTF8ToString($0);
+    try {
+      if (!FS.analyzePath('/saved').exists) return;
+      if (!FS.analyzePath('/saved/runs').exists) FS.mkdir('/saved/runs');
+      var here = FS.analyzePath(from).exists ? FS.readdir(from) : [];
+      FS.readdir('/saved/runs').forEach(function(name) {
+        if (name != '.' && name != '..' && here.indexOf(name) < 0) FS.unlink('/saved/runs/' + name);
+      });
+      here.forEach(function(name) {
+        if (name == '.' || name == '..' || FS.analyzePath('/saved/runs/' + name).exists) return;
+        FS.writeFile('/saved/runs/' + name, FS.readFile(from + '/' + name));
+      });
+    } catch (e) {
+      console.warn('ZELQ block: the kept runs could not be kept: ' + e);
+      return;
+    }
+    if (Module.zelqSyncing) {
+      Module.zelqSyncAgain = true;
+      return;
+    }
+    Module.zelqSyncing = true;
+    FS.syncfs(false, function(error) {
+      Module.zelqSyncing = false;
+      if (error) console.warn('ZELQ block: the kept runs could not be stored: ' + error);
+      if (Module.zelqSyncAgain) {
+        Module.zelqSyncAgain = false;
+        FS.syncfs(false, function() {});
+      }
+    });
+  }, folder);
+}

@@ -110,32 +110,36 @@ int main(int argc, char** argv) {
   if (const int status = answer_options(options); status >= 0) return status;
   std::string error;
   StageSet set{};
-  const StageSource source = stage_source_prepare(options.stages_dir, options.play_code,
-                                                  stage_source_data_folder(), &set, &error);
+  StageSource source = stage_source_prepare(options.stages_dir, options.play_code,
+                                            stage_source_data_folder(), &set, &error);
   if (source == STAGE_SOURCE_BAD) {
     std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
     return EXIT_USAGE;
   }
-  const StageSet* replay_set = source == STAGE_SOURCE_SET ? &set : nullptr;
   std::string replay_path = options.input.replay_path;
   if (options.watch_place != 0) {
-    replay_path = watched_run(options.watch_place, replay_set);
+    const bool of_set = source == STAGE_SOURCE_SET;
+    replay_path = watched_run(options.watch_place, of_set ? &set : nullptr);
     if (replay_path.empty()) {
       std::fprintf(stderr, "zelq-block: place %d of the %s has no kept run\n", static_cast<int>(options.watch_place),
-                   replay_set != nullptr ? "set's ranking" : "ranking");
+                   of_set ? "set's ranking" : "ranking");
       return EXIT_USAGE;
     }
   }
   InputScript replay;
-  std::int64_t replay_draws = 0;
-  if (!replay_path.empty() && !replay_file_read(replay_path, replay_set, &replay, &replay_draws, &error)) {
+  RunHeader replay_header;  // none: the generator starts from its seed
+  if (!replay_path.empty() && !replay_recording_load(replay_path, &source, &set, &replay, &replay_header, &error)) {
     std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
     return EXIT_USAGE;
   }
+  // After the recording had its say: a code recording plays its code.
+  const StageSet* replay_set = source == STAGE_SOURCE_SET ? &set : nullptr;
   Recording* recording = nullptr;
   if (!options.input.record_path.empty()) {
-    // Before the window opens, so a path that cannot be written costs nothing.
-    recording = recording_create(options.input.record_path, 0);
+    // Before the window opens, so a path that cannot be written costs nothing. The
+    // recording starts with the program: no draws before it but a replay's own.
+    const RunHeader header = run_header_for(replay_set, replay_header.draws);
+    recording = recording_create(options.input.record_path, 0, run_header_format(header));
     if (recording == nullptr) {
       std::fprintf(stderr, "zelq-block: cannot write recording %s: %s\n",
                    options.input.record_path.c_str(), std::strerror(errno));
@@ -196,7 +200,7 @@ int main(int argc, char** argv) {
     // A replayed run still enters the ranking shown on the title, as it did when it
     // was played, but the player's ranking file is left alone. No flow is survivable:
     // the replay runs no tick and ends.
-    replay_run_start(&replayed, game.display, &replay, replay_set, replay_draws);
+    replay_run_start(&replayed, game.display, &replay, replay_set, replay_header.draws);
     replayed.input.recording = recording;
     game.replay = &replayed;
   } else {

@@ -80,7 +80,7 @@ bool commit(Recording* rec) {
   rec->committed = 1;
   if (std::fflush(rec->file) != 0) return false;
   if (rec->in_place != 0) {
-    rec->text.insert(0, HEADER);
+    rec->text.insert(0, rec->header + HEADER);
     return ftruncate(fileno(rec->file), 0) == 0;
   }
   return atomic_temp_commit(&rec->temp) == ATOMIC_DONE;
@@ -88,7 +88,7 @@ bool commit(Recording* rec) {
 
 }  // namespace
 
-Recording* recording_create(const std::string& path, std::uint32_t now_ms) {
+Recording* recording_create(const std::string& path, std::uint32_t now_ms, const std::string& header) {
   Recording* rec = new (std::nothrow) Recording{};
   if (rec == nullptr) {
     errno = ENOMEM;
@@ -96,10 +96,11 @@ Recording* recording_create(const std::string& path, std::uint32_t now_ms) {
   }
   rec->temp.fd = -1;
   rec->path = path;
+  rec->header = header;
   rec->last_flush_ms = now_ms;
   rec->file = open_target(path, rec);
   // In place, the header waits for the first tick with the rest, so the file stays whole.
-  if (rec->in_place == 0) rec->text = HEADER;
+  if (rec->in_place == 0) rec->text = header + HEADER;
   if (rec->file == nullptr || !write_out(rec)) {
     // Refused now rather than found out after a whole run.
     const int why = errno;
@@ -144,4 +145,20 @@ void recording_destroy(Recording* rec) {
   rec->temp.fd = -1;  // closed with the FILE, or never opened
   atomic_temp_discard(&rec->temp);  // a run that never started leaves path as it was
   delete rec;
+}
+
+bool recording_load(const std::string& path, InputScript* script, RunHeader* header, std::string* message) {
+  std::string text;
+  if (!input_script_read_text(path, &text, message)) return false;
+  ScriptError error;
+  if (!input_script_parse(text.data(), text.size(), script, &error)) {
+    *message = path + ":" + std::to_string(error.line) + ": " + error.message;
+    return false;
+  }
+  std::string why;
+  if (!run_header_parse(text.data(), text.size(), header, &why)) {
+    *message = path + ": " + why;
+    return false;
+  }
+  return true;
 }

@@ -1,10 +1,9 @@
 #include "app/replay_run.h"
 
 #include <array>
-#include <cstdlib>
 
-#include "app/game_setup.h"
-#include "flow/run_header.h"
+#include "app/recording.h"
+#include "app/run_verify.h"
 #include "input/input.h"
 #include "sound/sound.h"
 
@@ -24,7 +23,7 @@ int begin(ReplayRun* run) {
   // The run enters the ranking shown on screen, as when it was played; the file stays.
   run->flow->hiscore_saving = 0;
   hide_every_sprite(run->display);
-  replay_seed_generator(run->draws);
+  run_seed_generator(run->draws);
   run->input.cursor = ScriptCursor{};
   run->input.replayed = 0;
   run->over = 0;
@@ -34,23 +33,14 @@ int begin(ReplayRun* run) {
 
 }  // namespace
 
-void replay_seed_generator(std::int64_t draws) {
-  std::srand(RANDOM_SEED);
-  for (std::int64_t i = 0; i < draws; ++i) static_cast<void>(std::rand());
-}
-
-bool replay_file_read(const std::string& path, const StageSet* set, InputScript* script, std::int64_t* draws,
-                      std::string* error) {
-  std::string text;
-  if (!input_script_load_text(path, script, &text, error)) return false;
-  RunHeader header;
+bool replay_recording_load(const std::string& path, StageSource* source, StageSet* set, InputScript* script,
+                           RunHeader* header, std::string* error) {
+  if (!recording_load(path, script, header, error)) return false;
   std::string why;
-  if (!run_header_parse(text.data(), text.size(), &header, &why) ||
-      !run_header_matches(header, run_header_for(set, 0), &why)) {
+  if (!stage_source_for_recording(*header, source, set, &why)) {
     *error = path + ": " + why;
     return false;
   }
-  *draws = header.draws;
   return true;
 }
 

@@ -11,12 +11,12 @@
 
 #include "app/frame_loop.h"
 #include "app/replay_control.h"
+#include "app/stage_source.h"
 #include "app/tick_input.h"
 #include "flow/gameflow.h"
+#include "flow/run_header.h"
 #include "input/input_script.h"
 #include "render/display.h"
-
-struct StageSet;
 
 struct ReplayRun {
   Display* display;           // borrowed
@@ -27,16 +27,13 @@ struct ReplayRun {
   int over;                   // 1 once the recording is used up: no tick runs any more
 };
 
-// Reads the recording at path for a replay on set (none: the game's own stages): its
-// ticks into script and, from its header, the draws before its first tick. Returns false
-// with one line in error when it cannot be read, or names stages or data other than
-// these.
-[[nodiscard]] bool replay_file_read(const std::string& path, const StageSet* set, InputScript* script,
-                                    std::int64_t* draws, std::string* error);
-
-// Seeds the C library's generator as at program start, then draws draws numbers: where
-// a session stood after that many draws.
-void replay_seed_generator(std::int64_t draws);
+// Reads the recording at path for a replay on what source and set hold (the command
+// line's choice, a ranking's set): its ticks into script and its header lines into header
+// (recording_load); a code recording switches source and set to its code when they hold
+// the game's own stages (stage_source_for_recording). Returns false with one line in
+// error when it cannot be read, or names stages or data other than those at hand.
+[[nodiscard]] bool replay_recording_load(const std::string& path, StageSource* source, StageSet* set,
+                                         InputScript* script, RunHeader* header, std::string* error);
 
 // Starts script on display from its first tick: a new game flow (its ranking file read,
 // never written), every sprite hidden, the C library's generator seeded as at program

@@ -2,6 +2,8 @@
 // device, no file written.
 #include "app/run_verify.h"
 
+#include "app/game_setup.h"
+
 #include "flow/gameflow.h"
 #include "flow/run_header.h"
 #include "flow/stage_set.h"
@@ -17,7 +19,6 @@ namespace {
 
 constexpr int FRAME_W = 480;
 constexpr int FRAME_H = 272;
-constexpr unsigned SEED = 1;  // as the game seeds at start-up
 
 RunVerdict unreadable(RunVerdict verdict, const std::string& why) {
   verdict.status = RUN_VERIFY_UNREADABLE;
@@ -37,8 +38,14 @@ const char* kind_name(RunStagesKind kind) {
 
 }  // namespace
 
-RunVerdict run_verify_stages(const std::string& recording_text, const std::string& data_dir,
-                             const std::string& stages_dir, const RunVerifyLimits& limits) {
+void run_seed_generator(std::int64_t draws) {
+  std::srand(RANDOM_SEED);
+  for (std::int64_t i = 0; i < draws; ++i) static_cast<void>(std::rand());
+}
+
+RunVerdict run_verify_observed(const std::string& recording_text, const std::string& data_dir,
+                               const std::string& stages_dir, const RunVerifyLimits& limits,
+                               RunTickObserver observe, void* ctx) {
   RunVerdict verdict{};
   RunHeader header;
   std::string error;
@@ -66,20 +73,21 @@ RunVerdict run_verify_stages(const std::string& recording_text, const std::strin
   // The stages the recording names, from where they are at hand. The game's own are
   // played as a set read from data_dir, which plays exactly as the game reads them.
   StageSet set{};
-  if (header.stages == RUN_STAGES_CODE) {
-    if (!stage_set_from_code(header.code, &set, &error)) return unreadable(verdict, error);
-  } else if (header.stages == RUN_STAGES_SET) {
-    if (stages_dir.empty()) return unreadable(verdict, "the recording plays the stage set " + header.set_name +
-                                                           ", whose folder was not given");
+  RunHeader at_hand;
+  if (!stages_dir.empty()) {
     if (!stage_set_load_dir(stages_dir, &set, &error)) return unreadable(verdict, error);
-    set.name = header.set_name;  // the folder's name may differ; the digest decides
+    set.name = stage_set_name(stages_dir);  // a folder of another name may hold it: the digest decides
+    at_hand = run_header_for(&set, header.draws);
+  } else if (header.stages == RUN_STAGES_CODE) {
+    if (!stage_set_from_code(header.code, &set, &error)) return unreadable(verdict, error);
+    at_hand = run_header_for(&set, header.draws);
+  } else if (header.stages == RUN_STAGES_SET) {
+    return unreadable(verdict, "the recording plays the stage set " + header.set_name + ", whose folder was not given");
   } else {
     set = stage_set_main(data_dir);
-  }
-  RunHeader at_hand = run_header_for(&set, header.draws);
-  if (header.stages == RUN_STAGES_MAIN || header.stages == RUN_STAGES_NONE) {
+    at_hand = run_header_for(&set, header.draws);
     at_hand.stages = RUN_STAGES_MAIN;  // the same stages, named as the game names its own
-    at_hand.code.clear();
+    at_hand.set_name.clear();
     at_hand.stages_digest = stage_set_digest(set);
   }
   if (!run_header_matches(header, at_hand, &error)) return unreadable(verdict, error);
@@ -97,8 +105,7 @@ RunVerdict run_verify_stages(const std::string& recording_text, const std::strin
   gameflow_use_set(flow, &set);
   input_open();
   sound_log_clear();
-  std::srand(SEED);
-  for (std::int64_t i = 0; i < header.draws; ++i) static_cast<void>(std::rand());
+  run_seed_generator(header.draws);
 
   ScriptCursor cursor;
   std::uint32_t mask = 0;
@@ -106,9 +113,11 @@ RunVerdict run_verify_stages(const std::string& recording_text, const std::strin
   while (input_script_next(script, &cursor, &mask)) {
     input_poll();
     input_hold_pad0(mask);
+    sound_log_clear();
     tick += 1;
     gameflow_tick(flow, static_cast<int>(tick));
     if (flow->state == FLOW_ENDING_START || flow->state == FLOW_ENDING) verdict.ending = true;
+    if (observe != nullptr) observe(ctx, tick, flow, display);
   }
   sound_log_clear();
   verdict.ticks = tick;
@@ -121,6 +130,11 @@ RunVerdict run_verify_stages(const std::string& recording_text, const std::strin
                       (header.trailer_score == verdict.score && header.trailer_ticks == verdict.ticks);
   verdict.status = agrees ? RUN_VERIFY_OK : RUN_VERIFY_MISMATCH;
   return verdict;
+}
+
+RunVerdict run_verify_stages(const std::string& recording_text, const std::string& data_dir,
+                             const std::string& stages_dir, const RunVerifyLimits& limits) {
+  return run_verify_observed(recording_text, data_dir, stages_dir, limits, nullptr, nullptr);
 }
 
 RunVerdict run_verify(const std::string& recording_text, const std::string& data_dir,

@@ -27,6 +27,11 @@ struct RunVerdict {
   std::int64_t draws;                  // "# draws N", 0 when absent
 };
 
+// Seeds the C library's generator as the game does at start-up, then draws draws numbers:
+// where a session stood after that many draws. Every replay of a recording starts here,
+// with the draws its header names.
+void run_seed_generator(std::int64_t draws);
+
 // Replays a recording's text (header lines, "<count> <mask>" lines, trailer) with the
 // logic-only path, on the stages it names, against the data in data_dir. Never draws,
 // never loads a picture or sound, never writes a file, never touches a ranking. Seeds the
@@ -40,6 +45,15 @@ RunVerdict run_verify(const std::string& recording_text, const std::string& data
 // set run is unreadable), and must have the digest the recording names.
 RunVerdict run_verify_stages(const std::string& recording_text, const std::string& data_dir,
                              const std::string& stages_dir, const RunVerifyLimits& limits);
+// The same, calling observe (when not none) after every tick with the flow and the
+// sprite table that tick left, for tests that hold the logic-only path against the
+// drawing one. The sound log holds the tick's requests then, as in the simulator.
+struct GameFlow;
+struct Display;
+using RunTickObserver = void (*)(void* ctx, std::int64_t tick, const GameFlow* flow, const Display* display);
+RunVerdict run_verify_observed(const std::string& recording_text, const std::string& data_dir,
+                               const std::string& stages_dir, const RunVerifyLimits& limits,
+                               RunTickObserver observe, void* ctx);
 // The verdict as one JSON line (without the line end), as zelq-block-sim --verify prints
 // it: {"ok":…,"status":…,"score":…,"stage":…,"ticks":…,"ending":…,"stages":…,"digest":…}
 // with "claimed_score" and "claimed_ticks" when there is a trailer, or only "ok",

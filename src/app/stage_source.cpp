@@ -42,3 +42,13 @@ StageSource stage_source_prepare(const std::string& stages_dir, const std::strin
   }
   return STAGE_SOURCE_SET;
 }
+
+bool stage_source_for_recording(const RunHeader& header, StageSource* source, StageSet* set, std::string* error) {
+  if (header.stages == RUN_STAGES_NONE) return true;
+  if (header.stages == RUN_STAGES_CODE && *source == STAGE_SOURCE_GAME) {
+    if (!stage_set_from_code(header.code, set, error)) return false;
+    *source = STAGE_SOURCE_SET;
+  }
+  const RunHeader at_hand = run_header_for(*source == STAGE_SOURCE_SET ? set : nullptr, header.draws);
+  return run_header_matches(header, at_hand, error);
+}

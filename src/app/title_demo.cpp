@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/run_verify.h"
 #include "flow/kept_runs.h"
 #include "input/input.h"
 
@@ -9,22 +10,31 @@ namespace {
 
 // The generator as the game left it: seeded at program start, then every number the runs
 // of this session drew. The demo's own draws are thereby undone.
-void generator_give_back(const GameFlow* flow) { replay_seed_generator(gameflow_draws(flow)); }
+void generator_give_back(const GameFlow* flow) { run_seed_generator(gameflow_draws(flow)); }
+
+// Reads the run at path for the ranking on show (set; none: the game's own stages) into
+// the demo. *played is the set it plays on: the ranking's, or a code recording's code, in
+// demo->set; none for the game's own stages.
+bool read_run(TitleDemo* demo, const std::string& path, const StageSet* set, RunHeader* header,
+              const StageSet** played) {
+  StageSource source = set != nullptr ? STAGE_SOURCE_SET : STAGE_SOURCE_GAME;
+  if (set != nullptr) demo->set = *set;
+  std::string error;
+  if (!replay_recording_load(path, &source, &demo->set, &demo->script, header, &error)) return false;
+  *played = source == STAGE_SOURCE_SET ? &demo->set : nullptr;
+  return true;
+}
 
 // The kept run of place 1 when there is one that plays here, else the shipped one.
 int begin(TitleDemo* demo, GameFlow* flow) {
-  std::int64_t draws = 0;
-  std::string error;
+  RunHeader header;
+  const StageSet* set = nullptr;
   const std::string kept = title_demo_run_path(flow);
-  bool read = kept != DEMO_SHIPPED_RUN && replay_file_read(kept, flow->set, &demo->script, &draws, &error);
-  const StageSet* set = flow->set;
-  if (!read) {
-    // Made on the game's own stages.
-    set = nullptr;
-    read = replay_file_read(DEMO_SHIPPED_RUN, nullptr, &demo->script, &draws, &error);
-  }
+  bool read = kept != DEMO_SHIPPED_RUN && read_run(demo, kept, flow->set, &header, &set);
+  // Made on the game's own stages.
+  if (!read) read = read_run(demo, DEMO_SHIPPED_RUN, nullptr, &header, &set);
   if (!read) return 0;
-  if (replay_run_start(&demo->run, flow->display, &demo->script, set, draws) == 0) {
+  if (replay_run_start(&demo->run, flow->display, &demo->script, set, header.draws) == 0) {
     replay_run_end(&demo->run);
     generator_give_back(flow);
     return 0;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/replay_run.h"
+#include "flow/stage_set.h"
 #include "flow/gameflow.h"
 #include "input/input_script.h"
 #include "sound/sound.h"
@@ -28,6 +29,7 @@ struct TitleDemo {
   int playing;           // 1 while a demo plays
   std::int32_t played;   // ticks of the demo on show
   InputScript script;    // the run on show
+  StageSet set;          // the stages it plays on, when not the game's own
   ReplayRun run;
   SoundLevels levels;    // the player's levels, given back when the demo ends
 };

@@ -118,14 +118,8 @@ bool input_script_parse(const char* text, std::size_t len, InputScript* out, Scr
   return true;
 }
 
-bool input_script_load(const std::string& path, InputScript* out, std::string* message) {
-  std::string text;
-  return input_script_load_text(path, out, &text, message);
-}
-
-bool input_script_load_text(const std::string& path, InputScript* out, std::string* text_out,
-                            std::string* message) {
-  std::string& text = *text_out;
+bool input_script_read_text(const std::string& path, std::string* out, std::string* message) {
+  std::string& text = *out;
   text.clear();
   // Without waiting: a pipe would hold the open until someone writes to it.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -159,6 +153,12 @@ bool input_script_load_text(const std::string& path, InputScript* out, std::stri
     *message = "cannot read input script " + path + ": " + std::strerror(why);
     return false;
   }
+  return true;
+}
+
+bool input_script_load(const std::string& path, InputScript* out, std::string* message) {
+  std::string text;
+  if (!input_script_read_text(path, &text, message)) return false;
   ScriptError error;
   if (!input_script_parse(text.data(), text.size(), out, &error)) {
     *message = path + ":" + std::to_string(error.line) + ": " + error.message;

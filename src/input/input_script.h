@@ -41,14 +41,15 @@ struct ScriptError {
 // before it is read, and so is anything but a regular file (a device, a pipe).
 constexpr std::size_t SCRIPT_MAX_BYTES = std::size_t{64} << 20;
 
+// Reads the script file at path whole, as input_script_load does, without parsing it.
+// On failure returns false with message "cannot read input script PATH: REASON".
+[[nodiscard]] bool input_script_read_text(const std::string& path, std::string* text, std::string* message);
+
 // Reads and parses the script file at path. On failure returns false with message set to
 // the line to show after the program's name: "cannot read input script PATH: REASON" or
 // "PATH:LINE: WHAT".
 [[nodiscard]] bool input_script_load(const std::string& path, InputScript* out,
                                      std::string* message);
-// The same, keeping the file's whole text in text (for its comment lines).
-[[nodiscard]] bool input_script_load_text(const std::string& path, InputScript* out, std::string* text,
-                                          std::string* message);
 
 // Walks a script tick by tick; after the last step every tick holds mask 0.
 struct ScriptCursor {

@@ -7,6 +7,21 @@
 #include <cstring>
 #include <new>
 
+namespace {
+
+// The image bank and the 1024 sprites every display has. False when any is missing.
+bool make_sprite_table(Display* display) {
+  display->images = image_bank_create();
+  bool complete = display->images != nullptr;
+  for (Sprite*& sprite : display->sprites) {
+    sprite = sprite_create();
+    complete = complete && sprite != nullptr;
+  }
+  return complete;
+}
+
+}  // namespace
+
 Display* display_create(int width, int height, int bpp) {
   return display_create_with_view(width, height, bpp, view_default());
 }
@@ -21,14 +36,9 @@ Display* display_create_with_view(int width, int height, int bpp, const View& vi
     display->screen = nullptr;
     display->window = nullptr;
   }
-  display->images = image_bank_create();
   display->frame = frame_record_create();
-  bool complete =
-      display->screen != nullptr && display->images != nullptr && display->frame != nullptr;
-  for (Sprite*& sprite : display->sprites) {
-    sprite = sprite_create();
-    complete = complete && sprite != nullptr;
-  }
+  const bool table = make_sprite_table(display);
+  const bool complete = table && display->screen != nullptr && display->frame != nullptr;
   // Everything above the display assumes the whole record exists, so a part missing
   // makes the whole display missing; the caller reports it.
   if (!complete) {
@@ -44,13 +54,7 @@ Display* display_create_logic(int width, int height) {
   display->width = width;
   display->height = height;
   display->logic_only = 1;
-  display->images = image_bank_create();
-  bool complete = display->images != nullptr;
-  for (Sprite*& sprite : display->sprites) {
-    sprite = sprite_create();
-    complete = complete && sprite != nullptr;
-  }
-  if (!complete) {
+  if (!make_sprite_table(display)) {
     display_destroy(display);
     return nullptr;
   }

@@ -8,6 +8,7 @@ const char* const SIM_USAGE =
     "usage: zelq-block-sim --data DIR --input FILE [--ticks N] [--sprites] [--trace FILE]\n"
     "                      [--shot TICK:FILE.bmp]... [--bot [--bot-miss PX] [--bot-balls N]]\n"
     "                      [--stop-after-ending] [--stages DIR | --play-code CODE]\n"
+    "       zelq-block-sim --verify FILE [--data DIR] [--stages DIR]\n"
     "  --data DIR      run in DIR (it holds data/ and ending01.png)\n"
     "  --input FILE    script of \"<count> <mask>\" lines: hold the pad-0 mask for count ticks\n"
     "  --ticks N       run N ticks in all (default: the script's total)\n"
@@ -19,7 +20,10 @@ const char* const SIM_USAGE =
     "  --bot-balls N   the bot keeps N balls in play (1..10, default 3)\n"
     "  --stop-after-ending  end the run once the title is back after the ending\n"
     "  --stages DIR    play the stage set in DIR with its own ranking, as the game does\n"
-    "  --play-code CODE  play the one stage of a stage code, as the game does\n";
+    "  --play-code CODE  play the one stage of a stage code, as the game does\n"
+    "  --verify FILE   replay a recording by the game logic alone (no drawing) and print one\n"
+    "                  JSON line; status 0 when its trailer's score and tick agree, 3 when\n"
+    "                  they do not, 2 when it cannot be replayed (--stages: a set's folder)\n";
 
 namespace {
 
@@ -48,16 +52,18 @@ bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string
   bool have_data = false;
   bool have_input = false;
   bool have_trace = false;
+  bool others = false;  // an option --verify does not take
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
     const bool takes_value =
-        opt == "--data" || opt == "--input" || opt == "--ticks" || opt == "--trace" ||
+        opt == "--data" || opt == "--input" || opt == "--ticks" || opt == "--trace" || opt == "--verify" ||
         opt == "--shot" || opt == "--bot-miss" || opt == "--bot-balls" || opt == "--stages" ||
         opt == "--play-code";
     if (opt == "--help" || opt == "-h") {
       out->help = true;
       return true;
     }
+    others = others || !(opt == "--data" || opt == "--verify" || opt == "--stages");
     if (opt == "--sprites") {
       out->sprites = true;
       continue;
@@ -73,7 +79,11 @@ bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string
     if (!takes_value) return fail(error, "unknown argument \"" + opt + "\"");
     if (i + 1 >= argc) return fail(error, opt + " needs a value");
     const char* value = argv[++i];
-    if (opt == "--stages" || opt == "--play-code") {
+    if (opt == "--verify") {
+      if (!out->verify_path.empty()) return fail(error, "--verify given twice");
+      if (*value == '\0') return fail(error, "--verify needs a non-empty value");
+      out->verify_path = value;
+    } else if (opt == "--stages" || opt == "--play-code") {
       if (*value == '\0') return fail(error, opt + " needs a non-empty value");
       (opt == "--stages" ? out->stages_dir : out->play_code) = value;
       if (!out->stages_dir.empty() && !out->play_code.empty()) {
@@ -119,6 +129,11 @@ bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string
       shot.path = colon + 1;
       out->shots.push_back(shot);
     }
+  }
+  if (!out->verify_path.empty()) {
+    if (others) return fail(error, "--verify takes only --data and --stages");
+    if (!have_data) out->data_dir = ".";
+    return true;
   }
   if (!have_data) return fail(error, "--data DIR is required");
   if (!have_input) return fail(error, "--input FILE is required");

@@ -2,6 +2,7 @@
 //   zelq-block-sim --data DIR --input FILE [--ticks N] [--sprites] [--trace FILE]
 //                  [--shot TICK:FILE.bmp]... [--bot [--bot-miss PX] [--bot-balls N]]
 //                  [--stop-after-ending] [--stages DIR | --play-code CODE]
+//   zelq-block-sim --verify FILE [--data DIR] [--stages DIR]
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@ struct SimShot {
 struct SimArgs {
   std::string data_dir;
   std::string input_path;
+  std::string verify_path;     // --verify: check this recording and print one JSON line
   std::string trace_path;      // empty: no trace
   std::int64_t ticks = -1;     // -1: the script's total
   bool sprites = false;
@@ -36,6 +38,7 @@ extern const char* const SIM_USAGE;
 
 // Reads argv[1..argc-1]. Returns false with a one-line reason in error when the command
 // line is not valid (unknown option, missing or malformed value, missing --data or
-// --input).
+// --input, or --verify with an option it does not take). --verify needs no --data: the
+// working directory then holds data/.
 [[nodiscard]] bool sim_args_parse(int argc, const char* const* argv, SimArgs* out,
                                   std::string* error);

@@ -1,5 +1,7 @@
 #include "sim_run.h"
 
+#include "app/recording.h"
+#include "app/run_verify.h"
 #include "app/stage_source.h"
 #include "flow/gameflow.h"
 #include "input/input.h"
@@ -51,8 +53,9 @@ bool save_frame(Display* display, const std::string& path, bool already_drawn) {
 
 int sim_run(const SimArgs& args) {
   InputScript script;
+  RunHeader header;
   std::string script_message;
-  if (!input_script_load(args.input_path, &script, &script_message)) {
+  if (!recording_load(args.input_path, &script, &header, &script_message)) {
     std::fprintf(stderr, "%s: %s\n", PROG, script_message.c_str());
     return SIM_EXIT_USAGE;
   }
@@ -84,8 +87,8 @@ int sim_run(const SimArgs& args) {
   }
   StageSet set{};
   std::string set_error;
-  const StageSource source = stage_source_prepare(from_start_dir(cwd, args.stages_dir), args.play_code,
-                                                  stage_source_data_folder(), &set, &set_error);
+  StageSource source = stage_source_prepare(from_start_dir(cwd, args.stages_dir), args.play_code,
+                                            stage_source_data_folder(), &set, &set_error);
   if (source == STAGE_SOURCE_BAD) {
     std::fprintf(stderr, "%s: %s\n", PROG, set_error.c_str());
     return SIM_EXIT_USAGE;
@@ -93,6 +96,11 @@ int sim_run(const SimArgs& args) {
   if (chdir(args.data_dir.c_str()) != 0) {
     std::fprintf(stderr, "%s: cannot enter data directory %s: %s\n", PROG, args.data_dir.c_str(),
                  std::strerror(errno));
+    return SIM_EXIT_USAGE;
+  }
+  // A recording plays the stages it was made on (the game's own read in DIR), or not at all.
+  if (!stage_source_for_recording(header, &source, &set, &set_error)) {
+    std::fprintf(stderr, "%s: %s: %s\n", PROG, args.input_path.c_str(), set_error.c_str());
     return SIM_EXIT_USAGE;
   }
 
@@ -116,7 +124,7 @@ int sim_run(const SimArgs& args) {
     return SIM_EXIT_FAILED;
   }
   display_set_caption(display, "ZELQ - block");
-  std::srand(1);
+  run_seed_generator(header.draws);
   GameFlow* flow = gameflow_create(display);
   if (source == STAGE_SOURCE_SET) gameflow_use_set(flow, &set);
 
@@ -188,6 +196,21 @@ int sim_run(const SimArgs& args) {
   return status;
 }
 
+int sim_verify(const SimArgs& args) {
+  std::string text;
+  std::string message;
+  RunVerdict verdict{};
+  if (!input_script_read_text(args.verify_path, &text, &message)) {
+    verdict.status = RUN_VERIFY_UNREADABLE;
+    verdict.error = message;
+  } else {
+    verdict = run_verify_stages(text, args.data_dir, args.stages_dir, RunVerifyLimits{0});
+  }
+  std::printf("%s\n", run_verdict_json(verdict).c_str());
+  if (verdict.status == RUN_VERIFY_UNREADABLE) std::fprintf(stderr, "%s: %s\n", PROG, verdict.error.c_str());
+  return verdict.status;
+}
+
 int sim_main(int argc, const char* const* argv) {
   SimArgs args;
   std::string error;
@@ -199,5 +222,6 @@ int sim_main(int argc, const char* const* argv) {
     std::fputs(SIM_USAGE, stdout);
     return SIM_EXIT_OK;
   }
+  if (!args.verify_path.empty()) return sim_verify(args);
   return sim_run(args);
 }

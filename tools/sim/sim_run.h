@@ -13,5 +13,9 @@ constexpr int SIM_EXIT_USAGE = 2;   // bad arguments, unreadable or malformed sc
 // standard error. Returns one of the statuses above.
 int sim_run(const SimArgs& args);
 
+// --verify: replays the recording by the game logic alone and prints the verdict as one
+// JSON line. Returns RUN_VERIFY_OK (0), RUN_VERIFY_MISMATCH (3) or RUN_VERIFY_UNREADABLE (2).
+int sim_verify(const SimArgs& args);
+
 // The whole program: parses argv, prints the usage on a bad command line.
 int sim_main(int argc, const char* const* argv);

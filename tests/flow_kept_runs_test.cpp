@@ -1,0 +1,192 @@
+// Kept runs beside a ranking: each entry of the ranking finds the run that replays to its
+// score, a run pushed out of the ranking is removed, and a game killed at any moment of
+// its save (or two games saving at once) leaves every entry a whole, right run or none.
+#include "flow/gameflow.h"
+#include "flow/kept_runs.h"
+#include "flow/run_header.h"
+#include "flow/stage_table.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int REACHED_STAGE = 3;
+
+// A run's taped ticks differ with its score, so a run mixed up with another's cannot
+// pass for it.
+void tape_run(RunTape* tape, int score) {
+  run_tape_start(tape, 7);
+  run_tape_add(tape, 0x10, 0x10);
+  for (int i = 0; i < score % 50 + 1; ++i) run_tape_add(tape, 0x01, i == 0 ? 0x01 : 0);
+}
+
+// What the kept file of a run with score must hold, byte for byte.
+std::string expected_text(int score) {
+  RunTape tape{};
+  tape_run(&tape, score);
+  run_tape_add(&tape, 0, 0);  // the hi-score tick itself, nothing held
+  return run_tape_text(&tape, run_header_format(run_header_for(nullptr, 7)), REACHED_STAGE, score);
+}
+
+// One run of the game's own ranking ends with score: the flow's hi-score row, as the
+// game plays it (table entry, kept run, ranking file, prune).
+void end_run(GameFlow* flow, int score) {
+  tape_run(&flow->tape, score);
+  flow->score = score;
+  flow->stage_number = REACHED_STAGE;
+  flow->state = FLOW_HISCORE;
+  gameflow_tick(flow, 1);
+}
+
+Hiscores ranking_on_disk() {
+  Hiscores table{};
+  stage_set_ranking_load(HISCORE_PATH, &table);
+  return table;
+}
+
+int run_files() {
+  int count = 0;
+  if (!std::filesystem::exists("data/runs")) return 0;
+  for (const auto& entry : std::filesystem::directory_iterator("data/runs")) {
+    count += entry.path().extension() == KEPT_RUN_SUFFIX;
+  }
+  return count;
+}
+
+// Every place's run, where there is one, is the whole run of that entry's score.
+// Returns how many places have one.
+int check_places(const Hiscores& table, const std::string& when) {
+  int with_run = 0;
+  for (const KeptRun& kept : kept_runs_list(HISCORE_PATH, table)) {
+    EXPECT_EQ(kept.score, table[static_cast<std::size_t>(kept.place - 1)]) << when;
+    if (kept.path.empty()) continue;
+    ++with_run;
+    EXPECT_EQ(read_file(kept.path), expected_text(kept.score)) << when << ", place " << kept.place;
+    EXPECT_EQ(kept.stage_reached, REACHED_STAGE) << when;
+  }
+  return with_run;
+}
+
+TEST(KeptRuns, RunsEnterPlacesAndThosePushedOutAreRemoved) {
+  TempWorkDir dir;
+  write_file(HISCORE_PATH, "50\n40\n30\n20\n10\n");
+  GameFlow* flow = gameflow_create(nullptr);
+  ASSERT_NE(flow, nullptr);
+  struct Step {
+    int score;
+    Hiscores table;                       // the ranking afterwards
+    std::array<bool, HISCORE_COUNT> run;  // which places then have a kept run
+  };
+  const Step steps[] = {
+      {60, {60, 50, 40, 30, 20}, {true, false, false, false, false}},   // place 1
+      {45, {60, 50, 45, 40, 30}, {true, false, true, false, false}},    // place 3
+      {35, {60, 50, 45, 40, 35}, {true, false, true, false, true}},     // place 5
+      {70, {70, 60, 50, 45, 40}, {true, true, false, true, false}},     // 35 and its run pushed out
+      {45, {70, 60, 50, 45, 45}, {true, true, false, true, true}},      // an equal score goes above
+      {10, {70, 60, 50, 45, 45}, {true, true, false, true, true}},      // too low: nothing kept
+      {80, {80, 70, 60, 50, 45}, {true, true, true, false, true}},      // one 45 and its run pushed out
+  };
+  for (const Step& step : steps) {
+    const std::string when = "after a run of " + std::to_string(step.score);
+    end_run(flow, step.score);
+    ASSERT_EQ(ranking_on_disk(), step.table) << when;
+    int expected_runs = 0;
+    for (int place = 1; place <= HISCORE_COUNT; ++place) {
+      const bool has = !kept_run_path(HISCORE_PATH, step.table, place).empty();
+      EXPECT_EQ(has, step.run[static_cast<std::size_t>(place - 1)]) << when << ", place " << place;
+      expected_runs += step.run[static_cast<std::size_t>(place - 1)];
+    }
+    EXPECT_EQ(check_places(step.table, when), expected_runs);
+    EXPECT_EQ(run_files(), expected_runs) << when << ": a run no entry holds is still there";
+  }
+  gameflow_destroy(flow);
+}
+
+TEST(KeptRuns, AReplayedRunChangesNeitherRankingNorRuns) {
+  TempWorkDir dir;
+  write_file(HISCORE_PATH, "50\n40\n30\n20\n10\n");
+  GameFlow* flow = gameflow_create(nullptr);
+  ASSERT_NE(flow, nullptr);
+  flow->hiscore_saving = 0;  // as --replay sets it
+  end_run(flow, 90);
+  EXPECT_EQ(read_file(HISCORE_PATH), "50\n40\n30\n20\n10\n");
+  EXPECT_FALSE(std::filesystem::exists("data/runs"));
+  gameflow_destroy(flow);
+}
+
+// Children end runs with rising scores, each entering place 1 and pushing a run out;
+// the parent kills them at random moments of their saves and then looks at what is on
+// disk. Two children at once stand for two games saving at the same time.
+TEST(KeptRunsFaults, KilledAtAnyMomentEveryEntryHasItsWholeRunOrNone) {
+  TempWorkDir dir;
+  write_file(HISCORE_PATH, "0\n0\n0\n0\n0\n");
+  std::mt19937 random(20261216);
+  // How long one run's save takes here, so the kills fall inside the saves.
+  const auto start = std::chrono::steady_clock::now();
+  {
+    GameFlow* flow = gameflow_create(nullptr);
+    for (int i = 0; i < 10; ++i) end_run(flow, 1 + i);
+    gameflow_destroy(flow);
+  }
+  const long save_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - start).count() / 10;
+  std::uniform_int_distribution<long> moment(0, save_us * 3);
+  int next_score = 100;
+  int places_with_runs = 0;
+  constexpr int KILLS = 60;
+  for (int kill_round = 0; kill_round < KILLS; ++kill_round) {
+    const int games = 1 + kill_round % 2;
+    std::vector<pid_t> pids;
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    for (int g = 0; g < games; ++g) {
+      std::fflush(stdout);
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(done[0]);
+        GameFlow* flow = gameflow_create(nullptr);
+        // The games' scores interleave, so each one's runs push the other's out.
+        for (int score = next_score + g;; score += games) {
+          end_run(flow, score);
+          if (write(done[1], "s", 1) != 1) _exit(1);
+        }
+      }
+      pids.push_back(pid);
+    }
+    close(done[1]);
+    char byte;
+    ASSERT_EQ(read(done[0], &byte, 1), 1);  // at least one save is through
+    usleep(static_cast<useconds_t>(moment(random)));
+    for (const pid_t pid : pids) kill(pid, SIGKILL);
+    for (const pid_t pid : pids) waitpid(pid, nullptr, 0);
+    int saved = 1;
+    while (read(done[0], &byte, 1) == 1) ++saved;
+    close(done[0]);
+    next_score += (saved + 2) * games + 100;
+
+    const Hiscores table = ranking_on_disk();
+    places_with_runs += check_places(table, "after kill " + std::to_string(kill_round));
+    // Every run file that is there is whole: a killed write leaves only its temporary file.
+    for (const auto& entry : std::filesystem::directory_iterator("data/runs")) {
+      if (entry.path().extension() != KEPT_RUN_SUFFIX) continue;
+      int score = 0;
+      ASSERT_TRUE(kept_run_trailer_score(read_file(entry.path()), &score)) << entry.path();
+      EXPECT_EQ(read_file(entry.path()), expected_text(score)) << entry.path();
+    }
+  }
+  // The kills did not all land before the first run was kept.
+  EXPECT_GT(places_with_runs, KILLS);
+}
+
+}  // namespace
