@@ -130,6 +130,25 @@ TEST_F(SimRuns, EveryKeptRunOfASessionVerifiesToItsEntryEvenCutFromTheSession) {
           << "place " << run.place << ": tick " << i << " of the run plays otherwise alone";
     }
   }
+  // A later run replayed in the simulator on a fresh ranking is kept again, as the same
+  // run: after the same draws, to the same score.
+  for (const KeptRun& run : kept) {
+    const std::string text = run.path.empty() ? "" : read_file(run.path);
+    if (header_draws(text) <= 0) continue;
+    write_file("later.txt", text);
+    fs::remove("data/hiscore.dat");
+    fs::remove_all("data/runs");
+    ASSERT_EQ(run_sim({"--data", ".", "--input", "later.txt"}).status, 0);
+    Hiscores again{};
+    stage_set_ranking_load(HISCORE_PATH, &again);
+    const std::string kept_again = kept_run_path(HISCORE_PATH, again, 1);
+    ASSERT_FALSE(kept_again.empty());
+    EXPECT_EQ(header_draws(read_file(kept_again)), header_draws(text));
+    const SimResult r = run_sim({"--verify", kept_again});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(number_in(r.out, "score"), run.score);
+    break;
+  }
   ASSERT_GE(runs, 3) << "the session played fewer than three runs";
   EXPECT_GE(later_runs, 2) << "the second and third runs start after the first one's draws";
 }

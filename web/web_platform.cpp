@@ -33,14 +33,11 @@ void web_saved_ranking_restore() {
   });
 }
 
-void platform_hiscore_saved() {
+namespace {
+
+// Writes "/saved" to IndexedDB after the ranking or the kept runs changed there.
+void sync_saved_storage() {
   EM_ASM({
-    try {
-      FS.writeFile('/saved/hiscore.dat', FS.readFile('/data/hiscore.dat'));
-    } catch (e) {
-      console.warn('ZELQ block: the ranking could not be kept: ' + e);
-      return;
-    }
     // Only the last save matters; a sync already under way is followed by one more.
     if (Module.zelqSyncing) {
       Module.zelqSyncAgain = true;
@@ -71,6 +68,21 @@ void platform_hiscore_saved() {
     };
     sync();
   });
+}
+
+}  // namespace
+
+void platform_hiscore_saved() {
+  const int copied = EM_ASM_INT({
+    try {
+      FS.writeFile('/saved/hiscore.dat', FS.readFile('/data/hiscore.dat'));
+      return 1;
+    } catch (e) {
+      console.warn('ZELQ block: the ranking could not be kept: ' + e);
+      return 0;
+    }
+  });
+  if (copied != 0) sync_saved_storage();
 }
 
 int web_player_has_interacted() {
@@ -154,10 +166,10 @@ void web_report_playing(int playing) {
 // The folder mirrors into "/saved/runs": new runs copied, removed ones removed, then the
 // same sync as the ranking's (after it, when one is under way).
 void platform_runs_saved(const char* folder) {
-  EM_ASM({
+  const int copied = EM_ASM_INT({
     var from = UTF8ToString($0);
     try {
-      if (!FS.analyzePath('/saved').exists) return;
+      if (!FS.analyzePath('/saved').exists) return 0;
       if (!FS.analyzePath('/saved/runs').exists) FS.mkdir('/saved/runs');
       var here = FS.analyzePath(from).exists ? FS.readdir(from) : [];
       FS.readdir('/saved/runs').forEach(function(name) {
@@ -169,20 +181,9 @@ void platform_runs_saved(const char* folder) {
       });
     } catch (e) {
       console.warn('ZELQ block: the kept runs could not be kept: ' + e);
-      return;
+      return 0;
     }
-    if (Module.zelqSyncing) {
-      Module.zelqSyncAgain = true;
-      return;
-    }
-    Module.zelqSyncing = true;
-    FS.syncfs(false, function(error) {
-      Module.zelqSyncing = false;
-      if (error) console.warn('ZELQ block: the kept runs could not be stored: ' + error);
-      if (Module.zelqSyncAgain) {
-        Module.zelqSyncAgain = false;
-        FS.syncfs(false, function() {});
-      }
-    });
+    return 1;
   }, folder);
+  if (copied != 0) sync_saved_storage();
 }

@@ -19,6 +19,8 @@ void hide_every_sprite(Display* display) {
 int begin(ReplayRun* run) {
   run->flow = gameflow_create(run->display);
   if (run->flow == nullptr) return 0;
+  // Its runs start after the draws the recording began with, as they did when played.
+  run->flow->draws = run->draws;
   if (run->set != nullptr) gameflow_use_set(run->flow, run->set);
   // The run enters the ranking shown on screen, as when it was played; the file stays.
   run->flow->hiscore_saving = 0;

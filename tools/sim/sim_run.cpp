@@ -126,6 +126,8 @@ int sim_run(const SimArgs& args) {
   display_set_caption(display, "ZELQ - block");
   run_seed_generator(header.draws);
   GameFlow* flow = gameflow_create(display);
+  // A run this replay keeps starts after the draws the recording began with, too.
+  if (flow != nullptr) flow->draws = header.draws;
   if (source == STAGE_SOURCE_SET) gameflow_use_set(flow, &set);
 
   int status = SIM_EXIT_OK;
