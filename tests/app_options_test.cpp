@@ -626,4 +626,78 @@ TEST(Options, InputSourceOptions) {
   EXPECT_EQ(parse({"--record", "a", "--help"}).action, OPTIONS_HELP);
 }
 
+TEST(Options, WatchAPlaceOrAFileAndTheDemo) {
+  struct Case {
+    std::vector<const char*> args;
+    int place;
+    const char* replay;
+    int demo;
+    const char* error;  // "" for a good command line
+  };
+  const int U = OPTION_UNSET;
+  const Case cases[] = {
+      {{}, 0, "", U, ""},
+      {{"--watch", "1"}, 1, "", U, ""},
+      {{"--watch", "5", "--stages", "mine"}, 5, "", U, ""},
+      {{"--watch", "6"}, 0, "6", U, ""},  // no such place: a file of that name
+      {{"--watch", "run.txt", "--record", "again.txt"}, 0, "run.txt", U, ""},
+      {{"--watch", "./3"}, 0, "./3", U, ""},
+      {{"--demo"}, 0, "", 1, ""},
+      {{"--demo", "--no-demo"}, 0, "", 0, ""},
+      {{"--no-demo", "--demo"}, 0, "", 1, ""},
+      {{"--watch"}, 0, "", U, "--watch needs a place 1 to 5 or a file name"},
+      {{"--watch", "1", "--replay", "a"}, 0, "", U, "--replay and --watch go one at a time"},
+      {{"--replay", "a", "--watch", "b"}, 0, "", U, "--replay and --watch go one at a time"},
+      {{"--watch", "2", "--watch", "3"}, 0, "", U, "--replay and --watch go one at a time"},
+  };
+  for (const Case& c : cases) {
+    const Options o = parse(c.args);
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[c.args.size() - 1]);
+    if (c.error[0] != '\0') {
+      EXPECT_EQ(o.action, OPTIONS_ERROR);
+      EXPECT_STREQ(o.error.data(), c.error);
+      continue;
+    }
+    EXPECT_EQ(o.action, OPTIONS_RUN);
+    EXPECT_EQ(o.watch_place, c.place);
+    EXPECT_EQ(o.input.replay_path, c.replay);
+    EXPECT_EQ(o.demo, c.demo);
+  }
+}
+
+// The demo line is the player's or the launcher's: read, kept as written when the game
+// has no choice of its own to save, and never added unasked.
+TEST(Settings, TheDemoLineIsReadAndWrittenOnlyWhenChosen) {
+  struct Case {
+    std::string text;
+    int demo;           // as read
+    int chosen;         // what the save writes (-1: no choice)
+    std::string saved;  // the settings file's text after the save, from its first line
+  };
+  const std::string game_lines = "view landscape\nscale 1\nfullscreen no\nmusic 100\neffects 100\nmute no\n";
+  const Case cases[] = {
+      {"", -1, -1, game_lines},
+      {"", -1, 1, game_lines + "demo yes\n"},
+      {"demo yes\n", 1, 1, "demo yes\n" + game_lines},
+      {"demo no\nscale 1\n", 0, 0, "demo no\nscale 1\nview landscape\nfullscreen no\nmusic 100\neffects 100\nmute no\n"},
+      {"demo maybe\n", -1, -1, "demo maybe\n" + game_lines},  // skipped, and kept as it is
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Settings s{};
+    std::string messages;
+    ASSERT_TRUE(settings_parse(c.text.data(), c.text.size(), &s, &messages));
+    EXPECT_EQ(s.demo, c.demo);
+    s.demo = c.chosen;
+    std::string text = settings_format(s);
+    if (c.text.empty()) text = text.substr(text.find('\n') + 1);  // past the header comment
+    EXPECT_EQ(text, c.saved);
+  }
+  Settings s{};
+  std::string messages;
+  const std::string bad = "demo 1\n";
+  ASSERT_TRUE(settings_parse(bad.data(), bad.size(), &s, &messages));
+  EXPECT_NE(messages.find("give \"demo yes|no\""), std::string::npos) << messages;
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // loss, resuming, and the view keys changing the window and the remembered settings.
 #include "app/session.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -224,6 +225,51 @@ TEST_F(SessionTest, SoundKeysSetTheMixerShowANoticeAndAreRememberedWithTheOtherL
   EXPECT_EQ(sound_levels(), (SoundLevels{40, 100, 0}));
   EXPECT_NE(read_file(session_.settings_path).find("music 40\n"), std::string::npos);
   sound_set_levels(SoundLevels{});
+}
+
+}  // namespace
+
+namespace {
+
+// The demo: --demo and --no-demo win for one start; the file's line stays as written;
+// a file without one keeps this start's choice with the next save (the launcher's first
+// start), and with neither there is no demo and nothing to save.
+TEST(SessionDemo, OptionBeatsTheFileAndOnlyAFileWithoutALineTakesTheOption) {
+  struct Case {
+    const char* file;  // none: no settings file
+    int option;
+    int demo;   // in force
+    int saved;  // settings.demo, what a save writes
+  };
+  const int U = OPTION_UNSET;
+  const Case cases[] = {
+      {nullptr, U, 0, -1}, {nullptr, 1, 1, 1},     {nullptr, 0, 0, 0},        {"demo yes\n", U, 1, 1},
+      {"demo yes\n", 0, 0, 1}, {"demo no\n", 1, 1, 0}, {"scale 2\n", 1, 1, 1}, {"scale 2\n", U, 0, -1},
+  };
+  SdlSession sdl;
+  ASSERT_TRUE(sdl.ok());
+  const char* was = std::getenv("XDG_CONFIG_HOME");
+  const std::string old = was != nullptr ? was : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file != nullptr ? c.file : "(no file)") + " option " + std::to_string(c.option));
+    TempWorkDir dir;
+    const std::string config = (dir.path() / "cfg").string();
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    if (c.file != nullptr) {
+      std::filesystem::create_directories(dir.path() / "cfg" / "zelq-block");
+      write_file((dir.path() / "cfg" / "zelq-block" / "settings").string(), c.file);
+    }
+    Options options;
+    options.demo = c.option;
+    const Session session = session_start(options);
+    EXPECT_EQ(session.demo, c.demo);
+    EXPECT_EQ(session.settings.demo, c.saved);
+  }
+  if (was != nullptr) {
+    setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
 }
 
 }  // namespace

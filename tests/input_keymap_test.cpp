@@ -160,6 +160,28 @@ TEST(Keymap, ALineReplacesItsActionsKeysAndTakesKeysFromDefaults) {
   EXPECT_EQ(keymap_pad_button(map, 12, VIEW_LANDSCAPE).requests, INPUT_REQ_MUTE);
 }
 
+// A replay's keys ask for their speed, step and restart, unless a line gives the key to
+// an action: then the action has it.
+TEST(Keymap, ReplayKeysUnlessALineTakesThem) {
+  Keymap map = keymap_default();
+  struct Case {
+    SDLKey sym;
+    std::uint32_t requests;
+  };
+  const Case cases[] = {{SDLK_1, INPUT_REQ_SPEED_1}, {SDLK_2, INPUT_REQ_SPEED_2},   {SDLK_3, INPUT_REQ_SPEED_4},
+                        {SDLK_4, INPUT_REQ_SPEED_8}, {SDLK_PERIOD, INPUT_REQ_STEP}, {SDLK_HOME, INPUT_REQ_RESTART}};
+  for (const Case& c : cases) {
+    const KeyMeaning m = key(map, c.sym, VIEW_UPRIGHT);
+    EXPECT_EQ(m.requests, c.requests) << c.sym;
+    EXPECT_EQ(m.buttons, 0u) << c.sym;
+  }
+  ASSERT_TRUE(apply(&map, "key launch 1 home"));
+  EXPECT_EQ(key(map, SDLK_1).buttons, BTN_1);
+  EXPECT_EQ(key(map, SDLK_1).requests, 0u);
+  EXPECT_EQ(key(map, SDLK_HOME).buttons, BTN_1);
+  EXPECT_EQ(key(map, SDLK_2).requests, INPUT_REQ_SPEED_2);
+}
+
 TEST(Keymap, DescriptionReadsBackAsTheSameBindings) {
   Keymap map = keymap_default();
   ASSERT_TRUE(apply(&map, "key fast left_shift world_7 \\", 2));

@@ -2,15 +2,19 @@
 
 #include "app/pacing.h"
 
+#include <algorithm>
+
 FrameLoop frame_loop_start(std::uint32_t frame_start) {
-  return FrameLoop{0, frame_start, 0};
+  return FrameLoop{0, frame_start, 0, 1};
 }
 
 int frame_loop_step(FrameLoop* loop, const FrameHooks& hooks) {
   void* ctx = hooks.context;
-  // Usually one tick; more when the previous frame fell behind. Ticks dropped by a cut
-  // batch are not carried over.
-  for (std::int32_t i = 0; i <= loop->skip_count; ++i) {
+  // Usually one tick; more when the previous frame fell behind, or a replay runs fast.
+  // Ticks dropped by a cut batch are not carried over.
+  const std::int64_t batch =
+      loop->skip_count < 0 ? 0 : (std::int64_t{loop->skip_count} + 1) * std::max(loop->speed, 1);
+  for (std::int64_t i = 0; i < batch; ++i) {
     hooks.poll(ctx);
     // Wraps instead of overflowing after 2^31 ticks (about a year of play).
     loop->tick_count = static_cast<std::int32_t>(static_cast<std::uint32_t>(loop->tick_count) + 1u);

@@ -20,13 +20,15 @@ struct FrameLoop {
   std::int32_t tick_count;   // ticks run so far; the first tick gets 1
   std::uint32_t frame_start; // time stamp the next logic time is measured from
   std::int32_t skip_count;   // extra ticks of the next batch
+  std::int32_t speed;        // ticks run for each tick of the pacing: 1, more while a replay runs fast
 };
 
 // The loop state at start-up, measured from frame_start (taken before the game flow is
 // created, so its loading time counts towards the first frame).
 FrameLoop frame_loop_start(std::uint32_t frame_start);
 
-// Runs one frame. Returns 0 when the player asked to quit during this frame's batch,
+// Runs one frame: skip count + 1 ticks of the pacing, each of them speed ticks of the
+// game, drawn once at the end. Returns 0 when the player asked to quit during this frame's batch,
 // nonzero to go on.
 int frame_loop_step(FrameLoop* loop, const FrameHooks& hooks);
 

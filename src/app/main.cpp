@@ -1,8 +1,10 @@
 // The game's entry point: start-up, the frame loop and shutdown, each in a fixed order.
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/frame_loop.h"
@@ -10,13 +12,18 @@
 #include "app/options.h"
 #include "app/press_hint.h"
 #include "app/recording.h"
+#include "app/replay_control.h"
+#include "app/replay_run.h"
 #include "app/run_switch.h"
 #include "app/stage_source.h"
 #include "app/startup.h"
+#include "app/title_demo.h"
 #include "app/session.h"
+#include "app/tick_input.h"
 #include "app/user_folders.h"
 #include "flow/editor.h"
 #include "flow/gameflow.h"
+#include "flow/kept_runs.h"
 #include "input/input.h"
 #include "render/display.h"
 #include "sound/sound.h"
@@ -28,9 +35,11 @@ constexpr int EXIT_USAGE = 2;  // bad command line, unreadable or malformed reco
 struct Game {
   Display* display;
   GameFlow* flow;
-  Editor* editor;  // --edit: the editor runs in place of the game flow
-  RunSwitch run;   // which of the two each tick reaches
-  int hints;       // --hints: the waiting stage's hint over the picture
+  Editor* editor;      // --edit: the editor runs in place of the game flow
+  ReplayRun* replay;   // --replay, --watch: the run played back in place of the game flow
+  TitleDemo demo;      // the title's demo, off unless asked for
+  RunSwitch run;       // which of them each tick reaches
+  int hints;           // --hints: the waiting stage's hint over the picture
 };
 
 std::uint32_t hook_now(void*) { return SDL_GetTicks(); }
@@ -42,11 +51,19 @@ int hook_tick(void* ctx, std::int32_t tick) {
 int hook_quit_requested(void* ctx) { return run_switch_over(&static_cast<Game*>(ctx)->run); }
 void hook_present(void* ctx) {
   Game* game = static_cast<Game*>(ctx);
-  if (game->hints != 0) {
-    const GameFlow* played = game->editor != nullptr ? game->editor->play : game->flow;
-    display_set_hint(game->display, press_hint(played, 0));
-  }
+  if (game->hints != 0) display_set_hint(game->display, press_hint(run_switch_flow(&game->run), 0));
   display_present(game->display);
+}
+
+// --watch N: the kept run of place N of the ranking the game would show (the set's with
+// --stages); "" when there is none.
+std::string watched_run(int place, const StageSet* set) {
+  GameFlow* probe = gameflow_create(nullptr);  // reads the ranking, draws nothing
+  if (probe == nullptr) return "";
+  if (set != nullptr) gameflow_use_set(probe, set);
+  std::string path = kept_run_path(gameflow_ranking_path(probe), probe->hiscores, place);
+  gameflow_destroy(probe);
+  return path;
 }
 
 // --help, --version, --print-paths and a bad command line end the program before SDL
@@ -74,7 +91,7 @@ int answer_options(const Options& options) {
       return EXIT_SUCCESS;
     }
     case OPTIONS_ERROR:
-      std::fprintf(stderr, "zelq-block: %s\n%s", options.error.data(), options_synopsis().c_str());
+      std::fprintf(stderr, "zelq-block: %s\n%s", options.error.data(), OPTIONS_USAGE);
       return EXIT_USAGE;
     case OPTIONS_RUN: break;
   }
@@ -94,24 +111,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
     return EXIT_USAGE;
   }
-  InputScript replay;
-  RunHeader replay_header;  // none: the generator starts from its seed
-  if (!options.input.replay_path.empty()) {
-    if (!recording_load(options.input.replay_path, &replay, &replay_header, &error)) {
-      std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
-      return EXIT_USAGE;
-    }
-    // A recording plays the stages it was made on, or not at all.
-    if (!stage_source_for_recording(replay_header, &source, &set, &error)) {
-      std::fprintf(stderr, "zelq-block: %s: %s\n", options.input.replay_path.c_str(), error.c_str());
+  std::string replay_path = options.input.replay_path;
+  if (options.watch_place != 0) {
+    const bool of_set = source == STAGE_SOURCE_SET;
+    replay_path = watched_run(options.watch_place, of_set ? &set : nullptr);
+    if (replay_path.empty()) {
+      std::fprintf(stderr, "zelq-block: place %d of the %s has no kept run\n", static_cast<int>(options.watch_place),
+                   of_set ? "set's ranking" : "ranking");
       return EXIT_USAGE;
     }
   }
+  InputScript replay;
+  RunHeader replay_header;  // none: the generator starts from its seed
+  if (!replay_path.empty() && !replay_recording_load(replay_path, &source, &set, &replay, &replay_header, &error)) {
+    std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
+    return EXIT_USAGE;
+  }
+  // After the recording had its say: a code recording plays its code.
+  const StageSet* replay_set = source == STAGE_SOURCE_SET ? &set : nullptr;
   Recording* recording = nullptr;
   if (!options.input.record_path.empty()) {
     // Before the window opens, so a path that cannot be written costs nothing. The
     // recording starts with the program: no draws before it but a replay's own.
-    const RunHeader header = run_header_for(source == STAGE_SOURCE_SET ? &set : nullptr, replay_header.draws);
+    const RunHeader header = run_header_for(replay_set, replay_header.draws);
     std::string why;
     recording = recording_create(options.input.record_path, 0, run_header_format(header), &why);
     if (recording == nullptr) {
@@ -133,6 +155,7 @@ int main(int argc, char** argv) {
   input_set_mouse(options.input.no_mouse ? 0 : 1);
   sound_open();  // without audio the game runs silently
   Game game{};
+  ReplayRun replayed{};
   Session session = session_start(options);
   const View view = session_view(session);
   game.display = display_create_with_view(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_BPP, view);
@@ -156,8 +179,6 @@ int main(int argc, char** argv) {
   FrameLoop loop = frame_loop_start(SDL_GetTicks());
   session.loop = &loop;
   std::srand(RANDOM_SEED);
-  // A run cut from a longer session starts where that session's draws had got to.
-  for (std::int64_t i = 0; i < replay_header.draws; ++i) static_cast<void>(std::rand());
   if (!options.edit_path.empty()) {
     // Keys and clicks reach the editor one by one, and Escape is the editor's to judge.
     input_set_typing(1);
@@ -171,23 +192,31 @@ int main(int argc, char** argv) {
       recording_destroy(recording);
       return EXIT_FAILURE;
     }
+  } else if (!replay_path.empty()) {
+    // A replayed run still enters the ranking shown on the title, as it did when it
+    // was played, but the player's ranking file is left alone. No flow is survivable:
+    // the replay runs no tick and ends.
+    replay_run_start(&replayed, game.display, &replay, replay_set, replay_header.draws);
+    replayed.input.recording = recording;
+    game.replay = &replayed;
   } else {
     game.flow = gameflow_create(game.display);  // none is survivable: every tick returns 0
-    if (game.flow != nullptr) game.flow->draws = replay_header.draws;
+    if (source == STAGE_SOURCE_SET) gameflow_use_set(game.flow, &set);
   }
-  if (source == STAGE_SOURCE_SET) gameflow_use_set(game.flow, &set);
   game.run.flow = game.flow;
   game.run.editor = game.editor;
+  game.run.replay = game.replay;
   game.run.input.view = &game.display->view;  // follows every view change
   game.run.input.mouse = options.input.no_mouse ? 0 : 1;
   game.run.input.recording = recording;
   game.hints = options.hints == 1 ? 1 : 0;
-  if (!options.input.replay_path.empty()) {
-    game.run.input.replay = &replay;
-    // A replayed run still enters the ranking shown on the title, as it did when it
-    // was played, but the player's ranking file is left alone.
-    if (game.flow != nullptr) game.flow->hiscore_saving = 0;
-  }
+  // A recording of the whole session holds the title's ticks as well, and a demo in
+  // among them would not replay.
+  game.demo = title_demo_start(session.demo != 0 && recording == nullptr && game.flow != nullptr);
+  game.run.demo = &game.demo;
+  ReplayControl control = replay_control_start();
+  // The marker is on from the first frame.
+  if (game.replay != nullptr) replay_run_act(game.replay, &control, &loop, SDL_GetTicks());
 
   const FrameHooks hooks{&game, hook_now, hook_sleep, hook_poll, hook_tick, hook_quit_requested,
                          hook_present};
@@ -199,11 +228,17 @@ int main(int argc, char** argv) {
       // pause is too.
       if (session.paused != 0 && run_switch_paused(&game.run) != 0) session_handle(&session, INPUT_REQ_PAUSE);
       if (run_switch_over(&game.run) != 0) break;
-      continue;
+    } else {
+      if (frame_loop_step(&loop, hooks) == 0) break;
+      session_handle(&session, run_switch_requests(&game.run, input_take_requests()));
+      if (session.lost != 0) break;
     }
-    if (frame_loop_step(&loop, hooks) == 0) break;
-    session_handle(&session, run_switch_requests(&game.run, input_take_requests()));
-    if (session.lost != 0) break;
+    if (game.replay == nullptr) continue;
+    control = replay_control_apply(control, session.replay_requests, session.paused);
+    session.replay_requests = 0;
+    if (replay_run_act(game.replay, &control, &loop, SDL_GetTicks()) != 0) session.repaint = 1;
+    // A tick stepped while paused can be the last.
+    if (game.replay->over != 0) break;
   }
   // For the benchmarks: how many ticks the loop reached in how much time.
   if (const char* report = std::getenv("ZELQ_TICK_REPORT"); report != nullptr && report[0] == '1') {
@@ -211,8 +246,11 @@ int main(int argc, char** argv) {
                  static_cast<unsigned>(SDL_GetTicks() - loop_start));
   }
 
-  const int recorded = recording == nullptr || recording_finish(recording, gameflow_score(game.flow));
+  const GameFlow* played = game.replay != nullptr ? game.replay->flow : game.flow;
+  const int recorded = recording == nullptr || recording_finish(recording, gameflow_score(played));
   recording_destroy(recording);
+  replay_run_end(game.replay);
+  title_demo_stop(&game.demo, game.flow);
   gameflow_destroy(game.flow);
   editor_destroy(game.editor);
   display_destroy(game.display);

@@ -9,6 +9,7 @@ const char* const OPTIONS_USAGE =
     "                  [--fullscreen | --window] [--record FILE] [--replay FILE]\n"
     "                  [--music N] [--effects N] [--mute] [--no-mouse]\n"
     "                  [--hints | --no-hints]\n"
+    "                  [--watch N | --watch FILE] [--demo | --no-demo]\n"
     "                  [--stages DIR | --play-code CODE | --edit FILE]\n"
     "                  [--keys] [--print-paths] [--help] [--version]\n"
     "  --upright      the picture turned upright: paddle at the bottom, blocks on top\n"
@@ -20,6 +21,10 @@ const char* const OPTIONS_USAGE =
     "  --record FILE  write the buttons of every tick to FILE while you play\n"
     "  --replay FILE  play a recording back in the window; the game ends with it\n"
     "                 (with --record as well: write the replayed run to FILE again)\n"
+    "  --watch N      watch the kept run of place N (1 to 5) of the ranking (with --stages,\n"
+    "                 of that set's ranking); --watch FILE: watch the recording FILE\n"
+    "  --demo         after 20 s on the title a kept run plays as a demo; --no-demo: never\n"
+    "                 (for this start; the settings line \"demo yes|no\" keeps it)\n"
     "  --music N      music at N percent, 0 to 100\n"
     "  --effects N    sound effects at N percent, 0 to 100\n"
     "  --mute         start with the sound off (M turns it on)\n"
@@ -41,6 +46,8 @@ const char* const OPTIONS_USAGE =
     "      M mutes; [ and ] turn the music down and up, with Shift the effects\n"
     "      F10 turns the view; - and = change the scale; F11 or Alt+Enter: fullscreen\n"
     "      Escape or Q quits (Escape always)\n"
+    "replay: 1, 2, 3, 4 play at x1, x2, x4, x8; P pauses; . steps one tick while paused;\n"
+    "      Home plays the run again from its start\n"
     "mouse: the pointer steers, the left button launches and starts, the right one\n"
     "      moves fast; either resumes\n"
     "editor: arrows move the cursor; 1-9 place that kind; 0, Delete, Backspace clear;\n"
@@ -194,10 +201,24 @@ Options options_parse(int argc, const char* const* argv) {
       }
     } else if (std::strcmp(arg, "--record") == 0 || std::strcmp(arg, "--replay") == 0) {
       const bool record = std::strcmp(arg, "--record") == 0;
+      if (!record && options.watch_place != 0) return fail(options, "%s", "--replay and --watch go one at a time");
       std::string& path = record ? options.input.record_path : options.input.replay_path;
       if (const char* fault = take_path(argc, argv, &i, &path); fault != nullptr) {
         return fail(options, fault, arg);
       }
+    } else if (std::strcmp(arg, "--watch") == 0) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return fail(options, "%s needs a place 1 to 5 or a file name", arg);
+      if (!options.input.replay_path.empty() || options.watch_place != 0) {
+        return fail(options, "%s", "--replay and --watch go one at a time");
+      }
+      const char* value = argv[++i];
+      if (value[0] >= '1' && value[0] <= '5' && value[1] == '\0') {
+        options.watch_place = value[0] - '0';
+      } else {
+        options.input.replay_path = value;
+      }
+    } else if (std::strcmp(arg, "--demo") == 0 || std::strcmp(arg, "--no-demo") == 0) {
+      options.demo = arg[2] == 'd' ? 1 : 0;
     } else if (std::strcmp(arg, "--no-mouse") == 0) {
       options.input.no_mouse = true;
     } else if (std::strcmp(arg, "--hints") == 0 || std::strcmp(arg, "--no-hints") == 0) {

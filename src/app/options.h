@@ -37,6 +37,8 @@ struct Options {
   std::string stages_dir;                  // --stages DIR: play the set in DIR; "" the game's own
   std::string play_code;                   // --play-code CODE: play that one stage; "" none
   std::string edit_path;                   // --edit FILE: the stage editor on FILE; "" none
+  std::int32_t watch_place = 0;            // --watch N: the kept run of ranking place N (1..5); 0 none
+  std::int32_t demo = OPTION_UNSET;        // 1 (--demo), 0 (--no-demo) or OPTION_UNSET
   std::array<char, OPTIONS_ERROR_SIZE> error{};  // one line naming the fault, with OPTIONS_ERROR
 };
 
@@ -46,7 +48,8 @@ struct Options {
 // given twice gives OPTIONS_ERROR with the reason in error.
 // --stages, --play-code and --edit choose what is played: at most one of them; --edit
 // goes without --record and --replay. Pairs are checked once every word is read, so
-// their order does not matter.
+// their order does not matter. --watch N plays place N's kept run; --watch FILE plays
+// FILE as --replay FILE does, and at most one of --replay and --watch is given.
 Options options_parse(int argc, const char* const* argv);
 
 // The usage text for --help and after an error: options and keys.

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
+#include "app/replay_run.h"
 #include "app/tick_input.h"
+#include "app/title_demo.h"
 #include "flow/editor.h"
 #include "flow/gameflow.h"
 
@@ -16,9 +18,12 @@ struct RunSwitch {
   GameFlow* flow;   // the game's flow; none when the editor runs. Not owned
   Editor* editor;   // --edit or "#edit": the editor in place of the flow. Not owned
   TickInput input;  // pad 0's mouse, replay and recording, settled before every tick
+  ReplayRun* replay;  // --replay, --watch: a run played back in place of both. Not owned
+  TitleDemo* demo;    // the title's demo on the flow, or none. Not owned
 };
 
-// The flow being played now: the game's, the editor's F5 run, or none while editing.
+// The flow being played now: a replay's, the game's, the editor's F5 run, or none while
+// editing.
 GameFlow* run_switch_flow(const RunSwitch* run);
 // Nonzero while the editor takes the pointers as clicks: editing, not playing.
 int run_switch_editing(const RunSwitch* run);

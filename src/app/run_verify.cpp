@@ -2,6 +2,8 @@
 // device, no file written.
 #include "app/run_verify.h"
 
+#include "app/game_setup.h"
+
 #include "flow/gameflow.h"
 #include "flow/run_header.h"
 #include "flow/stage_set.h"
@@ -17,7 +19,6 @@ namespace {
 
 constexpr int FRAME_W = 480;
 constexpr int FRAME_H = 272;
-constexpr unsigned SEED = 1;  // as the game seeds at start-up
 
 RunVerdict unreadable(RunVerdict verdict, const std::string& why) {
   verdict.status = RUN_VERIFY_UNREADABLE;
@@ -36,6 +37,11 @@ const char* kind_name(RunStagesKind kind) {
 }
 
 }  // namespace
+
+void run_seed_generator(std::int64_t draws) {
+  std::srand(RANDOM_SEED);
+  for (std::int64_t i = 0; i < draws; ++i) static_cast<void>(std::rand());
+}
 
 RunVerdict run_verify_observed(const std::string& recording_text, const std::string& data_dir,
                                const std::string& stages_dir, const RunVerifyLimits& limits,
@@ -99,8 +105,7 @@ RunVerdict run_verify_observed(const std::string& recording_text, const std::str
   gameflow_use_set(flow, &set);
   input_open();
   sound_log_clear();
-  std::srand(SEED);
-  for (std::int64_t i = 0; i < header.draws; ++i) static_cast<void>(std::rand());
+  run_seed_generator(header.draws);
 
   ScriptCursor cursor;
   std::uint32_t mask = 0;

@@ -27,6 +27,11 @@ struct RunVerdict {
   std::int64_t draws;                  // "# draws N", 0 when absent
 };
 
+// Seeds the C library's generator as the game does at start-up, then draws draws numbers:
+// where a session stood after that many draws. Every replay of a recording starts here,
+// with the draws its header names.
+void run_seed_generator(std::int64_t draws);
+
 // Replays a recording's text (header lines, "<count> <mask>" lines, trailer) with the
 // logic-only path, on the stages it names, against the data in data_dir. Never draws,
 // never loads a picture or sound, never writes a file, never touches a ranking. Seeds the

@@ -118,6 +118,10 @@ Session session_start(const Options& options) {
   const int w = info != nullptr ? info->current_w : 0;
   const int h = info != nullptr ? info->current_h : 0;
   session.choice = desktop_choose(options, from_file, w, h);
+  session.demo = options.demo != OPTION_UNSET ? options.demo : session.settings.demo == 1;
+  // A file that says nothing about the demo keeps the choice of this start with the
+  // next save (the launcher's --demo on a first start); one that says something keeps it.
+  if (session.settings.demo < 0 && options.demo != OPTION_UNSET) session.settings.demo = options.demo;
   input_set_keymap(session.settings.keymap);
   sound_set_levels(session.choice.sound);
   // The same choice with no desktop to fit is the scale that was asked for.
@@ -146,6 +150,7 @@ void session_handle(Session* session, std::uint32_t requests) {
     }
   }
   if ((requests & INPUT_REQ_FOCUS_LOST) != 0) pause(session);  // after P: leaving always pauses
+  session->replay_requests |= requests & INPUT_REQ_REPLAY;
 }
 
 int session_paused_step(Session* session) {

@@ -22,9 +22,11 @@ struct Session {
   DesktopChoice choice;
   std::string settings_path;  // "" when there is nowhere to keep settings
   Settings settings;          // as loaded (or the defaults): a save keeps what it does not change
+  int demo;                   // 1: the title plays a demo after a while (--demo, --no-demo, "demo")
   int paused;
   int repaint;                // the paused picture must be drawn again
   int lost;                   // 1 when no view could be shown: there is no window, the game must end
+  std::uint32_t replay_requests;  // the replay's keys (INPUT_REQ_REPLAY) not yet taken by a replay
 };
 
 // The start-up choice from the options, the settings file (a missing one is normal; an
@@ -42,7 +44,8 @@ Settings session_read_settings(const std::string& path, int* loaded);
 
 // Acts on one batch of INPUT_REQ_* bits: the view keys (a new video mode, the choice
 // saved), the sound keys (new levels in the mixer, a notice on screen, the choice saved),
-// the pause key and focus loss (pause), an uncovered window (repaint). The time a view
+// the pause key and focus loss (pause), an uncovered window (repaint); the replay's keys
+// are gathered in replay_requests for whoever plays a replay. The time a view
 // change or a pause took is not caught up: the loop's pacing starts again from now.
 // When neither the new view nor the old one can be shown, sets lost (after one line on
 // standard error); the caller ends the game without drawing again.

@@ -36,10 +36,13 @@ bool equals(const char* begin, const char* end, const char* word) {
 }
 
 // The settings the game writes itself, in the order a new file lists them.
-enum KnownKey { KNOWN_VIEW, KNOWN_SCALE, KNOWN_FULLSCREEN, KNOWN_MUSIC, KNOWN_EFFECTS, KNOWN_MUTE, KNOWN_COUNT };
-constexpr std::array<const char*, KNOWN_COUNT> KNOWN_NAMES = {"view", "scale", "fullscreen", "music", "effects", "mute"};
-constexpr std::array<const char*, KNOWN_COUNT> KNOWN_VALUES = {"upright|landscape", "1..8", "yes|no",
-                                                               "0..100", "0..100", "yes|no"};
+enum KnownKey {
+  KNOWN_VIEW, KNOWN_SCALE, KNOWN_FULLSCREEN, KNOWN_MUSIC, KNOWN_EFFECTS, KNOWN_MUTE, KNOWN_DEMO, KNOWN_COUNT
+};
+constexpr std::array<const char*, KNOWN_COUNT> KNOWN_NAMES = {"view",    "scale", "fullscreen", "music",
+                                                              "effects", "mute",  "demo"};
+constexpr std::array<const char*, KNOWN_COUNT> KNOWN_VALUES = {"upright|landscape", "1..8",   "yes|no", "0..100",
+                                                               "0..100",            "yes|no", "yes|no"};
 
 const char* word_end(Line line) {
   const char* at = line.begin;
@@ -102,6 +105,7 @@ bool apply_known(int key, Line line, Settings* settings) {
     case KNOWN_MUSIC: return level(value, &settings->sound.music);
     case KNOWN_EFFECTS: return level(value, &settings->sound.effects);
     case KNOWN_MUTE: return yes_no(value, &settings->sound.mute);
+    case KNOWN_DEMO: return yes_no(value, &settings->demo);
     default: return false;
   }
 }
@@ -114,6 +118,7 @@ std::string known_line(int key, const Settings& s) {
     case KNOWN_FULLSCREEN: value = s.fullscreen != 0 ? "yes" : "no"; break;
     case KNOWN_MUSIC: value = std::to_string(s.sound.music); break;
     case KNOWN_EFFECTS: value = std::to_string(s.sound.effects); break;
+    case KNOWN_DEMO: value = s.demo != 0 ? "yes" : "no"; break;
     default: value = s.sound.mute != 0 ? "yes" : "no"; break;
   }
   return std::string(KNOWN_NAMES[key]) + " " + value + "\n";
@@ -218,8 +223,12 @@ bool settings_parse(const char* text, std::size_t size, Settings* out, std::stri
 std::string settings_format(const Settings& settings) {
   std::array<bool, KNOWN_COUNT> written{};
   std::string text = settings.text.empty() ? SETTINGS_HEADER : "";
+  // The demo is the player's (or the launcher's) to choose: without a choice its line,
+  // whatever it holds, stays as it is, and none is added.
+  const auto unchosen = [&](int key) { return key == KNOWN_DEMO && settings.demo < 0; };
   for_each_line(settings.text.data(), settings.text.size(), [&](int, Line raw, Line line) {
-    const int key = line.begin != line.end && *line.begin != '#' ? known_key(line) : KNOWN_COUNT;
+    int key = line.begin != line.end && *line.begin != '#' ? known_key(line) : KNOWN_COUNT;
+    if (unchosen(key)) key = KNOWN_COUNT;
     if (key == KNOWN_COUNT) {
       text.append(raw.begin, static_cast<std::size_t>(raw.end - raw.begin)).push_back('\n');
     } else if (!written[key]) {
@@ -228,7 +237,7 @@ std::string settings_format(const Settings& settings) {
     }
   });
   for (int key = 0; key < KNOWN_COUNT; ++key) {
-    if (!written[key]) text += known_line(key, settings);
+    if (!written[key] && !unchosen(key)) text += known_line(key, settings);
   }
   return text;
 }

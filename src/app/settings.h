@@ -20,6 +20,7 @@ struct Settings {
   std::int32_t scale = 1;       // 1..8, the windowed scale
   std::int32_t fullscreen = 0;  // 0 or 1
   SoundLevels sound{};          // "music", "effects", "mute"
+  std::int32_t demo = -1;       // "demo yes|no": 1 or 0; -1 when the file says nothing (no demo)
   Keymap keymap = keymap_default();  // with the file's "key" and "pad" lines applied
   std::string text{};  // the file as read, so that settings_format keeps every line it does not rewrite
 };
@@ -28,7 +29,7 @@ struct Settings {
 Settings settings_default();
 
 // Reads the text of a settings file: lines "view upright|landscape", "scale 1..8",
-// "fullscreen yes|no", "music 0..100", "effects 0..100", "mute yes|no", "key ACTION
+// "fullscreen yes|no", "music 0..100", "effects 0..100", "mute yes|no", "demo yes|no", "key ACTION
 // KEY..." and "pad ACTION BUTTON..." (keymap.h), blank lines and "#" comments; a setting
 // left out keeps its default, and of two lines for one setting the later counts. A bad
 // line is skipped and an unknown one kept for the save; neither costs the rest of the
@@ -39,9 +40,10 @@ Settings settings_default();
 // The text of settings.text with the game's own settings rewritten in place (one line
 // each; a second line for the same setting goes) and those it lacked added at the end;
 // every other line, "key" and "pad" lines and unknown ones included, stays as it was.
-// Without text, a header comment and the game's settings. settings_parse reads it back
-// as the same record when it fits in SETTINGS_MAX_BYTES. No line is ever left out: a
-// text that grows past the limit is refused by settings_save, never cut.
+// Without text, a header comment and the game's settings. "demo" is written only when
+// demo is 0 or 1. settings_parse reads it back as the same record when it fits in
+// SETTINGS_MAX_BYTES. No line is ever left out: a text that grows past the limit is
+// refused by settings_save, never cut.
 std::string settings_format(const Settings& settings);
 // The "music", "effects" and "mute" lines for levels, as settings_format writes them:
 // what the page keeps of the settings.

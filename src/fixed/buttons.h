@@ -40,3 +40,13 @@ constexpr std::uint32_t INPUT_REQ_EFFECTS_UP = 0x400;  // Shift+]
 constexpr std::uint32_t INPUT_REQ_EFFECTS_DOWN = 0x800;  // Shift+[
 constexpr std::uint32_t INPUT_REQ_SOUND =
     INPUT_REQ_MUTE | INPUT_REQ_MUSIC_UP | INPUT_REQ_MUSIC_DOWN | INPUT_REQ_EFFECTS_UP | INPUT_REQ_EFFECTS_DOWN;
+// The keys of a replay (1, 2, 3, 4, the full stop and Home), which only a replay heeds:
+// x1, x2, x4 and x8, one tick while paused, and the run again from its start.
+constexpr std::uint32_t INPUT_REQ_SPEED_1 = 0x1000;
+constexpr std::uint32_t INPUT_REQ_SPEED_2 = 0x2000;
+constexpr std::uint32_t INPUT_REQ_SPEED_4 = 0x4000;
+constexpr std::uint32_t INPUT_REQ_SPEED_8 = 0x8000;
+constexpr std::uint32_t INPUT_REQ_STEP = 0x10000;
+constexpr std::uint32_t INPUT_REQ_RESTART = 0x20000;
+constexpr std::uint32_t INPUT_REQ_REPLAY = INPUT_REQ_SPEED_1 | INPUT_REQ_SPEED_2 | INPUT_REQ_SPEED_4 |
+                                           INPUT_REQ_SPEED_8 | INPUT_REQ_STEP | INPUT_REQ_RESTART;

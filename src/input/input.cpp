@@ -136,6 +136,9 @@ void apply_active(const SDL_ActiveEvent& active) {
 }
 
 void apply_event(const SDL_Event& event) {
+  if (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_JOYBUTTONDOWN) {
+    state.any_down = 1;
+  }
   switch (event.type) {
     case SDL_KEYDOWN: apply_key(event.key, true); break;
     case SDL_KEYUP: apply_key(event.key, false); break;
@@ -220,6 +223,7 @@ void input_poll() {
   if (state.held_override.active != 0) state.held_override.prev = state.held_override.mask;
   state.held_override.active = 0;
   state.typed.count = 0;
+  state.any_down = 0;
   SDL_Event event;
   while (SDL_PollEvent(&event)) apply_event(event);
   state.pointer_placing = 0;
@@ -284,6 +288,13 @@ void input_hold_pad0(std::uint32_t mask) {
   state.held_override.active = 1;
   state.held_override.mask = mask;
 }
+
+int input_any_down() {
+  const InputSource& touch = state.sources[SOURCE_TOUCH];
+  return state.any_down != 0 || (touch.held & ~touch.held_prev) != 0 ? 1 : 0;
+}
+
+void input_hold_pad0_forget() { state.held_override = HeldOverride{}; }
 
 void input_set_typing(int on) {
   state.typed.on = on != 0 ? 1 : 0;

@@ -106,6 +106,7 @@ struct InputState {
   HeldOverride held_override;
   TypedQueue typed;
   Keymap keymap;     // which key and joystick button does what
+  int any_down;      // 1 when a key, mouse button or joystick button went down during the latest poll
 };
 
 // Clears every source and the pointer, turns the mouse on and opens joysticks 0 and 1 when
@@ -163,6 +164,14 @@ void input_touch(std::uint32_t bits);
 // masks this way, and a recording feeds back what it writes, so both see exactly what
 // the simulator sees when it plays the file.
 void input_hold_pad0(std::uint32_t mask);
+// Nonzero when any key, mouse button or joystick button went down during the latest poll,
+// whatever it means, or a page's finger newly touches (input_touch): what ends the
+// title's demo. Replayed masks (input_hold_pad0) do not count.
+int input_any_down();
+// Forgets the mask given for the tick before, as input_open does: the next
+// input_hold_pad0 counts every bit it holds as pressed. A replay that starts again from
+// its first tick calls it.
+void input_hold_pad0_forget();
 
 // Turns the typed-event queue on (nonzero) or off. On, every key pressed, every mouse
 // button pressed or let go and every mouse move is queued by input_poll, and Escape, Q

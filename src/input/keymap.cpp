@@ -76,6 +76,14 @@ constexpr FixedKey FIXED_KEYS[] = {
     {SDLK_KP_MINUS, 0, {0, INPUT_REQ_SCALE_DOWN, 0}},
 };
 
+// The replay's keys, for a key the table leaves free: a player who binds one of them
+// to an action keeps it for that action.
+constexpr FixedKey REPLAY_KEYS[] = {
+    {SDLK_1, 0, {0, INPUT_REQ_SPEED_1, 0}}, {SDLK_2, 0, {0, INPUT_REQ_SPEED_2, 0}},
+    {SDLK_3, 0, {0, INPUT_REQ_SPEED_4, 0}}, {SDLK_4, 0, {0, INPUT_REQ_SPEED_8, 0}},
+    {SDLK_PERIOD, 0, {0, INPUT_REQ_STEP, 0}}, {SDLK_HOME, 0, {0, INPUT_REQ_RESTART, 0}},
+};
+
 // The button bits a line's binding gives each action.
 constexpr std::array<std::uint32_t, ACTION_COUNT> ACTION_BUTTONS = {BTN_LEFT, BTN_RIGHT, BTN_UP, BTN_DOWN,
                                                                     BTN_1,    BTN_3,     0,      0};
@@ -235,7 +243,11 @@ KeyMeaning keymap_key(const Keymap& map, std::int32_t sym, std::uint32_t mod, Vi
     if (f.need_mod == 0 || (mod & f.need_mod) != 0) return f.meaning;
   }
   const Binding* b = find(map.keys, sym);
-  return b != nullptr ? meaning_of(*b, turn) : KeyMeaning{0, 0, 0};
+  if (b != nullptr) return meaning_of(*b, turn);
+  for (const FixedKey& f : REPLAY_KEYS) {
+    if (f.sym == sym) return f.meaning;
+  }
+  return KeyMeaning{0, 0, 0};
 }
 
 KeyMeaning keymap_pad_button(const Keymap& map, int button, ViewTurn turn) {

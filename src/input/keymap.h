@@ -71,6 +71,7 @@ Keymap keymap_default();
 // The meaning of key sym (an SDLKey) with modifiers mod (KMOD_* bits), as the player sees
 // the picture in turn.
 // Escape quits whatever the table says; Alt+Return is fullscreen before anything else.
+// A key the table leaves free may be one of a replay's (1..4, the full stop, Home).
 KeyMeaning keymap_key(const Keymap& map, std::int32_t sym, std::uint32_t mod, ViewTurn turn);
 // The meaning of joystick button number button (any pad) in turn.
 KeyMeaning keymap_pad_button(const Keymap& map, int button, ViewTurn turn);

@@ -136,6 +136,14 @@ void display_set_hint(Display* display, const char* text) {
   display->shown_valid = 0;
 }
 
+void display_set_marker(Display* display, const char* text) {
+  if (display == nullptr || std::strncmp(display->marker.data(), text, display->marker.size() - 1) == 0) return;
+  std::snprintf(display->marker.data(), display->marker.size(), "%s", text);
+  // The old marker lies on the window (and, in the design's view, on the frame itself).
+  display_request_repaint(display);
+  display->shown_valid = 0;
+}
+
 int display_hint_shown(const Display* display) {
   return display->hint[0] != '\0' && display->hint_frames < DISPLAY_HINT_BLINK / 2 ? 1 : 0;
 }

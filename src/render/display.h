@@ -103,6 +103,9 @@ struct Display {
   // since it was set.
   std::array<char, DISPLAY_NOTICE_SIZE> hint;
   int hint_frames;
+  // A marker in a corner while a replay plays ("REPLAY x4"), drawn in the output step like
+  // the notice and kept until it is changed; "" when none.
+  std::array<char, DISPLAY_NOTICE_SIZE> marker;
   int logic_only;  // 1: a sprite table without a screen; no picture is ever loaded
 };
 
@@ -175,6 +178,9 @@ int display_hint_shown(const Display* display);
 // picture until it is set to "" or to other words; setting the same words again keeps
 // the blink going. Call before display_present; the sprite table is not touched.
 void display_set_hint(Display* display, const char* text);
+// Shows text (cut as a notice is) in the picture's top left corner with every frame from
+// now on; "" takes it away.
+void display_set_marker(Display* display, const char* text);
 // Counts one frame off the notice; returns 1 when it has just run out, after which the
 // next frame is drawn and shown whole without it. display_present calls it; a paused
 // game calls it once per wait and shows its picture again on a 1.

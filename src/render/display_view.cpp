@@ -87,16 +87,19 @@ int display_set_view(Display* display, const View& view) {
   return 1;
 }
 
-// The words over the presented picture: the hint in the middle, the notice on top.
+// The words over the presented picture: the hint in the middle, the replay's marker in
+// a corner, the notice on top.
 static void draw_words_over(Display* display) {
   if (display_hint_shown(display) != 0) {
     view_draw_hint(display->view, display->window, display->hint.data(), reading(display));
   }
+  view_draw_marker(display->view, display->window, display->marker.data());
   view_draw_notice(display->view, display->window, display->notice.data(), reading(display));
 }
 
 void display_show(Display* display) {
   const char* notice = display->notice.data();
+  const char* marker = display->marker.data();
   if (display->screen == display->window) {
     // Onto the frame itself: the next frame drawn covers it again.
     draw_words_over(display);
@@ -104,7 +107,7 @@ void display_show(Display* display) {
     // The page copies only the part that changed to its canvas (web/sdl_screen.js); the
     // rest of the canvas already shows the same pixels. Words over the picture are not
     // part of that rectangle, so a frame with them is copied whole.
-    if (notice[0] == '\0' && display_hint_shown(display) == 0 && display->frame != nullptr) {
+    if (notice[0] == '\0' && marker[0] == '\0' && display_hint_shown(display) == 0 && display->frame != nullptr) {
       const SDL_Rect& changed = display->frame->changed;
       if (changed.w > 0 && changed.h > 0) SDL_UpdateRect(display->screen, changed.x, changed.y, changed.w, changed.h);
       return;
@@ -123,12 +126,16 @@ void display_show(Display* display) {
     }
     return;
   }
-  std::array<SDL_Rect, VIEW_MAX_RECTS + 2> rects;
+  std::array<SDL_Rect, VIEW_MAX_RECTS + 3> rects;  // the tiles, the hint, the marker, the notice
   int count = view_present_changes(display->view, display->screen, display->shown, display->window, rects.data());
   // The changed tiles may have covered part of the words: on top again, whole.
   if (display_hint_shown(display) != 0) {
     view_draw_hint(display->view, display->window, display->hint.data(), reading(display));
     rects[count++] = view_hint_rect(display->view, display->hint.data(), reading(display));
+  }
+  if (marker[0] != '\0' && count > 0) {
+    view_draw_marker(display->view, display->window, marker);
+    rects[count++] = view_marker_rect(display->view, marker);
   }
   if (notice[0] != '\0') {
     view_draw_notice(display->view, display->window, notice, reading(display));
@@ -142,6 +149,7 @@ void display_present_paused(Display* display) {
   display_draw_sprites(display);
   if (display->screen != display->window) view_present(display->view, display->screen, display->window);
   view_draw_pause(display->view, display->window);
+  view_draw_marker(display->view, display->window, display->marker.data());
   view_draw_notice(display->view, display->window, display->notice.data(), reading(display));
   display->shown_valid = 0;  // the window shows the dimmed picture now
   show_picture(display);

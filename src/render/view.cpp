@@ -141,7 +141,7 @@ struct Letter {
   char c;
   Glyph glyph;
 };
-constexpr std::array<Letter, 25> FONT{{
+constexpr std::array<Letter, 28> FONT{{
     {'P', {0x1e, 0x11, 0x11, 0x1e, 0x10, 0x10, 0x10}}, {'R', {0x1e, 0x11, 0x11, 0x1e, 0x14, 0x12, 0x11}}, {'A', {0x0e, 0x11, 0x11, 0x1f, 0x11, 0x11, 0x11}},
     {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0e}}, {'S', {0x0f, 0x10, 0x10, 0x0e, 0x01, 0x01, 0x1e}},
     {'E', {0x1f, 0x10, 0x10, 0x1e, 0x10, 0x10, 0x1f}}, {'C', {0x0e, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0e}},
@@ -154,6 +154,8 @@ constexpr std::array<Letter, 25> FONT{{
     {'5', {0x1f, 0x10, 0x1e, 0x01, 0x01, 0x11, 0x0e}}, {'6', {0x06, 0x08, 0x10, 0x1e, 0x11, 0x11, 0x0e}},
     {'7', {0x1f, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}}, {'8', {0x0e, 0x11, 0x11, 0x0e, 0x11, 0x11, 0x0e}},
     {'9', {0x0e, 0x11, 0x11, 0x0f, 0x01, 0x02, 0x0c}}, {' ', {0, 0, 0, 0, 0, 0, 0}},
+    {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1f}}, {'Y', {0x11, 0x11, 0x0a, 0x04, 0x04, 0x04, 0x04}},
+    {'x', {0x00, 0x00, 0x11, 0x0a, 0x04, 0x0a, 0x11}},
 }};
 
 // The glyph of c; a blank for a character the font does not have.
@@ -203,13 +205,11 @@ int words_width(const char* text, int unit) {
   return glyphs > 0 ? (glyphs * (GLYPH_W + 1) - 1) * unit : 0;
 }
 
-// White words on a black box, centred across the picture as it is read with their top
-// `top` pixels below the picture's; in the reader's pixels, so they read left to right
-// whichever way the frame lies. The window must be locked.
-void draw_words(const Reading& r, SDL_Surface* window, const char* text, int unit, int top) {
-  const ViewPoint size = read_size(r);
+// White words on a black box with their top left corner `left`, `top` pixels into the
+// picture as it is read; in the reader's pixels, so they read left to right whichever
+// way the frame lies. The window must be locked.
+void draw_words_from(const Reading& r, SDL_Surface* window, const char* text, int unit, int left, int top) {
   const int text_w = words_width(text, unit);
-  const int left = (size.x - text_w) >> 1;  // floor: shift
   const SDL_PixelFormat* f = window->format;
   fill_read_box(r, window, left - 2 * unit, top - 2 * unit, text_w + 4 * unit, GLYPH_H * unit + 4 * unit,
                 SDL_MapRGB(const_cast<SDL_PixelFormat*>(f), 0, 0, 0));
@@ -223,6 +223,22 @@ void draw_words(const Reading& r, SDL_Surface* window, const char* text, int uni
       }
     }
   }
+}
+
+// The same words centred across the read picture, their top `top` pixels below its top.
+void draw_words(const Reading& r, SDL_Surface* window, const char* text, int unit, int top) {
+  const int left = (read_size(r).x - words_width(text, unit)) >> 1;  // floor: shift
+  draw_words_from(r, window, text, unit, left, top);
+}
+
+constexpr int MARKER_INSET = 3;  // font pixels from the picture's top left corner to the marker's words
+
+// The marker's words, one window pixel a font pixel, as a window rectangle.
+SDL_Rect marker_words(const View& view, const char* text) {
+  const int unit = view.scale;
+  return SDL_Rect{static_cast<Sint16>(view.picture_x + MARKER_INSET * unit),
+                  static_cast<Sint16>(view.picture_y + MARKER_INSET * unit),
+                  static_cast<Uint16>(words_width(text, unit)), static_cast<Uint16>(GLYPH_H * unit)};
 }
 
 }  // namespace
@@ -319,4 +335,18 @@ void view_draw_hint(const View& view, SDL_Surface* window, const char* text, Vie
   const Reading r = reading_of(view, reading);
   const int unit = NOTICE_UNIT * view.scale;
   draw_boxed(r, window, text, unit, hint_top(r, unit));
+}
+
+SDL_Rect view_marker_rect(const View& view, const char* text) {
+  const SDL_Rect words = marker_words(view, text);
+  const int margin = 2 * view.scale;  // the black box around the words, as draw_words_from fills it
+  return SDL_Rect{static_cast<Sint16>(words.x - margin), static_cast<Sint16>(words.y - margin),
+                  static_cast<Uint16>(words.w + 2 * margin), static_cast<Uint16>(words.h + 2 * margin)};
+}
+
+void view_draw_marker(const View& view, SDL_Surface* window, const char* text) {
+  if (window == nullptr || text == nullptr || text[0] == '\0' || !lock(window)) return;
+  const int inset = MARKER_INSET * view.scale;
+  draw_words_from(reading_of(view, view.turn), window, text, view.scale, inset, inset);
+  unlock(window);
 }

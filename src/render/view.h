@@ -44,3 +44,8 @@ SDL_Rect view_notice_rect(const View& view, const char* text, ViewTurn reading);
 // The same words in the middle of the picture: a hint of what the game waits for.
 void view_draw_hint(const View& view, SDL_Surface* window, const char* text, ViewTurn reading);
 SDL_Rect view_hint_rect(const View& view, const char* text, ViewTurn reading);
+
+// A small marker (REPLAY x4) in the picture's top left corner, white on a black box, over
+// the already presented picture; and the window rectangle it covers.
+void view_draw_marker(const View& view, SDL_Surface* window, const char* text);
+SDL_Rect view_marker_rect(const View& view, const char* text);

@@ -123,7 +123,8 @@ run_content=$upgrade run "$upgrade_home" "" ""
 [ "$(cat "$ranking")" = 777 ] || fail "a newer starting ranking replaced the player's ranking"
 
 # What the game gets: with no settings file, the upright turn unless --upright or
-# --landscape chooses one, and the largest scale unless --scale chooses one; file names
+# --landscape chooses one, the largest scale unless --scale chooses one, and the demo
+# unless --demo or --no-demo chooses; file names
 # taken from where the launcher was started.
 config="$work/config"
 here="$work/elsewhere"
@@ -135,22 +136,26 @@ while IFS='|' read -r what settings args expected; do
   got=$(tail -n +2 "$work/out" | tr '\n' ' ')
   [ "$got" = "$expected" ] || fail "$what: the game got '$got', not '$expected'"
 done <<CASES
-first start|no||--upright --scale max --hints 
-first start, other options passed on|no|--no-mouse|--upright --scale max --hints --no-mouse 
+first start|no||--upright --scale max --hints --demo 
+first start, other options passed on|no|--no-mouse|--upright --scale max --hints --demo --no-mouse 
 settings saved|yes|--no-mouse|--hints --no-mouse 
 settings saved, a scale asked for|yes|--scale 2|--hints --scale 2 
---landscape chooses the turn|no|--landscape|--scale max --hints --landscape 
---upright chooses the turn|no|--upright|--scale max --hints --upright 
---scale N keeps the upright turn|no|--scale 1|--upright --hints --scale 1 
---scale max keeps the upright turn|no|--scale max|--upright --hints --scale max 
---scale=N keeps the upright turn|no|--scale=2|--upright --hints --scale=2 
---window keeps both|no|--window|--upright --scale max --hints --window 
---fullscreen keeps both|no|--fullscreen|--upright --scale max --hints --fullscreen 
-turn and scale both chosen|no|--landscape --scale 2|--hints --landscape --scale 2 
+--landscape chooses the turn|no|--landscape|--scale max --hints --demo --landscape 
+--upright chooses the turn|no|--upright|--scale max --hints --demo --upright 
+--scale N keeps the upright turn|no|--scale 1|--upright --hints --demo --scale 1 
+--scale max keeps the upright turn|no|--scale max|--upright --hints --demo --scale max 
+--scale=N keeps the upright turn|no|--scale=2|--upright --hints --demo --scale=2 
+--window keeps both|no|--window|--upright --scale max --hints --demo --window 
+--fullscreen keeps both|no|--fullscreen|--upright --scale max --hints --demo --fullscreen 
+turn and scale both chosen|no|--landscape --scale 2|--hints --demo --landscape --scale 2 
+--no-demo chooses the demo|no|--no-demo|--upright --scale max --hints --no-demo 
+--demo chooses the demo|no|--demo|--upright --scale max --hints --demo 
 a relative recording|yes|--record run.txt|--hints --record $here/run.txt 
 a relative replay in a subfolder|yes|--replay sub/run.txt|--hints --replay $here/sub/run.txt 
 an absolute path stays|yes|--replay /tmp/run.txt --record run2.txt|--hints --replay /tmp/run.txt --record $here/run2.txt 
-a scale value is not a path|no|--scale 2 --record r.txt|--upright --hints --scale 2 --record $here/r.txt 
+a scale value is not a path|no|--scale 2 --record r.txt|--upright --hints --demo --scale 2 --record $here/r.txt 
+a ranking place to watch is not a path|yes|--watch 3|--hints --watch 3 
+a relative run to watch|yes|--watch run.txt|--hints --watch $here/run.txt 
 a relative stage folder and layout, a code as given|yes|--stages sets/mine --edit stage.dat --play-code 1.1|--hints --stages $here/sets/mine --edit $here/stage.dat --play-code 1.1 
 an absolute layout stays|yes|--edit /tmp/abs.dat|--hints --edit /tmp/abs.dat 
 the hint chosen off|yes|--no-hints|--no-hints 

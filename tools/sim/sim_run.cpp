@@ -126,8 +126,7 @@ int sim_run(const SimArgs& args) {
     return SIM_EXIT_FAILED;
   }
   display_set_caption(display, "ZELQ - block");
-  std::srand(1);
-  for (std::int64_t i = 0; i < header.draws; ++i) static_cast<void>(std::rand());
+  run_seed_generator(header.draws);
   GameFlow* flow = gameflow_create(display);
   // A run this replay keeps starts after the draws the recording began with, too.
   if (flow != nullptr) flow->draws = header.draws;

@@ -1,0 +1,105 @@
+#include "app/replay_run.h"
+
+#include <array>
+
+#include "app/recording.h"
+#include "app/run_verify.h"
+#include "input/input.h"
+#include "sound/sound.h"
+
+namespace {
+
+void hide_every_sprite(Display* display) {
+  for (int i = 0; i < MAX_SPRITES; ++i) {
+    if (Sprite* sprite = sprite_at(display, i)) sprite->visible = 0;
+  }
+}
+
+// Everything tick 0 of the replay starts from.
+int begin(ReplayRun* run) {
+  run->flow = gameflow_create(run->display);
+  if (run->flow == nullptr) return 0;
+  // Its runs start after the draws the recording began with, as they did when played.
+  run->flow->draws = run->draws;
+  if (run->set != nullptr) gameflow_use_set(run->flow, run->set);
+  // The run enters the ranking shown on screen, as when it was played; the file stays.
+  run->flow->hiscore_saving = 0;
+  hide_every_sprite(run->display);
+  run_seed_generator(run->draws);
+  run->input.cursor = ScriptCursor{};
+  run->input.replayed = 0;
+  run->over = 0;
+  input_hold_pad0_forget();
+  return 1;
+}
+
+}  // namespace
+
+bool replay_recording_load(const std::string& path, StageSource* source, StageSet* set, InputScript* script,
+                           RunHeader* header, std::string* error) {
+  if (!recording_load(path, script, header, error)) return false;
+  std::string why;
+  if (!stage_source_for_recording(*header, source, set, &why)) {
+    *error = path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+int replay_run_start(ReplayRun* run, Display* display, const InputScript* script, const StageSet* set,
+                     std::int64_t draws) {
+  *run = ReplayRun{};
+  run->display = display;
+  run->set = set;
+  run->draws = draws;
+  run->input.replay = script;
+  run->input.mouse = 0;  // the recording steers
+  return begin(run);
+}
+
+void replay_run_restart(ReplayRun* run) {
+  if (run->input.recording != nullptr) return;  // the file would hold two runs in one
+  gameflow_destroy(run->flow);
+  run->flow = nullptr;
+  music_stop();
+  effects_stop();
+  begin(run);
+}
+
+int replay_run_tick(ReplayRun* run, std::int32_t tick, std::uint32_t now_ms) {
+  if (run->flow == nullptr) run->over = 1;  // nothing to replay on: the replay ends
+  if (run->over != 0) return 0;
+  if (tick_input_prepare(&run->input, run->flow, now_ms) == 0) {
+    run->over = 1;
+    return 0;
+  }
+  gameflow_tick(run->flow, tick);
+  if (tick_input_replay_over(&run->input) != 0) run->over = 1;
+  return 1;
+}
+
+int replay_run_act(ReplayRun* run, ReplayControl* control, FrameLoop* loop, std::uint32_t now_ms) {
+  int changed = 0;
+  if (control->restart != 0) {
+    replay_run_restart(run);
+    control->restart = 0;
+    changed = 1;
+    frame_loop_resume(loop, now_ms);  // reading the ranking again is no play time to catch up
+  }
+  loop->speed = control->speed;
+  std::array<char, DISPLAY_NOTICE_SIZE> marker{};
+  replay_marker_text(control->speed, marker.data(), marker.size());
+  display_set_marker(run->display, marker.data());
+  for (; control->step > 0; --control->step) {
+    // Counted as the frame loop counts its ticks.
+    loop->tick_count = static_cast<std::int32_t>(static_cast<std::uint32_t>(loop->tick_count) + 1u);
+    if (replay_run_tick(run, loop->tick_count, now_ms) != 0) changed = 1;
+  }
+  return changed;
+}
+
+void replay_run_end(ReplayRun* run) {
+  if (run == nullptr) return;
+  gameflow_destroy(run->flow);
+  run->flow = nullptr;
+}

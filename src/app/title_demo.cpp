@@ -1,0 +1,100 @@
+#include "app/title_demo.h"
+
+#include <string>
+
+#include "app/run_verify.h"
+#include "flow/kept_runs.h"
+#include "input/input.h"
+
+namespace {
+
+// The generator as the game left it: seeded at program start, then every number the runs
+// of this session drew. The demo's own draws are thereby undone.
+void generator_give_back(const GameFlow* flow) { run_seed_generator(gameflow_draws(flow)); }
+
+// Reads the run at path for the ranking on show (set; none: the game's own stages) into
+// the demo. *played is the set it plays on: the ranking's, or a code recording's code, in
+// demo->set; none for the game's own stages.
+bool read_run(TitleDemo* demo, const std::string& path, const StageSet* set, RunHeader* header,
+              const StageSet** played) {
+  StageSource source = set != nullptr ? STAGE_SOURCE_SET : STAGE_SOURCE_GAME;
+  if (set != nullptr) demo->set = *set;
+  std::string error;
+  if (!replay_recording_load(path, &source, &demo->set, &demo->script, header, &error)) return false;
+  *played = source == STAGE_SOURCE_SET ? &demo->set : nullptr;
+  return true;
+}
+
+// The kept run of place 1 when there is one that plays here, else the shipped one.
+int begin(TitleDemo* demo, GameFlow* flow) {
+  RunHeader header;
+  const StageSet* set = nullptr;
+  const std::string kept = title_demo_run_path(flow);
+  bool read = kept != DEMO_SHIPPED_RUN && read_run(demo, kept, flow->set, &header, &set);
+  // Made on the game's own stages.
+  if (!read) read = read_run(demo, DEMO_SHIPPED_RUN, nullptr, &header, &set);
+  if (!read) return 0;
+  if (replay_run_start(&demo->run, flow->display, &demo->script, set, header.draws) == 0) {
+    replay_run_end(&demo->run);
+    generator_give_back(flow);
+    return 0;
+  }
+  demo->levels = sound_levels();
+  SoundLevels silent = demo->levels;
+  silent.mute = 1;
+  sound_set_levels(silent);
+  demo->playing = 1;
+  demo->played = 0;
+  return 1;
+}
+
+}  // namespace
+
+TitleDemo title_demo_start(int on) {
+  TitleDemo demo{};
+  demo.on = on != 0 ? 1 : 0;
+  return demo;
+}
+
+std::string title_demo_run_path(const GameFlow* flow) {
+  const std::string kept = kept_run_path(gameflow_ranking_path(flow), flow->hiscores, 1);
+  return kept.empty() ? std::string(DEMO_SHIPPED_RUN) : kept;
+}
+
+void title_demo_stop(TitleDemo* demo, GameFlow* flow) {
+  if (demo->playing == 0) return;
+  replay_run_end(&demo->run);
+  music_stop();
+  effects_stop();
+  sound_set_levels(demo->levels);
+  demo->playing = 0;
+  demo->idle = 0;
+  input_hold_pad0_forget();
+  if (flow != nullptr) {
+    generator_give_back(flow);
+    // As after a run: the title picture again, the demo's sprites gone.
+    hide_all_sprites(flow);
+    flow->state = FLOW_LOAD_TITLE;
+  }
+}
+
+int title_demo_tick(TitleDemo* demo, GameFlow* flow, std::int32_t tick) {
+  if (demo->on == 0 || flow == nullptr) return gameflow_tick(flow, tick);
+  if (demo->playing != 0) {
+    // The press that ends the demo is spent on it: the title's flow does not see it.
+    if (input_any_down() != 0 || demo->played >= DEMO_MAX_TICKS || demo->run.over != 0) {
+      title_demo_stop(demo, flow);
+      return 1;
+    }
+    replay_run_tick(&demo->run, tick, 0);
+    demo->played += 1;
+    return 1;
+  }
+  const int was = flow->state;
+  const int result = gameflow_tick(flow, tick);
+  // Ticks of the title itself: the one that loads its picture is not one yet.
+  const bool quiet = was == FLOW_TITLE && flow->state == FLOW_TITLE && input_any_down() == 0 && input_held(0) == 0;
+  demo->idle = quiet ? demo->idle + 1 : 0;
+  if (demo->idle >= DEMO_IDLE_TICKS && begin(demo, flow) == 0) demo->idle = 0;  // no run to show: wait again
+  return result;
+}

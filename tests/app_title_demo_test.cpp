@@ -1,0 +1,205 @@
+// The title's demo: off, the title runs tick for tick as ever; on, a run plays after 20 s
+// of quiet title, silently, and a key ends it without starting a run, leaving the
+// ranking and the generator the next run draws from as they were.
+#include "app/title_demo.h"
+#include "flow/gameflow.h"
+#include "input/input.h"
+#include "render/display.h"
+#include "render_helpers.h"
+#include "sim_run_support.h"
+#include "sound/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct FreeSurface {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using OwnedSurface = std::unique_ptr<SDL_Surface, FreeSurface>;
+
+const std::string DEMO_SCRIPT = std::string(ZELQ_SOURCE_DIR) + "/tests/sim_hashes/input.txt";
+
+class TitleDemoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string game = shipped_game_dir();
+    if (game.empty()) GTEST_SKIP() << "no game content";
+    ASSERT_TRUE(sdl_.ok());
+    copy_shipped_game(game, dir_.path());
+    std::filesystem::copy_file(DEMO_SCRIPT, dir_.path() / DEMO_SHIPPED_RUN,
+                               std::filesystem::copy_options::overwrite_existing);
+    ranking_ = read_file("data/hiscore.dat");
+    input_open();
+    display_ = display_create(480, 272, 32);
+    ASSERT_NE(display_, nullptr);
+    std::srand(1);
+    flow_ = gameflow_create(display_);
+    ASSERT_NE(flow_, nullptr);
+  }
+  void TearDown() override {
+    title_demo_stop(&demo_, flow_);
+    gameflow_destroy(flow_);
+    display_destroy(display_);
+    input_close();
+  }
+
+  // Ticks as the game runs them, each one drawn, with key down (SDLK_UNKNOWN: none) in the first poll.
+  void ticks(int n, SDLKey key = SDLK_UNKNOWN) {
+    for (int i = 0; i < n; ++i) {
+      if (key != SDLK_UNKNOWN && i == 0) press(key);
+      input_poll();
+      ++tick_;
+      title_demo_tick(&demo_, flow_, tick_);
+      display_present(display_);
+    }
+  }
+  static void press(SDLKey key) {
+    for (const Uint8 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event event{};
+      event.type = type;
+      event.key.keysym.sym = key;
+      SDL_PushEvent(&event);
+    }
+  }
+
+  // The sprite table drawn now against the simulator's picture of tick t of script.
+  ::testing::AssertionResult frame_is_sim(const std::string& script, int t) {
+    const std::string shot = (dir_.path() / ("sim" + std::to_string(t) + ".bmp")).string();
+    const SimResult sim = run_sim({"--data", dir_.path().string(), "--input", script, "--ticks", std::to_string(t),
+                                   "--shot", std::to_string(t) + ":" + shot});
+    if (sim.status != 0) return ::testing::AssertionFailure() << sim.err;
+    display_draw_sprites(display_);
+    OwnedSurface saved(SDL_LoadBMP(shot.c_str()));
+    OwnedSurface same(SDL_ConvertSurface(saved.get(), display_->screen->format, SDL_SWSURFACE));
+    const SDL_PixelFormat* f = display_->screen->format;
+    const Uint32 rgb = f->Rmask | f->Gmask | f->Bmask;
+    for (int y = 0; y < 272; ++y) {
+      for (int x = 0; x < 480; ++x) {
+        if (((get_pixel(same.get(), x, y) ^ get_pixel(display_->screen, x, y)) & rgb) != 0) {
+          return ::testing::AssertionFailure() << "tick " << t << ": pixel (" << x << ", " << y << ") differs";
+        }
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  std::string quiet_title(int n) {
+    const std::string path = (dir_.path() / "quiet.txt").string();
+    write_file(path, std::to_string(n) + " 0\n");
+    return path;
+  }
+
+  SdlSession sdl_{SDL_INIT_VIDEO | SDL_INIT_AUDIO};
+  TempWorkDir dir_;
+  std::string ranking_;
+  Display* display_ = nullptr;
+  GameFlow* flow_ = nullptr;
+  TitleDemo demo_ = title_demo_start(0);
+  std::int32_t tick_ = 0;
+};
+
+TEST_F(TitleDemoTest, OffTheTitleRunsAsEverPastTwentySeconds) {
+  ticks(2000);
+  EXPECT_EQ(demo_.playing, 0);
+  EXPECT_EQ(flow_->state, FLOW_TITLE);
+  EXPECT_TRUE(frame_is_sim(quiet_title(2000), 2000));
+}
+
+TEST_F(TitleDemoTest, OnItStartsAfterTwentySecondsOfQuietTitleAndPlaysTheRun) {
+  demo_ = title_demo_start(1);
+  // Ticks 1 and 2 load the pictures; the title's first tick is 3.
+  ticks(2 + DEMO_IDLE_TICKS - 1);
+  EXPECT_EQ(demo_.playing, 0) << "one tick short of 20 s";
+  ticks(1);
+  ASSERT_EQ(demo_.playing, 1);
+  EXPECT_EQ(sound_levels().mute, 1) << "without sound";
+  ticks(200);
+  EXPECT_TRUE(frame_is_sim(DEMO_SCRIPT, 200)) << "the demo is the run, tick for tick";
+  EXPECT_EQ(flow_->state, FLOW_TITLE) << "the game's own flow stood still";
+}
+
+TEST_F(TitleDemoTest, AKeyDuringTheQuietTitleStartsTheTwentySecondsAgain) {
+  demo_ = title_demo_start(1);
+  ticks(1000);
+  ticks(1, SDLK_LSHIFT);  // a key that means nothing still counts
+  ticks(DEMO_IDLE_TICKS - 1);
+  EXPECT_EQ(demo_.playing, 0);
+  ticks(1);
+  EXPECT_EQ(demo_.playing, 1);
+}
+
+TEST_F(TitleDemoTest, AStartKeyEndsTheDemoAndStartsNoRun) {
+  demo_ = title_demo_start(1);
+  ticks(2 + DEMO_IDLE_TICKS);
+  ASSERT_EQ(demo_.playing, 1);
+  ticks(516);  // late into the demo's stage: items have drawn from the generator
+  ticks(1, SDLK_z);
+  EXPECT_EQ(demo_.playing, 0);
+  EXPECT_EQ(sound_levels().mute, 0) << "the sound is the player's again";
+  ticks(100);
+  EXPECT_EQ(flow_->state, FLOW_TITLE) << "the press was spent on ending the demo";
+  EXPECT_EQ(flow_->score, 0);
+  EXPECT_EQ(read_file("data/hiscore.dat"), ranking_) << "no ranking changes";
+  // The generator stands where it stood: the next run draws what it would have drawn.
+  const int next = std::rand();
+  std::srand(1);
+  EXPECT_EQ(next, std::rand());
+}
+
+TEST_F(TitleDemoTest, ItEndsAfterSixtySecondsOrAtItsLastTick) {
+  write_file(DEMO_SHIPPED_RUN, "5000 0\n");
+  demo_ = title_demo_start(1);
+  ticks(2 + DEMO_IDLE_TICKS);
+  ASSERT_EQ(demo_.playing, 1);
+  ticks(DEMO_MAX_TICKS);
+  EXPECT_EQ(demo_.playing, 1);
+  ticks(1);
+  EXPECT_EQ(demo_.playing, 0) << "60 s and no more";
+  EXPECT_EQ(flow_->state, FLOW_LOAD_TITLE);
+  write_file(DEMO_SHIPPED_RUN, "10 0\n");
+  ticks(2 + DEMO_IDLE_TICKS);
+  ASSERT_EQ(demo_.playing, 1);
+  ticks(11);
+  EXPECT_EQ(demo_.playing, 0) << "the run's own end";
+}
+
+// The demo shipped with the game names the game's own stages as they are, fits in the
+// demo's minute and plays to the score its trailer says.
+TEST(ShippedDemo, NamesTheGamesOwnStagesAndReplaysToItsTrailer) {
+  const std::string game = shipped_game_dir();
+  if (game.empty()) GTEST_SKIP() << "no game content";
+  TempWorkDir dir;
+  copy_shipped_game(game, dir.path());
+  InputScript script;
+  RunHeader header;
+  StageSource source = STAGE_SOURCE_GAME;
+  StageSet set{};
+  std::string error;
+  ASSERT_TRUE(replay_recording_load(DEMO_SHIPPED_RUN, &source, &set, &script, &header, &error)) << error;
+  EXPECT_EQ(header.stages, RUN_STAGES_MAIN);
+  EXPECT_EQ(source, STAGE_SOURCE_GAME);
+  EXPECT_EQ(header.draws, 0);
+  EXPECT_LE(script.total_ticks, DEMO_MAX_TICKS);
+  const std::string text = read_file(DEMO_SHIPPED_RUN);
+  ASSERT_NE(text.find("# zelq-block run 2\n"), std::string::npos);
+  const std::size_t trailer = text.rfind("# end tick ");
+  ASSERT_NE(trailer, std::string::npos);
+  long long ticks = 0, score = 0;
+  ASSERT_EQ(std::sscanf(text.c_str() + trailer, "# end tick %lld score %lld", &ticks, &score), 2);
+  const SimResult sim = run_sim({"--data", dir.path().string(), "--input", DEMO_SHIPPED_RUN, "--trace", "trace.txt"});
+  ASSERT_EQ(sim.status, 0) << sim.err;
+  const std::vector<Json> trace = read_trace("trace.txt");
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(static_cast<long long>(trace.size()), ticks);
+  EXPECT_EQ(trace.back()["score"].i(), score);
+  EXPECT_GT(score, 0) << "a demo worth watching breaks blocks";
+}
+
+}  // namespace
