@@ -69,9 +69,35 @@ const PHONE = {
   userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Mobile Safari/537.36',
 };
 
+// One file of the first download that cannot be had (the network is gone): the loading
+// screen gives way to the reason instead of waiting for ever.
+async function firstDownloadFails(browser, site, root, check) {
+  const server = await serve(root, site);
+  for (const file of ['zelq-block.js', 'zelq-block.wasm', 'zelq-block.data']) {
+    const page = await browser.newPage();
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      if (new URL(request.url()).pathname.endsWith('/' + file)) request.abort('internetdisconnected');
+      else request.continue();
+    });
+    await page.goto(server.url);
+    const told = await page.waitForFunction(() => document.getElementById('status').textContent !== '',
+      { timeout: 60000 }).then(() => true, () => false);
+    const seen = await page.evaluate(() => ({ loading: !document.getElementById('loading').hidden,
+      status: document.getElementById('status').textContent }));
+    check(`without ${file} the loading screen gives way to the reason the game cannot start`,
+      told && !seen.loading && seen.status.startsWith('The game stopped: '),
+      `loading screen ${seen.loading ? 'still shown' : 'gone'}, status "${seen.status}"`);
+    await page.close();
+  }
+  await server.stop();
+}
+
 module.exports = async function network(browser, { args, check, pageTools, simFrame, sleep }) {
   const site = path.join(args.root, 'build-web', 'site');
   const all = siteFiles(site);
+
+  await firstDownloadFails(browser, site, args.root, check);
 
   // Fast 4G, a phone, a first visit.
   {
@@ -274,3 +300,4 @@ module.exports = async function network(browser, { args, check, pageTools, simFr
     await page.close();
   }
 };
+module.exports.firstDownloadFails = firstDownloadFails;
