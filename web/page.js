@@ -50,6 +50,18 @@ function stopped(text) {
   statusLine.textContent = text;
 }
 window.addEventListener('error', function (event) { stopped('The game stopped: ' + event.message); });
+// A file of the first download that never comes: the failed script is no error of the
+// page's own, and the loader's failed fetch of the .wasm is a promise nobody waits on.
+// Either would leave the loading screen up for ever, saying nothing.
+window.addEventListener('error', function (event) {
+  var target = event.target;
+  if (target && target.tagName === 'SCRIPT') {
+    stopped('The game stopped: ' + target.getAttribute('src') + ' could not be loaded');
+  }
+}, true);
+window.addEventListener('unhandledrejection', function (event) {
+  if (!document.getElementById('loading').hidden) stopped('The game stopped: ' + event.reason);
+});
 
 // The page setting, kept in the browser where it lets the page keep anything.
 var wholeOnly = false;

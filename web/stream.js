@@ -40,19 +40,21 @@ Module['zelqStreamLeft'] = -1;  // pieces still to come; -1 until the title show
 
   // A picture is decoded by the browser, as the first download's pictures are (the
   // game's picture loader finds it among them); anything else is kept as it came.
+  // done(false) when the browser cannot show the picture: the game is not told it came,
+  // since its load would fail again and want it again, a fetch a frame for ever.
   function putInPlace(path, bytes, done) {
     var slash = path.lastIndexOf('/');
     var folder = '/' + path.slice(0, Math.max(slash, 0));
     var name = path.slice(slash + 1);
     if (slash > 0) FS.mkdirTree(folder);
     if (/\.png$/i.test(name)) {
-      FS.createPreloadedFile(folder, name, bytes, true, false, done, function () {
+      FS.createPreloadedFile(folder, name, bytes, true, false, function () { done(true); }, function () {
         console.warn('ZELQ block: ' + path + ' is not a picture the browser can show');
-        done();
+        done(false);
       });
     } else {
       FS.writeFile('/' + path, bytes);
-      done();
+      done(true);
     }
   }
 
@@ -80,8 +82,8 @@ Module['zelqStreamLeft'] = -1;  // pieces still to come; -1 until the title show
       if (!buffer) return finished();
       if (!controlled) forWorker.push({ path: path, bytes: buffer.slice(0) });
       handToWorker();
-      putInPlace(path, new Uint8Array(buffer), function () {
-        Module['zelqArrived'].push(path);
+      putInPlace(path, new Uint8Array(buffer), function (usable) {
+        if (usable) Module['zelqArrived'].push(path);
         finished();
       });
     }, function () {

@@ -69,9 +69,72 @@ const PHONE = {
   userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Mobile Safari/537.36',
 };
 
+// One file of the first download that cannot be had (the network is gone): the loading
+// screen gives way to the reason instead of waiting for ever.
+async function firstDownloadFails(browser, site, root, check) {
+  const server = await serve(root, site);
+  for (const file of ['zelq-block.js', 'zelq-block.wasm', 'zelq-block.data']) {
+    const page = await browser.newPage();
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      if (new URL(request.url()).pathname.endsWith('/' + file)) request.abort('internetdisconnected');
+      else request.continue();
+    });
+    await page.goto(server.url);
+    const told = await page.waitForFunction(() => document.getElementById('status').textContent !== '',
+      { timeout: 60000 }).then(() => true, () => false);
+    const seen = await page.evaluate(() => ({ loading: !document.getElementById('loading').hidden,
+      status: document.getElementById('status').textContent }));
+    check(`without ${file} the loading screen gives way to the reason the game cannot start`,
+      told && !seen.loading && seen.status.startsWith('The game stopped: '),
+      `loading screen ${seen.loading ? 'still shown' : 'gone'}, status "${seen.status}"`);
+    await page.close();
+  }
+  await server.stop();
+}
+
+// A stage picture the server answers with bytes no browser can show, on a page without
+// an offline copy (a site on plain http has none): the run goes on without the picture,
+// and the page asks the server for it once when the stream reaches it and once when the
+// stage wants it, not once a frame.
+async function brokenPictureNotHammered(browser, site, root, check) {
+  const server = await serve(root, site);
+  const page = await browser.newPage();
+  await page.setBypassServiceWorker(true);
+  await page.setRequestInterception(true);
+  let asked = 0;
+  page.on('request', (request) => {
+    if (new URL(request.url()).pathname.endsWith('/data/stage01.png')) {
+      ++asked;
+      request.respond({ status: 200, contentType: 'image/png', body: 'not a picture' });
+    } else {
+      request.continue();
+    }
+  });
+  await page.goto(server.url);
+  const ticks = () => page.evaluate(() => Module.zelqTicks);
+  const waitTicks = async (count) => {
+    const target = (await ticks()) + count;
+    await page.waitForFunction((t) => Module.zelqTicks >= t, { timeout: 120000 }, target);
+  };
+  await page.waitForFunction(() => window.Module && Module.zelqTicks >= 10, { timeout: 60000 });
+  await page.keyboard.down('z');
+  await waitTicks(3);
+  await page.keyboard.up('z');
+  // Well into stage 1, whose start loads the picture.
+  await waitTicks(500);
+  check('a stage picture no browser can show is asked for at most twice, not once a frame',
+    asked >= 1 && asked <= 2, `asked ${asked} times`);
+  await page.close();
+  await server.stop();
+}
+
 module.exports = async function network(browser, { args, check, pageTools, simFrame, sleep }) {
   const site = path.join(args.root, 'build-web', 'site');
   const all = siteFiles(site);
+
+  await firstDownloadFails(browser, site, args.root, check);
+  await brokenPictureNotHammered(browser, site, args.root, check);
 
   // Fast 4G, a phone, a first visit.
   {
@@ -274,3 +337,5 @@ module.exports = async function network(browser, { args, check, pageTools, simFr
     await page.close();
   }
 };
+module.exports.firstDownloadFails = firstDownloadFails;
+module.exports.brokenPictureNotHammered = brokenPictureNotHammered;
