@@ -114,6 +114,11 @@ std::string atomic_file_folder(const std::string& path) {
 }
 
 mode_t atomic_file_new_mode() {
+#ifdef __EMSCRIPTEN__
+  // The browser's file system keeps no umask (it answers 0777, which would make every new
+  // file unreadable) and has one user: files are made as a shell's umask 022 makes them.
+  return 0644;
+#endif
   mode_t mask = 0;
   bool known = false;
   // The system tells the umask here without it being set, so no other thread can
