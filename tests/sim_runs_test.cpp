@@ -205,13 +205,14 @@ TEST_F(SimRuns, ARunNamingOtherStagesOrDataIsRefused) {
 TEST_F(SimRuns, ASetsRunIsKeptBesideItsRankingAndRefusedOnceTheSetChanges) {
   fs::create_directories("myset");
   for (int n = 1; n <= 2; ++n) fs::copy_file(stage_set_layout_path("data", n), stage_set_layout_path("myset", n));
-  // The test's own XDG data folder holds the set's ranking.
+  // The set's ranking is kept under --data, never in the XDG data folder.
   const std::string xdg = (dir_.path() / "xdg").string();
   const SimResult r = run_program({ZELQ_SIM_BINARY, "--data", ".", "--input", "empty.txt", "--bot", "--bot-miss",
                                    "256", "--ticks", "8000", "--stages", "myset"},
                                   {"XDG_DATA_HOME=" + xdg});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string ranking = stage_set_ranking_path(xdg + "/zelq-block", "myset");
+  EXPECT_FALSE(fs::exists(xdg + "/zelq-block"));
+  const std::string ranking = stage_set_ranking_path(fs::current_path().string(), "myset");
   Hiscores table{};
   stage_set_ranking_load(ranking, &table);
   const std::string kept = kept_run_path(ranking, table, 1);

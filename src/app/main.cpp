@@ -91,7 +91,7 @@ int answer_options(const Options& options) {
       return EXIT_SUCCESS;
     }
     case OPTIONS_ERROR:
-      std::fprintf(stderr, "zelq-block: %s\n%s", options.error.data(), OPTIONS_USAGE);
+      std::fprintf(stderr, "zelq-block: %s\n%s", options.error.data(), options_synopsis().c_str());
       return EXIT_USAGE;
     case OPTIONS_RUN: break;
   }
