@@ -232,7 +232,11 @@ TEST(Settings, ASaveNeverDropsALineItRead) {
   EXPECT_EQ(again.sound.music, 90);
 
   // No room for the game's own lines: refused, the file byte for byte as it was.
-  const std::string crowded = "#" + std::string(4060, 'c') + "\n" + keys;
+  // Built piece by piece: GCC 12's -Wrestrict misreads a literal + temporary string.
+  std::string crowded = "#";
+  crowded.append(4060, 'c');
+  crowded += "\n";
+  crowded += keys;
   write_file(path, crowded);
   ASSERT_EQ(settings_load(path, &got, &error), SETTINGS_LOADED) << error;
   got.sound.music = 80;
