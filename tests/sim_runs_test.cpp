@@ -15,7 +15,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -49,16 +50,43 @@ class SimRuns : public ::testing::Test {
 };
 
 // A field of --verify's JSON line (the trace reader knows no true or false).
+// (Plain searches rather than <regex>: GCC 12 warns inside <regex> under the sanitizers.)
 long long number_in(const std::string& json, const std::string& key) {
-  std::smatch m;
-  return std::regex_search(json, m, std::regex("\"" + key + "\":(-?[0-9]+)")) ? std::stoll(m[1]) : -1;
+  const std::string field = "\"" + key + "\":";
+  const std::size_t at = json.find(field);
+  if (at == std::string::npos) return -1;
+  char* end = nullptr;
+  const char* start = json.c_str() + at + field.size();
+  const long long value = std::strtoll(start, &end, 10);
+  return end == start ? -1 : value;
 }
 bool ok_in(const std::string& json) { return json.rfind("{\"ok\":true,", 0) == 0; }
 
 std::int64_t header_draws(const std::string& text) {
-  std::smatch m;
-  const std::regex draws("# draws ([0-9]+)");
-  return std::regex_search(text, m, draws) ? std::stoll(m[1]) : -1;
+  const std::size_t at = text.find("# draws ");
+  if (at == std::string::npos) return -1;
+  char* end = nullptr;
+  const char* start = text.c_str() + at + 8;
+  const long long value = std::strtoll(start, &end, 10);
+  return end == start ? -1 : value;
+}
+
+// text with every line that starts with one of prefixes replaced by replacement
+// (nothing when replacement is empty, the line's end included).
+std::string lines_replaced(const std::string& text, std::initializer_list<const char*> prefixes,
+                           const std::string& replacement) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    bool hit = false;
+    for (const char* prefix : prefixes) hit = hit || line.rfind(prefix, 0) == 0;
+    out += hit ? (replacement.empty() ? "" : replacement + "\n") : line;
+    start = end;
+  }
+  return out;
 }
 
 // The stage part of each trace line (balls, items with their angles and speeds, blocks),
@@ -163,7 +191,7 @@ TEST_F(SimRuns, ARunNamingOtherStagesOrDataIsRefused) {
   // A run of a stage code, and the same with a stage table this game does not have.
   const std::string code_run = "# zelq-block run 2\n# stages code 1.11.111\n# draws 0\n3 0x000\n";
   write_file("code.txt", code_run);
-  write_file("data-changed.txt", std::regex_replace(run, std::regex("# data [0-9a-f]+"), "# data 0123456789abcdef"));
+  write_file("data-changed.txt", lines_replaced(run, {"# data "}, "# data 0123456789abcdef"));
   fs::create_directories("set");
   for (int n = 1; n <= 3; ++n) fs::copy_file(stage_set_layout_path("data", n), stage_set_layout_path("set", n));
 
@@ -236,7 +264,7 @@ TEST_F(SimRuns, AnOldRecordingWithoutHeaderLinesReplaysAsBefore) {
   }
   ASSERT_FALSE(first.empty());
   write_file("new.txt", first);
-  write_file("old.txt", std::regex_replace(first, std::regex("# (zelq-block run|stages|data|draws)[^\n]*\n"), ""));
+  write_file("old.txt", lines_replaced(first, {"# zelq-block run", "# stages", "# data", "# draws"}, ""));
   ASSERT_EQ(read_file("old.txt").find("# stages"), std::string::npos);
   // Each replay enters its score into the ranking file: both start from the same one.
   const std::string ranking = read_file(HISCORE_PATH);
@@ -252,7 +280,9 @@ TEST_F(SimRuns, ATrailerThatDisagreesEndsWithStatus3AndSaysBoth) {
   const std::array<KeptRun, HISCORE_COUNT> kept = play_session();
   ASSERT_FALSE(kept[0].path.empty());
   const std::string run = read_file(kept[0].path);
-  write_file("claims.txt", std::regex_replace(run, std::regex("score -?[0-9]+\n$"), "score 999999\n"));
+  const std::size_t score = run.rfind("score ");
+  ASSERT_NE(score, std::string::npos);
+  write_file("claims.txt", run.substr(0, score) + "score 999999\n");
   const SimResult v = run_sim({"--verify", "claims.txt"});
   EXPECT_EQ(v.status, 3) << v.out << v.err;
   EXPECT_FALSE(ok_in(v.out));
