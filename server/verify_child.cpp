@@ -28,7 +28,13 @@ std::int64_t now_ms() {
   const rlimit cpu{static_cast<rlim_t>(cpu_seconds), static_cast<rlim_t>(cpu_seconds + 1)};
   const rlimit memory{CHILD_MEMORY_BYTES, CHILD_MEMORY_BYTES};
   setrlimit(RLIMIT_CPU, &cpu);
+#ifndef __SANITIZE_ADDRESS__
+  // AddressSanitizer reserves terabytes of shadow at start: an address-space cap leaves
+  // a sanitizer build's child no room at all, so that build goes without it.
   setrlimit(RLIMIT_AS, &memory);
+#else
+  static_cast<void>(memory);
+#endif
   signal(SIGXCPU, SIG_DFL);
   RunVerifyLimits limits{};
   limits.max_ticks = max_ticks;
