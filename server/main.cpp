@@ -4,6 +4,7 @@
 #include "server_http.h"
 #include "server_options.h"
 #include "store.h"
+#include "verify_child.h"
 
 #include <sys/stat.h>
 
@@ -74,6 +75,7 @@ int admin(const ServerOptions& options, Store* store) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (verify_child_requested(argc, argv)) return verify_child_main(argc, argv);
   ServerOptions options;
   std::string error;
   if (!server_options_parse(argc, argv, &options, &error)) {
