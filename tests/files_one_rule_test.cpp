@@ -9,6 +9,7 @@
 #include "flow/stage_set.h"
 #include "flow/stage_table.h"
 #include "render/display.h"
+#include "sound/sound.h"
 #include "stage/stage.h"
 #include "stage/layout_text.h"
 #include "test_support.h"
@@ -29,7 +30,9 @@ namespace fs = std::filesystem;
 const std::string OLD_TEXT = "the old file, longer than some new ones, kept whole on a refusal\n";
 constexpr Hiscores NEW_TABLE = {7, 6, 5, 4, 3};
 constexpr mode_t CHILD_UMASK = 027;  // a new file: 0666 less this, 0640
-constexpr unsigned HANG_SECONDS = 20;  // a writer that waits on a pipe is killed by then
+// A writer or reader that waits on a pipe is killed by then. The parent kills it: an
+// alarm in the child is not enough once SDL has started a thread there.
+constexpr int HANG_SECONDS = 20;
 
 struct Writer {
   const char* name;
@@ -159,7 +162,6 @@ TEST_P(FilesOneRule, EveryWriterKeepsLinksModesAndRefusals) {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    alarm(HANG_SECONDS);  // SIGALRM ends a writer stuck on a pipe
     umask(CHILD_UMASK);
     w.prepare(path);
     c.plant(c.long_name ? end : path);
@@ -168,9 +170,10 @@ TEST_P(FilesOneRule, EveryWriterKeepsLinksModesAndRefusals) {
     w.write(path);
     _exit(0);
   }
-  int status = -1;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "the writer did not end (stuck on a pipe?): " << status;
+  bool hung = false;
+  const int status = wait_or_kill(pid, HANG_SECONDS, &hung);
+  ASSERT_FALSE(hung) << "the writer did not end (stuck on a pipe?)";
+  ASSERT_TRUE(WIFEXITED(status)) << "the writer died: " << status;
   ASSERT_EQ(WEXITSTATUS(status), 0);
 
   struct stat st{};
@@ -257,6 +260,22 @@ const Reader READERS[] = {
        stage_set_ranking_load(path, &table);
        return table == Hiscores{};
      }},
+    {"StagePictures", STAGEPIC_PATH,
+     [](const std::string&) {
+       StagePictures pictures;
+       for (auto& entry : pictures) entry.fill('x');
+       stage_pictures_load_file(pictures);
+       for (const auto& entry : pictures)
+         if (entry[0] != '\0') return false;
+       return true;
+     }},
+    {"SoundList", "data/sounddat.lst",
+     [](const std::string&) {
+       setenv("SDL_AUDIODRIVER", "dummy", 1);
+       if (SDL_Init(SDL_INIT_AUDIO) != 0) return false;
+       sound_open();
+       return sound_audio_ok() == 0;
+     }},
 };
 
 TEST(FilesOneRuleReaders, APipeAFolderOrADeviceIsRefusedWithoutWaiting) {
@@ -280,12 +299,12 @@ TEST(FilesOneRuleReaders, APipeAFolderOrADeviceIsRefusedWithoutWaiting) {
       const pid_t pid = fork();
       ASSERT_GE(pid, 0);
       if (pid == 0) {
-        alarm(HANG_SECONDS);
         _exit(r.refuses(r.path) ? 0 : 1);
       }
-      int status = -1;
-      waitpid(pid, &status, 0);
-      ASSERT_TRUE(WIFEXITED(status)) << "the reader did not end (stuck on a pipe?): " << status;
+      bool hung = false;
+      const int status = wait_or_kill(pid, HANG_SECONDS, &hung);
+      ASSERT_FALSE(hung) << "the reader did not end (stuck on a pipe?)";
+      ASSERT_TRUE(WIFEXITED(status)) << "the reader died: " << status;
       EXPECT_EQ(WEXITSTATUS(status), 0) << "not refused as it should be";
     }
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -101,7 +102,9 @@ void sound_open() {
   }
   for (auto& path : bank.music_paths) path[0] = '\0';
   bank.effects.fill(nullptr);
-  std::FILE* file = std::fopen(SOUND_LIST_PATH, "r");
+  // Only a regular file: a pipe in its place would hold the start for good.
+  ReadOpen status = READ_OPEN_DONE;
+  std::FILE* file = regular_file_open(SOUND_LIST_PATH, &status);
   if (file == nullptr) {
     bank.audio_ok = 0;  // the device stays open until SDL shuts down
     return;
