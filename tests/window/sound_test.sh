@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sound levels in the real game under a virtual X server, with SDL's disk audio
 # driver writing the mix to a file (signed 16-bit, stereo, 22050 Hz): the stage music at
-# --music 30 against --music 100, --mute, and M pressed twice in the middle of the tune.
+# --music 30 against --music 100, --mute, and M pressed twice in the middle of the tune
+# (2.5 s apart; at least 1 s of silence is asked for).
 # Effects are at 0 in the music runs, so the files hold the music alone. Exits 77
 # (reported as skipped) only when no X server can be started.
 # Usage: sound_test.sh path/to/zelq-block repo-root
@@ -49,15 +50,41 @@ run() {
     at=$(python3 -c "print($at + 0.1)")
   done
   sleep "$(python3 -c "print(max(0, $seconds - $at))")"
+  # A run compared with another goes on until its file holds at least as much music as
+  # that one and 2 s more: the mix is written at the audio thread's pace, which a loaded
+  # machine slows, so no number of seconds is enough on its own.
+  if [ -n "${longer_than:-}" ]; then
+    python3 - "$work/$name.raw" "$work/$longer_than.raw" <<'PY'
+import os, sys, time
+RATE = 22050 * 2 * 2  # bytes a second: 16-bit samples, both channels
+
+def music_bytes(path, cache={}):
+    # Bytes from the first sample that is not 0 to the end of the file.
+    size = os.path.getsize(path)
+    if path not in cache:
+        with open(path, 'rb') as f:
+            data = f.read()
+        first = next((i for i in range(0, len(data) - 1, 2) if data[i] or data[i + 1]), None)
+        if first is None:
+            return 0
+        cache[path] = first
+    return size - cache[path]
+
+goal = music_bytes(sys.argv[2]) + 2 * RATE
+deadline = time.monotonic() + 120
+while music_bytes(sys.argv[1]) < goal and time.monotonic() < deadline:
+    time.sleep(0.5)
+PY
+  fi
   xdotool key Escape
   wait_exit
   [ "$status" = 0 ] || fail "$name" "the game ended with $status"
 }
 
-run full 15 -- --music 100 --effects 0  # longer: the toggled run is compared with it
+run toggled 8 m-2.5 m-5.0 -- --effects 0
 run quiet 7 -- --music 30 --effects 0
 run muted 5 -- --mute
-run toggled 7 m-2.5 m-4.0 -- --effects 0
+longer_than=toggled run full 8 -- --music 100 --effects 0  # the toggled run is compared with it
 
 python3 - "$work" <<'PY' || failures=$((failures + 1))
 import array, math, sys
