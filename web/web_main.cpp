@@ -292,6 +292,12 @@ int wants_pause(const WebGame* game, std::uint32_t requests) {
 void run_paused_frame(WebGame* game) {
   if (game->hidden || game->blurred) return;
   input_poll();
+  // The editor's Close and its quit keys end its F5 run even now, as on the desktop.
+  if (game->editor != nullptr) hand_over_to_editor(game);
+  if (run_switch_paused(&game->run) != 0) {
+    set_paused(game, game->hidden, game->blurred, 0);
+    return;
+  }
   const std::uint32_t requests = run_switch_requests(&game->run, input_take_requests());
   handle_sound_keys(game, requests);
   if (wants_pause(game, requests) || (input_pressed(0) & BTN_START_MASK) != 0) {

@@ -4,8 +4,8 @@
 // bytes as the desktop does; a malformed stage link says why and the page goes on; Edit
 // on a linked stage edits that stage; at a device-pixel ratio of 5 and in a wide
 // desktop window the mouse lands on the cell it is over; a wide window fills its room
-// unless whole pixels are asked for; P pauses and plays on; a phone's tap may wander 5
-// page pixels.
+// unless whole pixels are asked for; P pauses and plays on; editing never pauses, and
+// Close ends a paused Play at once; a phone's tap may wander 5 page pixels.
 // Usage: node page_rules_test.js --url URL --sim SIM --root REPO --work DIR --shots DIR
 const fs = require('fs');
 const path = require('path');
@@ -24,7 +24,7 @@ async function main() {
   });
   try {
     const only = process.env.ZELQ_WEB_ONLY;  // some parts by name, while working on them
-    for (const part of [storage, openBytes, links, scales, pauseKey, tapSlop]) {
+    for (const part of [storage, openBytes, links, scales, pauseKey, editorPause, tapSlop]) {
       if (!only || only.split(',').includes(part.name)) await part(browser);
     }
   } finally {
@@ -244,6 +244,38 @@ async function pauseKey(browser) {
   check('P again plays on', (await t.ticks()) > at &&
     !(await page.evaluate(() => document.body.classList.contains('paused'))));
   check('the help line names P and the Pause button', (await page.$eval('#help', (e) => e.textContent)).includes('P or Pause pauses'));
+  await page.close();
+}
+
+// Editing has no clock: a focus loss does not pause it, and keys still edit. The Play
+// run pauses as the game does, and Close ends it even while it stands paused.
+async function editorPause(browser) {
+  const { page, t } = await desktopPage(browser);
+  page.on('dialog', (dialog) => dialog.accept());
+  await page.goto(args.url + '#edit');
+  await t.waitTitle(10);
+  const isPaused = () => page.evaluate(() => document.body.classList.contains('paused'));
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  const before = await code(page);
+  const kind = cells(before)[0][0] === '3' ? '4' : '3';
+  await page.keyboard.press(kind);
+  await page.waitForFunction((b) => Module.zelqEditorCode !== b, { timeout: 5000 }, before).catch(() => {});
+  check('a focus loss does not pause the editor, and a key still edits',
+    !(await isPaused()) && (await code(page)) !== before, `${before} -> ${await code(page)}`);
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+
+  await page.click('#zelq-play');
+  await t.waitTicks(30);
+  await page.keyboard.down('p');
+  await page.waitForFunction(() => document.body.classList.contains('paused'), { timeout: 5000 }).catch(() => {});
+  await page.keyboard.up('p');
+  check('P pauses the editor\'s Play', await isPaused());
+  await page.evaluate(() => Module._zelq_editor_button(Module.zelqGame, 4));
+  await page.waitForFunction(() => document.querySelector('#zelq-play').textContent === 'Play', { timeout: 5000 })
+    .catch(() => {});
+  check('Close ends a paused Play at once, back in the editor, not paused',
+    (await page.$eval('#zelq-play', (b) => b.textContent)) === 'Play' && !(await isPaused()));
+  check('no error in the editor page\'s console', t.problems.length === 0, t.problems.join(' | '));
   await page.close();
 }
 
