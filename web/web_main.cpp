@@ -29,6 +29,7 @@
 #include "stage/stage_play.h"
 #include "web_platform.h"
 #include "web_stage_link.h"
+#include "platform/random.h"
 
 #include <array>
 #include <cstdio>
@@ -457,7 +458,7 @@ int main(int, char**) {
   // The page turns the canvas upright: the game's notices are written to read that way.
   display_set_read_upright(game->display, 1);
   game->loop = frame_loop_start(SDL_GetTicks());
-  std::srand(RANDOM_SEED);
+  random_seed(RANDOM_SEED);
   web_saved_ranking_restore();  // before the flow reads the ranking
   game->touch_first = EM_ASM_INT({ return window.matchMedia && matchMedia('(pointer: coarse)').matches ? 1 : 0; });
   if (game->touch_first != 0) web_use_touch_sheet();  // before the flow loads the sheet

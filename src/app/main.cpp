@@ -27,6 +27,7 @@
 #include "input/input.h"
 #include "render/display.h"
 #include "sound/sound.h"
+#include "platform/random.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
   input_set_view(session.choice.turn);
   FrameLoop loop = frame_loop_start(SDL_GetTicks());
   session.loop = &loop;
-  std::srand(RANDOM_SEED);
+  random_seed(RANDOM_SEED);
   if (!options.edit_path.empty()) {
     // Keys and clicks reach the editor one by one, and Escape is the editor's to judge.
     input_set_typing(1);

@@ -9,6 +9,7 @@
 #include "flow/stage_set.h"
 #include "input/input.h"
 #include "input/input_script.h"
+#include "platform/random.h"
 #include "render/display.h"
 #include "sound/sound.h"
 
@@ -39,8 +40,8 @@ const char* kind_name(RunStagesKind kind) {
 }  // namespace
 
 void run_seed_generator(std::int64_t draws) {
-  std::srand(RANDOM_SEED);
-  for (std::int64_t i = 0; i < draws; ++i) static_cast<void>(std::rand());
+  random_seed(RANDOM_SEED);
+  for (std::int64_t i = 0; i < draws; ++i) static_cast<void>(random_draw());
 }
 
 RunVerdict run_verify_observed(const std::string& recording_text, const std::string& data_dir,

@@ -35,10 +35,10 @@ void run_seed_generator(std::int64_t draws);
 // Replays a recording's text (header lines, "<count> <mask>" lines, trailer) with the
 // logic-only path, on the stages it names, against the data in data_dir. Never draws,
 // never loads a picture or sound, never writes a file, never touches a ranking. Seeds the
-// C library's generator itself (srand(1), then `draws` draws) exactly as the game does.
+// program's generator itself (seed 1, then `draws` draws) exactly as the game does.
 // Uses the input and sound modules' module-wide records, so one call at a time per
-// process: the server runs each verification in a forked child process (which also gives
-// it RLIMIT_CPU for the CPU budget and isolates a crash).
+// process: the server runs each verification in a child process of its own (which also
+// gives it RLIMIT_CPU for the CPU budget and isolates a crash).
 RunVerdict run_verify(const std::string& recording_text, const std::string& data_dir,
                       const RunVerifyLimits& limits);
 // The same for a recording of a stage set: its layouts are read from stages_dir ("": a

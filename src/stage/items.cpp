@@ -1,5 +1,6 @@
 // Score items and the recall of the balls after a clear: both fly home to the paddle.
 #include "fixed/fixed.h"
+#include "platform/random.h"
 #include "sound/sound.h"
 #include "stage/stage_play.h"
 
@@ -41,10 +42,10 @@ void item_spawn(Stage* stage, std::int32_t x, std::int32_t y, std::int32_t angle
     item.x = x * FIXED_ONE;
     item.y = y * FIXED_ONE;
     // Two draws in this order, so a seeded run replays the same items.
-    const int angle_draw = std::rand();
+    const int angle_draw = random_draw();
     item.angle = mod360(angle_draw % ITEM_ANGLE_SPREAD + angle + ITEM_ANGLE_START);
     item.value = value;
-    const int speed_draw = std::rand();
+    const int speed_draw = random_draw();
     stage->draws += 2;  // a run kept alone replays only after as many draws
     item.speed = speed_draw % ITEM_SPEED_SPREAD + ITEM_SPEED_BASE;
     item.countdown = ITEM_SLOW_TICKS;

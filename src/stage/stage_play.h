@@ -3,7 +3,8 @@
 //
 // Positions are in 1/1024 px, directions in whole degrees 0..360 (see fixed/fixed.h).
 // Every operation works on the Stage it is given and nothing else, apart from the
-// input queries, the sound requests and the C library's rand().
+// input queries, the sound requests and the program's pseudo-random generator
+// (platform/random.h).
 #pragma once
 
 #include "stage/stage.h"
@@ -29,7 +30,7 @@ void balls_step(Stage* stage);
 // Reflects a ball off the faces of a block it has hit; changes angle, x and y only.
 void ball_bounce_block(Ball* ball, const Block* block);
 // Releases one score item at (x, y) whole px around the breaking ball's angle;
-// draws rand() twice. Does nothing (and draws nothing) when all items fly.
+// draws twice from that generator. Does nothing (and draws nothing) when all items fly.
 void item_spawn(Stage* stage, std::int32_t x, std::int32_t y, std::int32_t angle, std::int32_t value);
 // Playing, clear and game-over states: moves the items and collects those past the
 // paddle face into the score.
