@@ -20,6 +20,7 @@
 #include "app/title_demo.h"
 #include "app/session.h"
 #include "app/tick_input.h"
+#include "app/world_handoff.h"
 #include "app/user_folders.h"
 #include "flow/editor.h"
 #include "flow/gameflow.h"
@@ -102,6 +103,7 @@ int answer_options(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (world_handoff_wanted(argc, argv)) return world_handoff(argv);
   const Options options = options_parse(argc, argv);
   if (const int status = answer_options(options); status >= 0) return status;
   std::string error;

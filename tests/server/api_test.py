@@ -4,6 +4,7 @@ server stays up through a table of bad input."""
 
 import json
 import os
+import shutil
 import socket
 import subprocess
 
@@ -77,6 +78,22 @@ if client:
           "zelq-block-world --world: %s%s" % (table.stdout, table.stderr))
     gone = subprocess.run([client, "--world", "http://127.0.0.1:1"], capture_output=True, text=True)
     check(gone.returncode == 1 and "cannot be reached" in gone.stderr, "no server: %s" % gone.stderr)
+    # The game's own --send and --world hand over to that client, with the same answers.
+    game = os.environ["ZELQ_GAME_BINARY"]
+    with open(run_file, "w") as f:
+        f.write(world.short_run(402))
+    sent = subprocess.run([game, "--send", url, run_file, "--name", "Game"], capture_output=True, text=True)
+    check(sent.returncode == 0 and "stored: place" in sent.stdout,
+          "zelq-block --send answered %d: %s%s" % (sent.returncode, sent.stdout, sent.stderr))
+    table = subprocess.run([game, "--world", url], capture_output=True, text=True)
+    check(table.returncode == 0 and "Game" in table.stdout, "zelq-block --world: %s%s" % (table.stdout, table.stderr))
+    # Without the client beside it or on the PATH, the game says where it comes from.
+    lone = os.path.join(world.work_dir(), "lone")
+    os.makedirs(lone, exist_ok=True)
+    shutil.copy(game, lone)
+    alone = subprocess.run([os.path.join(lone, os.path.basename(game)), "--world", url], capture_output=True,
+                           text=True, env=dict(os.environ, PATH="/nonexistent"))
+    check(alone.returncode == 1 and "zelq-block-server" in alone.stderr, "no client: %s" % alone.stderr)
 
 # Other origins: a page elsewhere may not send runs unless allowed.
 status, _, body = post_run(port, world.short_run(1), "cors", {"Origin": "http://elsewhere.example"})
@@ -134,7 +151,7 @@ check(all(r["id"] != body["id"] for r in ranking(port)), "a code run shows in th
 
 # Nothing refused was stored, and the table is still whole after the SQL quotes.
 rows = ranking(port)
-check(len(rows) == (7 if client else 6), "expected %d stored runs, found %d" % (7 if client else 6, len(rows)))
+check(len(rows) == (8 if client else 6), "expected %d stored runs, found %d" % (8 if client else 6, len(rows)))
 
 # The log: one line per request, never the body.
 server.stop()
