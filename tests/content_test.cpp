@@ -140,7 +140,8 @@ TEST(Content, FullScreenPicturesLoadAtTheirSizes) {
     std::string path;
     int min_w, min_h;
   };
-  std::vector<Picture> pictures = {{"data/title01.png", 512, 272}, {"ending01.png", 512, 512}};
+  std::vector<Picture> pictures = {
+      {"data/title01.png", 512, 272}, {"ending01.png", 512, 512}, {"data/ending02.png", 512, 512}};
   for (const std::string& p : stage_pictures) pictures.push_back({p, 512, 256});
   for (const Picture& p : pictures) {
     Surface s = load(repo(p.path));
@@ -148,6 +149,42 @@ TEST(Content, FullScreenPicturesLoadAtTheirSizes) {
     EXPECT_GE(s->w, p.min_w) << p.path;
     EXPECT_GE(s->h, p.min_h) << p.path;
   }
+}
+
+// The ending of a set or a code is the main stages' ending with other words for what the
+// run cleared: the two pictures differ only where the panel (stored turned, at x 92,
+// y 272, its rows running right to left) holds its first two lines of words, and there
+// they do differ.
+TEST(Content, SetEndingDiffersFromTheMainOneOnlyInThePanelsFirstWords) {
+  SdlSession sdl;
+  ASSERT_TRUE(sdl.ok());
+  Surface main_ending = load(repo("ending01.png"));
+  Surface set_ending = load(repo("data/ending02.png"));
+  ASSERT_NE(main_ending, nullptr);
+  ASSERT_NE(set_ending, nullptr);
+  ASSERT_EQ(main_ending->w, set_ending->w);
+  ASSERT_EQ(main_ending->h, set_ending->h);
+  ASSERT_EQ(main_ending->format->BytesPerPixel, set_ending->format->BytesPerPixel);
+  const int bpp = main_ending->format->BytesPerPixel;
+  // The panel is 420 rows tall as seen; its lines of words start at row 58, 22 apart,
+  // and the bricks under the second line are the same in both.
+  constexpr int PANEL_X = 92, PANEL_Y = 272, PANEL_ROWS = 420, PANEL_W = 240;
+  constexpr int WORDS_FIRST_ROW = 58 - 4, WORDS_LAST_ROW = 58 + 22 + 22 - 1;
+  int differ = 0, outside = 0;
+  for (int y = 0; y < main_ending->h; ++y) {
+    for (int x = 0; x < main_ending->w; ++x) {
+      const auto* a = static_cast<const Uint8*>(main_ending->pixels) + y * main_ending->pitch + x * bpp;
+      const auto* b = static_cast<const Uint8*>(set_ending->pixels) + y * set_ending->pitch + x * bpp;
+      if (std::memcmp(a, b, static_cast<std::size_t>(bpp)) == 0) continue;
+      ++differ;
+      const int panel_row = PANEL_ROWS - 1 - (x - PANEL_X);
+      const bool in_words = y >= PANEL_Y && y < PANEL_Y + PANEL_W && panel_row >= WORDS_FIRST_ROW &&
+                            panel_row <= WORDS_LAST_ROW;
+      outside += !in_words;
+    }
+  }
+  EXPECT_GT(differ, 200) << "the words differ";
+  EXPECT_EQ(outside, 0) << "nothing but the words differs";
 }
 
 TEST(Content, LayoutsAreTenFieldsOfBlocksGrowingDenser) {

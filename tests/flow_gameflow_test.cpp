@@ -1,5 +1,6 @@
 #include "flow/gameflow.h"
 #include "flow/screens.h"
+#include "flow/stage_set.h"
 #include "flow/stage_table.h"
 #include "input/input.h"
 #include "sound/sound.h"
@@ -7,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL_image.h>
+
 #include <climits>
+#include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -197,6 +202,95 @@ TEST_F(FlowTest, TitleAndEndingPicturesGoIntoThePictureSlot) {
   run_to(FLOW_LOAD_TITLE, 1100);
   step();
   EXPECT_EQ(picture_size(), std::pair(48, 27));
+}
+
+// The shipped endings: the game's ten stages end on ending01.png as they always did; a
+// set or a code, which may hold any number of stages, on the picture whose words say so.
+// The picture slot is compared with the file itself, pixel for pixel.
+TEST_F(FlowTest, EachRunEndsOnThePictureWhoseWordsHoldForIt) {
+  namespace fs = std::filesystem;
+  const fs::path shipped = ZELQ_SOURCE_DIR;
+  for (const char* file : {ENDING_PATH, ENDING_SET_PATH}) {
+    ASSERT_TRUE(fs::exists(shipped / file)) << file;
+    fs::copy_file(shipped / file, file, fs::copy_options::overwrite_existing);
+  }
+  StageSet named = stage_set_of_layout(StageLayout{});
+  named.count = 2;
+  named.stages[1] = StageSetEntry{5, StageLayout{}};
+  named.skip_title = 0;
+  named.name = "mine";
+  const StageSet code = stage_set_of_layout(StageLayout{});
+  struct Case {
+    const char* run;
+    const StageSet* set;  // none: the game's own ten stages
+    const char* picture;
+  };
+  const Case cases[] = {{"main stages", nullptr, ENDING_PATH},
+                        {"a set of two", &named, ENDING_SET_PATH},
+                        {"a code", &code, ENDING_SET_PATH}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run);
+    gameflow_destroy(flow_);
+    testing::internal::CaptureStdout();
+    flow_ = gameflow_create(display_);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(flow_, nullptr);
+    gameflow_use_set(flow_, c.set);
+    EXPECT_STREQ(gameflow_ending_path(flow_), c.picture);
+    if (c.set != nullptr && c.set->skip_title != 0) {
+      run_to(FLOW_STAGE_PLAY);
+    } else {
+      start_run();
+    }
+    const int stages = c.set != nullptr ? c.set->count : STAGE_COUNT;
+    for (int n = 0; n < stages; ++n) clear_stage();
+    ASSERT_EQ(flow_->state, FLOW_ENDING_START);
+    step();
+    const SDL_Surface* shown = image_at(display_, IMAGE_PICTURE);
+    SDL_Surface* file = IMG_Load(c.picture);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(sprite_at(display_, 0)->image, shown);
+    ASSERT_EQ(std::pair(shown->w, shown->h), std::pair(file->w, file->h));
+    ASSERT_EQ(shown->format->BytesPerPixel, file->format->BytesPerPixel);
+    int rows_differing = 0;
+    for (int y = 0; y < file->h; ++y) {
+      rows_differing += std::memcmp(static_cast<const Uint8*>(shown->pixels) + y * shown->pitch,
+                                    static_cast<const Uint8*>(file->pixels) + y * file->pitch,
+                                    static_cast<std::size_t>(file->w) * file->format->BytesPerPixel) != 0;
+    }
+    EXPECT_EQ(rows_differing, 0);
+    SDL_FreeSurface(file);
+  }
+}
+
+// Without the picture a set's ending goes on as the design's ending does without its
+// own: the slot stays empty, nothing is drawn from it, and the run ends as ever. The
+// page's late copy of the file still takes the empty slot.
+TEST_F(FlowTest, AMissingSetEndingLeavesTheSlotEmptyAndTheRunEnds) {
+  const StageSet code = stage_set_of_layout(StageLayout{});
+  gameflow_use_set(flow_, &code);
+  run_to(FLOW_STAGE_PLAY);
+  clear_stage();
+  ASSERT_EQ(flow_->state, FLOW_ENDING_START);
+  step();
+  EXPECT_EQ(flow_->state, FLOW_ENDING);
+  EXPECT_EQ(image_at(display_, IMAGE_PICTURE), nullptr);
+  EXPECT_EQ(sprite_at(display_, 0)->image, nullptr);
+  run_to(FLOW_HISCORE, 1100);
+  step();
+  EXPECT_EQ(flow_->state, FLOW_LOAD_TITLE);
+
+  flow_->state = FLOW_ENDING_START;
+  step();
+  SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 40, 20, 32, 0xff0000, 0xff00, 0xff, 0);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(SDL_SaveBMP(s, ENDING_SET_PATH), 0);
+  SDL_FreeSurface(s);
+  EXPECT_EQ(display_load_missing(display_, ENDING_SET_PATH), 1);
+  step();
+  ASSERT_NE(sprite_at(display_, 0)->image, nullptr);
+  EXPECT_EQ(sprite_at(display_, 0)->image->w, 40);
 }
 
 TEST_F(FlowTest, OnlyANewPressOfButtons1To4StartsARun) {

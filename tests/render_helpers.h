@@ -35,6 +35,18 @@ inline std::vector<Uint32> pixels_of(const SDL_Surface* s) {
   return out;
 }
 
+// A window showing the whole frame at scale 1 as the player sees it upright: upright
+// picture pixel (u, v) of a landscape window is window pixel (479 - v, u).
+inline std::vector<Uint32> pixels_read_upright(const SDL_Surface* w, ViewTurn turn) {
+  std::vector<Uint32> upright;
+  for (int v = 0; v < FRAME_WIDTH; ++v) {
+    for (int u = 0; u < FRAME_HEIGHT; ++u) {
+      upright.push_back(turn == VIEW_UPRIGHT ? get_pixel(w, u, v) : get_pixel(w, FRAME_WIDTH - 1 - v, u));
+    }
+  }
+  return upright;
+}
+
 inline void put_pixel(SDL_Surface* s, int x, int y, Uint32 v) {
   std::memcpy(static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4, &v, 4);
 }

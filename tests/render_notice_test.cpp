@@ -136,14 +136,7 @@ TEST(Notice, ReadUprightOnALandscapeWindowAsTheUprightViewShowsIt) {
     display_present(display);
     display_set_notice(display, "MUSIC 90");
     display_present(display);
-    // The window as the player sees it: upright picture pixel (u, v) of a landscape
-    // window is window pixel (479 - v, u).
-    const SDL_Surface* w = display->window;
-    for (int v = 0; v < FRAME_WIDTH; ++v) {
-      for (int u = 0; u < FRAME_HEIGHT; ++u) {
-        upright.push_back(view.turn == VIEW_UPRIGHT ? get_pixel(w, u, v) : get_pixel(w, FRAME_WIDTH - 1 - v, u));
-      }
-    }
+    upright = pixels_read_upright(display->window, view.turn);
     display_destroy(display);
     return upright;
   };

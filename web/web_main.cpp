@@ -7,6 +7,7 @@
 #include <emscripten/html5.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/browser_pacing.h"
@@ -16,6 +17,7 @@
 #include "app/run_switch.h"
 #include "app/game_setup.h"
 #include "app/press_hint.h"
+#include "app/set_label.h"
 #include "flow/editor.h"
 #include "flow/gameflow.h"
 #include "flow/stage_set.h"
@@ -120,6 +122,7 @@ int hook_quit_requested(void* ctx) { return run_switch_over(&static_cast<WebGame
 void hook_present(void* ctx) {
   auto* game = static_cast<WebGame*>(ctx);
   display_set_hint(game->display, press_hint(played_flow(game), game->touch_first));
+  display_set_label(game->display, set_label(&game->run).c_str());
   display_present(game->display);
 }
 
@@ -249,8 +252,9 @@ void after_frame(WebGame* game) {
 }
 
 // The pictures and tunes a run needs, in the order it needs them: each stage's picture,
-// then its tune, stage by stage, then the ending's. Files already read are left out by
-// the page.
+// then its tune, stage by stage, then the ending's; last the other ending picture, which
+// a stage link followed later needs and the offline copy keeps. Files already read are
+// left out by the page.
 std::string stream_order(const GameFlow* flow) {
   std::array<std::string, MUSIC_SLOTS> music{};
   if (std::FILE* list = std::fopen("data/sounddat.lst", "r")) {
@@ -269,8 +273,10 @@ std::string stream_order(const GameFlow* flow) {
     if (flow != nullptr) add(flow->stage_pictures[static_cast<std::size_t>(stage - 1)].data());
     add(music[static_cast<std::size_t>(stage)]);
   }
-  add(ENDING_PATH);
+  const char* ending = gameflow_ending_path(flow);
+  add(ending);
   add(music[MUSIC_ENDING]);
+  add(std::strcmp(ending, ENDING_PATH) == 0 ? ENDING_SET_PATH : ENDING_PATH);
   return order;
 }
 

@@ -11,6 +11,7 @@
 #include "app/game_setup.h"
 #include "app/options.h"
 #include "app/press_hint.h"
+#include "app/set_label.h"
 #include "app/recording.h"
 #include "app/replay_control.h"
 #include "app/replay_run.h"
@@ -54,6 +55,7 @@ int hook_quit_requested(void* ctx) { return run_switch_over(&static_cast<Game*>(
 void hook_present(void* ctx) {
   Game* game = static_cast<Game*>(ctx);
   if (game->hints != 0) display_set_hint(game->display, press_hint(run_switch_flow(&game->run), 0));
+  display_set_label(game->display, set_label(&game->run).c_str());
   display_present(game->display);
 }
 

@@ -139,6 +139,10 @@ std::int64_t gameflow_draws(const GameFlow* flow) {
   return flow->draws + (flow->stage != nullptr ? flow->stage->draws : 0);
 }
 
+const char* gameflow_ending_path(const GameFlow* flow) {
+  return flow != nullptr && flow->set != nullptr ? ENDING_SET_PATH : ENDING_PATH;
+}
+
 std::string gameflow_ranking_path(const GameFlow* flow) {
   if (flow == nullptr) return "";
   return flow->set != nullptr ? flow->set->ranking_path : std::string(HISCORE_PATH);
@@ -198,7 +202,7 @@ int gameflow_tick(GameFlow* flow, int /*tick*/) {
       stage_play(flow);
       break;
     case FLOW_ENDING_START:
-      display_load_image(flow->display, IMAGE_PICTURE, ENDING_PATH);
+      display_load_image(flow->display, IMAGE_PICTURE, gameflow_ending_path(flow));
       flow->counter = 0;
       hide_all_sprites(flow);
       ending_screen_draw(flow);

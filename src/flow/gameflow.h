@@ -31,6 +31,9 @@ enum FlowState : int {
 };
 
 constexpr const char* ENDING_PATH = "ending01.png";  // in the working directory itself
+// The ending of a set or a code, which may have any number of stages: the same picture
+// with words that hold for any run.
+constexpr const char* ENDING_SET_PATH = "data/ending02.png";
 
 struct GameFlow {
   int counter;       // ticks of the current screen: title blink, start delay, ending
@@ -69,6 +72,9 @@ void hide_all_sprites(GameFlow* flow);
 void hiscore_insert(GameFlow* flow);
 // Pseudo-random numbers drawn since the program started, as gameflow_create found it.
 std::int64_t gameflow_draws(const GameFlow* flow);
+// The ending picture a run of this flow reaches: ENDING_PATH for the game's own ten
+// stages, ENDING_SET_PATH for a set or a code.
+const char* gameflow_ending_path(const GameFlow* flow);
 // The ranking file this flow saves ("" when its ranking is not kept).
 std::string gameflow_ranking_path(const GameFlow* flow);
 // The score the player sees now: the stage's while a run has one, else the run's.

@@ -144,6 +144,17 @@ void display_set_marker(Display* display, const char* text) {
   display->shown_valid = 0;
 }
 
+void display_set_label(Display* display, const char* text) {
+  if (display == nullptr || text == nullptr ||
+      std::strncmp(display->label.data(), text, display->label.size() - 1) == 0) {
+    return;
+  }
+  std::snprintf(display->label.data(), display->label.size(), "%s", text);
+  // The old words lie on the window (and, in the design's view, on the frame itself).
+  display_request_repaint(display);
+  display->shown_valid = 0;
+}
+
 int display_hint_shown(const Display* display) {
   return display->hint[0] != '\0' && display->hint_frames < DISPLAY_HINT_BLINK / 2 ? 1 : 0;
 }

@@ -73,6 +73,7 @@ struct ImageBank {
 constexpr int DISPLAY_NOTICE_SIZE = 16;
 constexpr int DISPLAY_NOTICE_FRAMES = 90;  // how many shown frames a notice stays, about 1.5 s
 constexpr int DISPLAY_HINT_BLINK = 60;     // a hint shows for the first half of every this many frames
+constexpr int DISPLAY_LABEL_SIZE = 80;     // room for "SET: " and the longest set name
 
 struct Display {
   // The 480 by 272 frame every sprite is drawn into: the window surface itself in the
@@ -106,6 +107,10 @@ struct Display {
   // A marker in a corner while a replay plays ("REPLAY x4"), drawn in the output step like
   // the notice and kept until it is changed; "" when none.
   std::array<char, DISPLAY_NOTICE_SIZE> marker;
+  // Whose ranking the title shows, along the picture's bottom while the title of a set
+  // is up, drawn in the output step like the notice and kept until it is changed; "" when
+  // none.
+  std::array<char, DISPLAY_LABEL_SIZE> label;
   int logic_only;  // 1: a sprite table without a screen; no picture is ever loaded
 };
 
@@ -181,6 +186,10 @@ void display_set_hint(Display* display, const char* text);
 // Shows text (cut as a notice is) in the picture's top left corner with every frame from
 // now on; "" takes it away.
 void display_set_marker(Display* display, const char* text);
+// Shows text (at most DISPLAY_LABEL_SIZE - 1 characters, then cut to the picture's width
+// by view_label_words) along the bottom of the picture with every frame from now on; ""
+// takes it away. Setting the same words again changes nothing.
+void display_set_label(Display* display, const char* text);
 // Counts one frame off the notice; returns 1 when it has just run out, after which the
 // next frame is drawn and shown whole without it. display_present calls it; a paused
 // game calls it once per wait and shows its picture again on a 1.

@@ -88,18 +88,20 @@ int display_set_view(Display* display, const View& view) {
 }
 
 // The words over the presented picture: the hint in the middle, the replay's marker in
-// a corner, the notice on top.
+// a corner, the label along the bottom, the notice on top.
 static void draw_words_over(Display* display) {
   if (display_hint_shown(display) != 0) {
     view_draw_hint(display->view, display->window, display->hint.data(), reading(display));
   }
   view_draw_marker(display->view, display->window, display->marker.data());
+  view_draw_label(display->view, display->window, display->label.data(), reading(display));
   view_draw_notice(display->view, display->window, display->notice.data(), reading(display));
 }
 
 void display_show(Display* display) {
   const char* notice = display->notice.data();
   const char* marker = display->marker.data();
+  const char* label = display->label.data();
   if (display->screen == display->window) {
     // Onto the frame itself: the next frame drawn covers it again.
     draw_words_over(display);
@@ -107,7 +109,8 @@ void display_show(Display* display) {
     // The page copies only the part that changed to its canvas (web/sdl_screen.js); the
     // rest of the canvas already shows the same pixels. Words over the picture are not
     // part of that rectangle, so a frame with them is copied whole.
-    if (notice[0] == '\0' && marker[0] == '\0' && display_hint_shown(display) == 0 && display->frame != nullptr) {
+    if (notice[0] == '\0' && marker[0] == '\0' && label[0] == '\0' && display_hint_shown(display) == 0 &&
+        display->frame != nullptr) {
       const SDL_Rect& changed = display->frame->changed;
       if (changed.w > 0 && changed.h > 0) SDL_UpdateRect(display->screen, changed.x, changed.y, changed.w, changed.h);
       return;
@@ -126,7 +129,7 @@ void display_show(Display* display) {
     }
     return;
   }
-  std::array<SDL_Rect, VIEW_MAX_RECTS + 3> rects;  // the tiles, the hint, the marker, the notice
+  std::array<SDL_Rect, VIEW_MAX_RECTS + 4> rects;  // the tiles, the hint, the marker, the label, the notice
   int count = view_present_changes(display->view, display->screen, display->shown, display->window, rects.data());
   // The changed tiles may have covered part of the words: on top again, whole.
   if (display_hint_shown(display) != 0) {
@@ -136,6 +139,10 @@ void display_show(Display* display) {
   if (marker[0] != '\0' && count > 0) {
     view_draw_marker(display->view, display->window, marker);
     rects[count++] = view_marker_rect(display->view, marker);
+  }
+  if (label[0] != '\0' && count > 0) {
+    view_draw_label(display->view, display->window, label, reading(display));
+    rects[count++] = view_label_rect(display->view, label, reading(display));
   }
   if (notice[0] != '\0') {
     view_draw_notice(display->view, display->window, notice, reading(display));
@@ -150,6 +157,7 @@ void display_present_paused(Display* display) {
   if (display->screen != display->window) view_present(display->view, display->screen, display->window);
   view_draw_pause(display->view, display->window);
   view_draw_marker(display->view, display->window, display->marker.data());
+  view_draw_label(display->view, display->window, display->label.data(), reading(display));
   view_draw_notice(display->view, display->window, display->notice.data(), reading(display));
   display->shown_valid = 0;  // the window shows the dimmed picture now
   show_picture(display);

@@ -8,6 +8,7 @@
 #include "fixed/view_geometry.h"
 
 #include <cstdint>
+#include <string>
 
 // Writes the frame (FRAME_WIDTH by FRAME_HEIGHT, 32-bit) turned and scaled into the
 // window at the picture's place. Both surfaces must be 32-bit with the same pixel format
@@ -44,6 +45,17 @@ SDL_Rect view_notice_rect(const View& view, const char* text, ViewTurn reading);
 // The same words in the middle of the picture: a hint of what the game waits for.
 void view_draw_hint(const View& view, SDL_Surface* window, const char* text, ViewTurn reading);
 SDL_Rect view_hint_rect(const View& view, const char* text, ViewTurn reading);
+
+// A set's name on the title: words along the bottom of the already presented picture,
+// as far from it as the notice is from the top, white on a black box, readable in the
+// turn the player reads the window in; and the window rectangle it covers. The words
+// drawn are view_label_words'.
+void view_draw_label(const View& view, SDL_Surface* window, const char* text, ViewTurn reading);
+SDL_Rect view_label_rect(const View& view, const char* text, ViewTurn reading);
+// What a label shows of text: lowercase as capitals, a character the font lacks as an
+// empty box, and words too wide for the picture as read cut to fit with "..." as their
+// last three characters.
+std::string view_label_words(const View& view, const char* text, ViewTurn reading);
 
 // A small marker (REPLAY x4) in the picture's top left corner, white on a black box, over
 // the already presented picture; and the window rectangle it covers.

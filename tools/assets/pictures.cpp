@@ -155,8 +155,9 @@ Canvas ending_view() {
   return v;
 }
 
-// The panel that rolls up through the ending: a message framed in neon.
-Canvas ending_panel() {
+// The panel that rolls up through the ending: a message framed in neon. The first two
+// lines say what the run cleared; the bricks stand under them.
+Canvas ending_panel(const char* cleared, const char* what) {
   Canvas v = canvas_make(240, 420);
   fill_round_rect(v, 4, 4, 232, 412, 10, with_alpha(hex(0x06051c), 0.78f));
   fill_round_rect(v, 4, 4, 232, 2, 1, NEON_CYAN);
@@ -168,13 +169,13 @@ Canvas ending_panel() {
   draw_text_centered(v, 120, 22, "CONGRATULATIONS!", head);
   TextStyle body = style_digit();
   body.spacing = 1;
-  const char* lines[] = {"YOU CLEARED", "ALL TEN STAGES", "", "", "THE WALLS ARE", "DOWN AND THE", "FIELD IS QUIET",
+  const char* lines[] = {cleared, what, "", "", "THE WALLS ARE", "DOWN AND THE", "FIELD IS QUIET",
                          "AGAIN.", "", "", "THANK YOU", "FOR PLAYING", "ZELQ BLOCK!"};
   int y = 58;
   for (const char* line : lines) {
     if (line[0] != '\0') draw_text_centered(v, 120, y, line, body);
     y += 22;
-    if (std::string(line) == "ALL TEN STAGES") {
+    if (line == what) {
       for (int i = 0; i < 9; ++i) draw_brick(v, 12.0f + 24 * i, static_cast<float>(y + 6), 24, 12, BLOCK_COLOURS[i]);
     }
   }
@@ -376,17 +377,31 @@ constexpr std::array<Painter, 10> STAGE_PAINTERS = {stage_night, stage_nebula, s
                                                     stage_aurora, stage_sonar, stage_planet, stage_sea,
                                                     stage_galaxy, stage_circuit};
 
+struct EndingWords {
+  const char* path;  // under the game's working directory
+  const char* cleared;
+  const char* what;
+};
+
+constexpr std::array<EndingWords, 2> ENDINGS{{
+    {"ending01.png", "YOU CLEARED", "ALL TEN STAGES"},
+    {"data/ending02.png", "YOU CLEARED", "EVERY STAGE"},
+}};
+
 }  // namespace
 
 bool write_pictures(const std::string& root) {
   if (!png_write(root + "/data/title01.png", rotated_for_storage(title_view()), false)) return false;
 
-  // The ending: the full-screen picture on top, the panel and strip below it.
-  Canvas ending = canvas_make(512, 512);
-  put_rotated(ending, 0, 0, ending_view());
-  put_rotated(ending, 92, 272, ending_panel());
-  put_rotated(ending, 32, 272, ending_strip());
-  if (!png_write(root + "/ending01.png", ending, true)) return false;
+  // The endings: the full-screen picture on top, the panel and strip below it. The main
+  // stages' says ten; a set's or a code's may have any number, so its words say none.
+  for (const EndingWords& words : ENDINGS) {
+    Canvas ending = canvas_make(512, 512);
+    put_rotated(ending, 0, 0, ending_view());
+    put_rotated(ending, 92, 272, ending_panel(words.cleared, words.what));
+    put_rotated(ending, 32, 272, ending_strip());
+    if (!png_write(root + "/" + words.path, ending, true)) return false;
+  }
 
   std::string list;
   for (size_t s = 0; s < STAGE_PAINTERS.size(); ++s) {
