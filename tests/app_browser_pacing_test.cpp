@@ -48,6 +48,35 @@ TEST(BrowserPacing, LongRunKeepsSixtyTwoAndAHalfTicksASecond) {
   EXPECT_EQ(total, 625);
 }
 
+// Woken by a timer browser_next_tick_ms after each frame, at whatever time the timer
+// actually fires (never early, often a little late), every wake-up runs exactly one tick
+// unless a whole tick's time was lost: one wake-up per tick, none wasted.
+TEST(BrowserPacing, TimerWakesOncePerTick) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint32_t> late;  // how late each wake-up fires, ms
+    std::vector<std::int32_t> ticks;
+  };
+  const Case cases[] = {
+      {"on time", {0, 0, 0, 0}, {1, 1, 1, 1}},
+      {"late by less than a tick, over and over", {5, 9, 15, 1, 0}, {1, 1, 1, 1, 1}},
+      {"a wake-up a whole tick late runs the tick it missed", {0, 16, 0}, {1, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    BrowserClock clock = browser_clock_start(1000);
+    std::uint32_t now = 1000;
+    std::vector<std::int32_t> ticks;
+    for (std::uint32_t late : c.late) {
+      const std::int32_t wait = browser_next_tick_ms(clock);
+      EXPECT_GE(wait, 1) << c.what;
+      EXPECT_LE(wait, FRAME_MS) << c.what;
+      now += static_cast<std::uint32_t>(wait) + late;
+      ticks.push_back(browser_ticks_due(&clock, now));
+    }
+    EXPECT_EQ(ticks, c.ticks) << c.what;
+  }
+}
+
 TEST(BrowserPacing, ResumingAfterAPauseOwesNothing) {
   BrowserClock clock = browser_clock_start(0);
   EXPECT_EQ(browser_ticks_due(&clock, 24), 1);  // 8 ms owed when the page is hidden
@@ -56,7 +85,7 @@ TEST(BrowserPacing, ResumingAfterAPauseOwesNothing) {
   EXPECT_EQ(browser_ticks_due(&clock, 60016), 1);
 }
 
-TEST(BrowserPacing, AStillPictureIsDrivenByATimerUntilItDrawsAgain) {
+TEST(BrowserPacing, AStillPictureIsDrivenByATimerUntilItMovesAgain) {
   struct Case {
     const char* what;
     std::vector<int> drew;       // per frame that ran ticks
@@ -66,8 +95,16 @@ TEST(BrowserPacing, AStillPictureIsDrivenByATimerUntilItDrawsAgain) {
       {"a moving picture stays on the refresh", {1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}},
       {"three still frames are not yet idle", {0, 0, 0, 1}, {0, 0, 0, 0}},
       {"the fourth still frame hands over to the timer", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 1, 1}},
-      {"a blink goes back to the refresh, then idles again",
-       {0, 0, 0, 0, 1, 0, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 0, 0, 1}},
+      {"a blink is drawn from the timer, which stays in charge",
+       {0, 0, 0, 0, 1, 0, 0, 0, 0}, {0, 0, 0, 1, 1, 1, 1, 1, 1}},
+      {"motion goes back to the refresh on its second frame, then idles again",
+       {0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0}, {0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1}},
+      {"blinks twice a second never leave the timer",
+       {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1}, {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {"a still frame between two drawn ones starts the count again",
+       {0, 0, 0, 0, 1, 0, 1, 0, 1, 1}, {0, 0, 0, 1, 1, 1, 1, 1, 1, 0}},
+      {"a moving picture on the refresh stays there through one still frame",
+       {1, 1, 0, 1, 1}, {0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     BrowserIdle idle{};

@@ -1,7 +1,8 @@
 // The game's entry point in the browser. Start-up is the desktop's, step for step; then
-// the browser's animation frames drive frame_loop_step in place of the desktop's while
-// loop, since a page must hand control back to the browser after every frame instead
-// of sleeping. What differs from the desktop lives here and in web_platform.cpp.
+// the page calls zelq_frame (web/page_loop.js), which drives frame_loop_step in place of
+// the desktop's while loop, since a page must hand control back to the browser after
+// every frame instead of sleeping. What differs from the desktop lives here and in
+// web_platform.cpp.
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -46,7 +47,7 @@ struct WebGame {
   GameFlow* flow;
   FrameLoop loop;
   BrowserClock clock;
-  BrowserIdle idle;  // whether a timer or the screen's refresh calls run_frame
+  BrowserIdle idle;  // whether a timer or the screen's refresh calls zelq_frame
   int hidden;        // the tab is in the background
   int blurred;       // the page lost the keyboard focus
   int asked;         // the player paused with the page's pause button
@@ -68,6 +69,7 @@ struct WebGame {
   std::array<TypedEvent, PAGE_KEYS_MAX> page_keys;  // the editor's buttons in the page, as keys
   int page_key_count;
   int title_shown;  // the first frame was shown and the page told so
+  std::uint32_t frame_now;  // SDL_GetTicks as the frame began
 };
 
 // The editor takes the page's fingers and mouse as clicks, except while it plays.
@@ -100,8 +102,10 @@ void hand_over_to_editor(WebGame* game) {
 
 int paused(const WebGame* game) { return game->hidden || game->blurred || game->asked; }
 
-std::uint32_t hook_now(void*) { return SDL_GetTicks(); }
-void hook_sleep(void*, std::uint32_t) {}  // the browser paces the frames
+// The loop's own timing only sizes a sleep and the next batch, and the browser paces the
+// frames and run_frame sizes every batch: the time the frame began serves, read once.
+std::uint32_t hook_now(void* ctx) { return static_cast<WebGame*>(ctx)->frame_now; }
+void hook_sleep(void*, std::uint32_t) {}
 // The page's fingers and mouse join pad 0 after the poll, by the desktop mouse's rule.
 void hook_poll(void* ctx) {
   auto* game = static_cast<WebGame*>(ctx);
@@ -312,11 +316,17 @@ void run_paused_frame(WebGame* game) {
   }
 }
 
-void run_frame(void* data) {
-  auto* game = static_cast<WebGame*>(data);
+// When the page calls the next frame: 0 at the screen's next refresh, else after that
+// many milliseconds, when the next tick is due.
+int next_frame(const WebGame* game) {
+  if (game->idle.idle == 0) return 0;
+  return paused(game) ? FRAME_MS : browser_next_tick_ms(game->clock);
+}
+
+int run_frame(WebGame* game) {
   if (paused(game)) {
     run_paused_frame(game);
-    return;
+    return next_frame(game);
   }
   // Browsers let a page make sound only once the player has pressed a key or clicked
   // in it, and opening audio is slow on a first visit; so sound is opened then, before
@@ -325,8 +335,9 @@ void run_frame(void* data) {
     sound_open();
     game->sound_opened = 1;
   }
-  const std::int32_t due = browser_ticks_due(&game->clock, SDL_GetTicks());
-  if (due == 0) return;  // nothing new to draw; the canvas keeps the last frame
+  game->frame_now = SDL_GetTicks();
+  const std::int32_t due = browser_ticks_due(&game->clock, game->frame_now);
+  if (due == 0) return next_frame(game);  // nothing new to draw; the canvas keeps the last frame
   take_arrivals(game);
   // The loop body runs skip_count + 1 ticks and then draws once.
   game->loop.skip_count = due - 1;
@@ -339,19 +350,12 @@ void run_frame(void* data) {
   handle_sound_keys(game, requests);
   if (wants_pause(game, requests)) set_paused(game, game->hidden, game->blurred, 1);
   game->fresh_resume = 0;
-  const int was_idle = game->idle.idle;
   const int drawn = web_take_frame_drawn();
   if (drawn != 0 && game->title_shown == 0) {
     game->title_shown = 1;
     web_title_shown(stream_order(game->flow));
   }
-  if (browser_idle_step(&game->idle, drawn) != was_idle) {
-    if (game->idle.idle != 0) {
-      emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, FRAME_MS);
-    } else {
-      emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
-    }
-  }
+  browser_idle_step(&game->idle, drawn);
   web_report_ticks(game->loop.tick_count);
   // The editor's F5 run counts too: the screen stays awake while it plays.
   const GameFlow* flow = played_flow(game);
@@ -359,9 +363,15 @@ void run_frame(void* data) {
   if (playing != game->playing) web_report_playing(playing);
   game->playing = playing;
   after_frame(game);
+  return next_frame(game);
 }
 
 }  // namespace
+
+// One frame of the game, called by the page's loop (web/page_loop.js) for as long as the
+// page is open. Returns when the page calls it next: 0 at the screen's next refresh,
+// else after that many milliseconds.
+extern "C" EMSCRIPTEN_KEEPALIVE int zelq_frame(WebGame* game) { return run_frame(game); }
 
 // The page's mute button: the same request as the M key.
 extern "C" EMSCRIPTEN_KEEPALIVE void zelq_web_mute() { input_request(INPUT_REQ_MUTE); }
@@ -514,7 +524,8 @@ int main(int, char**) {
   emscripten_set_visibilitychange_callback(game, EM_FALSE, on_visibility);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, game, EM_FALSE, on_blur);
   emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, game, EM_FALSE, on_focus);
-  // 0 frames per second: one call per animation frame of the browser. Never returns.
-  emscripten_set_main_loop_arg(run_frame, game, 0, 1);
+  // The page calls zelq_frame from now on, first at the screen's next refresh. main
+  // returns, but the game lives on: the page is its loop.
+  web_loop_start(game);
   return 0;
 }

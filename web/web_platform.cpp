@@ -126,9 +126,19 @@ void web_use_touch_sheet() {
   });
 }
 
-int web_player_has_interacted() {
-  return EM_ASM_INT({ return Module.zelqInteracted ? 1 : 0; });
-}
+// What the page and the game tell each other on every frame goes through plain imported
+// functions: an EM_ASM block reads its arguments anew from a signature string at every
+// call, which costs more than the rest of a frame on the title.
+EM_JS(int, web_interacted_js, (), { return Module.zelqInteracted ? 1 : 0; });
+EM_JS(int, web_frame_drawn_js, (), {
+  var drew = Module.zelqDrew ? 1 : 0;
+  Module.zelqDrew = false;
+  return drew;
+});
+EM_JS(void, web_ticks_js, (int tick_count), { Module.zelqTicks = tick_count; });
+EM_JS(int, web_arrived_js, (), { return Module.zelqArrived && Module.zelqArrived.length > 0 ? 1 : 0; });
+
+int web_player_has_interacted() { return web_interacted_js(); }
 
 void web_show_paused(int paused) {
   EM_ASM({ document.body.classList.toggle('paused', $0 != 0); }, paused);
@@ -155,17 +165,9 @@ void web_show_error(const char* message) {
   }, message);
 }
 
-int web_take_frame_drawn() {
-  return EM_ASM_INT({
-    var drew = Module.zelqDrew ? 1 : 0;
-    Module.zelqDrew = false;
-    return drew;
-  });
-}
+int web_take_frame_drawn() { return web_frame_drawn_js(); }
 
-void web_report_ticks(int tick_count) {
-  EM_ASM({ Module.zelqTicks = $0; }, tick_count);
-}
+void web_report_ticks(int tick_count) { web_ticks_js(tick_count); }
 
 std::string web_sound_saved() {
   constexpr int SAVED_SIZE = 128;  // three short lines
@@ -216,7 +218,7 @@ void web_title_shown(const std::string& paths) {
 
 std::string web_take_arrived() {
   constexpr int PATH_MAX_SIZE = 256;  // the game's paths are shorter
-  if (EM_ASM_INT({ return Module.zelqArrived && Module.zelqArrived.length > 0 ? 1 : 0; }) == 0) return "";
+  if (web_arrived_js() == 0) return "";
   char path[PATH_MAX_SIZE] = "";
   EM_ASM({ stringToUTF8(Module.zelqArrived.shift(), $0, $1); }, path, PATH_MAX_SIZE);
   return path;

@@ -58,3 +58,7 @@ void web_title_shown(const std::string& paths);
 // One picture or tune the page fetched since the last call, now readable at its path
 // like any of the game's files; "" when none came. Call after each frame until "".
 std::string web_take_arrived();
+
+// Starts the page's loop (web/page_loop.js): from the screen's next refresh on, the page
+// calls zelq_frame(game) and then again when that asks, for as long as the page is open.
+extern "C" void web_loop_start(void* game);

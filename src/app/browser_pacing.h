@@ -40,18 +40,28 @@ constexpr std::int32_t browser_ticks_due(BrowserClock* clock, std::uint32_t now)
   return static_cast<std::int32_t>(due);
 }
 
+// Milliseconds from the clock's last reading until the next tick is due: 1 to FRAME_MS.
+// A page woken by a timer that long after the frame runs exactly one tick, never none:
+// a timer fires no earlier than asked, and whole milliseconds of a clock that reads
+// whole milliseconds pass at least as fast.
+constexpr std::int32_t browser_next_tick_ms(const BrowserClock& clock) { return FRAME_MS - clock.owed_ms; }
+
 // A page whose picture stands still (a title between two blinks of its prompt, a stage
 // waiting for its launch) need not be called at every screen refresh: each refresh costs
 // the browser a rendering pass even when nothing is drawn. After this many frames in a
-// row that ran ticks and drew nothing, the page is called by a timer every FRAME_MS
-// instead; the first frame that draws goes back to the screen's refresh, so motion stays
-// as smooth as before. The ticks are the same either way: browser_ticks_due counts them
-// from the clock.
+// row that ran ticks and drew nothing, the page is called by a timer once per tick
+// instead (browser_next_tick_ms). Only a picture that moves goes back to the screen's
+// refresh, so that motion stays as smooth as before: BROWSER_MOVING_FRAMES frames in a
+// row that drew. A lone change (the title's prompt blinking twice a second) is drawn from
+// the timer, and the page shows it at the next refresh all the same. The ticks are the
+// same either way: browser_ticks_due counts them from the clock.
 constexpr std::int32_t BROWSER_IDLE_FRAMES = 4;
+constexpr std::int32_t BROWSER_MOVING_FRAMES = 2;
 
 struct BrowserIdle {
-  std::int32_t still;  // frames in a row that drew nothing
-  int idle;            // 1 while the timer drives the page
+  std::int32_t still;   // frames in a row that drew nothing
+  std::int32_t moving;  // frames in a row that drew
+  int idle;             // 1 while the timer drives the page
 };
 
 // Call after each frame that ran ticks, with whether it drew (nonzero). Returns whether
@@ -59,10 +69,14 @@ struct BrowserIdle {
 constexpr int browser_idle_step(BrowserIdle* idle, int drew) {
   if (drew != 0) {
     idle->still = 0;
-    idle->idle = 0;
-  } else if (idle->still < BROWSER_IDLE_FRAMES) {
-    idle->still += 1;
-    if (idle->still == BROWSER_IDLE_FRAMES) idle->idle = 1;
+    if (idle->moving < BROWSER_MOVING_FRAMES) idle->moving += 1;
+    if (idle->moving == BROWSER_MOVING_FRAMES) idle->idle = 0;
+  } else {
+    idle->moving = 0;
+    if (idle->still < BROWSER_IDLE_FRAMES) {
+      idle->still += 1;
+      if (idle->still == BROWSER_IDLE_FRAMES) idle->idle = 1;
+    }
   }
   return idle->idle;
 }

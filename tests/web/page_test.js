@@ -308,6 +308,23 @@ async function run(browser) {
     seen.has('shown') && seen.has('hidden') && !seen.has('neither') &&
     promptOff(promptShown, promptHidden) > PROMPT.w * PROMPT.h / 4, [...seen].join(', '));
 
+  // The settled title costs the page one timer wake-up a tick and nothing between: its
+  // blinks are drawn from the timer, the screen's refresh is never asked for, and no
+  // frame is called that runs no tick.
+  const wakes = await page.evaluate(async () => {
+    const counts = { frames: 0, refreshes: 0 };
+    const frame = Module._zelq_frame, refresh = window.requestAnimationFrame;
+    Module._zelq_frame = (game) => { counts.frames++; return frame(game); };
+    window.requestAnimationFrame = (f) => { counts.refreshes++; return refresh.call(window, f); };
+    const ticks = Module.zelqTicks;
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    Module._zelq_frame = frame;
+    window.requestAnimationFrame = refresh;
+    return Object.assign(counts, { ticks: Module.zelqTicks - ticks });
+  });
+  check('the settled title wakes the page once a tick at most, by a timer', wakes.ticks >= 30 &&
+    wakes.frames <= wakes.ticks + 1 && wakes.refreshes === 0, JSON.stringify(wakes));
+
   // Focus loss pauses the game; focus back goes on without catching up.
   await page.evaluate(() => window.dispatchEvent(new Event('blur')));
   const pausedAt = await ticks();
