@@ -63,6 +63,12 @@ void web_keeper_install() {
         finish({name: 'NoLastingStorage', message: 'no IndexedDB folder is mounted'});
         return;
       }
+      // A copy is a mirror: what the folder lacks is deleted from IndexedDB. When the
+      // start could not read the saved files back, the folder lacks them all.
+      if (Module['zelqSavedUnread']) {
+        finish({name: 'SavedUnread', message: 'the saved files could not be read back at the start'});
+        return;
+      }
       try {
         FS.syncfs(false, finish);
       } catch (e) {
@@ -78,6 +84,7 @@ void web_keeper_install() {
       var name = error && error.name ? error.name : "";
       if (name == 'QuotaExceededError') return 'THE BROWSER STORAGE IS FULL';
       if (name == 'NoLastingStorage') return 'THIS BROWSER KEEPS NO FILES';
+      if (name == 'SavedUnread') return 'THE BROWSER STORAGE COULD NOT BE READ';
       return 'THE BROWSER DID NOT STORE IT';
     };
   });

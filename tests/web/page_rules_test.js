@@ -1,7 +1,8 @@
 'use strict';
 // The page's rules at its edges, in headless Chromium: a Save that IndexedDB refuses is
 // not called saved, and two saves never copy to IndexedDB at once; Open reads a file's
-// bytes as the desktop does; a malformed stage link says why and the page goes on; Edit
+// bytes as the desktop does; a start that could not read IndexedDB back deletes nothing
+// there; a malformed stage link says why and the page goes on; Edit
 // on a linked stage edits that stage; at a device-pixel ratio of 5 and in a wide
 // desktop window the mouse lands on the cell it is over; a wide window fills its room
 // unless whole pixels are asked for; P pauses and plays on; editing never pauses, and
@@ -24,7 +25,7 @@ async function main() {
   });
   try {
     const only = process.env.ZELQ_WEB_ONLY;  // some parts by name, while working on them
-    for (const part of [storage, openBytes, links, scales, pauseKey, editorPause, tapSlop]) {
+    for (const part of [storage, unreadStorage, openBytes, links, scales, pauseKey, editorPause, tapSlop]) {
       if (!only || only.split(',').includes(part.name)) await part(browser);
     }
   } finally {
@@ -128,6 +129,69 @@ async function storage(browser) {
   check('where IndexedDB cannot open, a Save is not called saved', bareAfter.unsaved === true && bareAfter.kept === -1,
     JSON.stringify(bareAfter));
   await bare.page.close();
+}
+
+// A start that could not read the saved files back from IndexedDB keeps them there: a
+// copy to IndexedDB mirrors the folder, which lacks them, so a Save then would delete
+// the stage saved before and whatever is kept beside it. The Save is not called saved.
+async function unreadStorage(browser) {
+  const MARK = '/saved/zelq-test-kept-beside';
+  // A fresh page on the editor (prepared first where asked), kind `key` placed and saved;
+  // the page once that save has ended.
+  const placeAndSave = async (key, prepare) => {
+    const { page, t } = await desktopPage(browser);
+    if (prepare) await page.evaluateOnNewDocument(prepare);
+    await page.goto(args.url + '#edit');
+    await t.waitTitle(10);
+    await t.tap(key);
+    await t.waitTicks(3);
+    await page.click('#zelq-save');
+    await page.waitForFunction(() => Module.zelqStageKept !== 0, { timeout: 10000 }).catch(() => {});
+    await t.waitTicks(3);
+    return page;
+  };
+  const before = await placeAndSave('3');
+  const kept = await code(before);
+  // A file kept beside the stage, as the ranking and its runs are.
+  const marked = await before.evaluate((mark) => new Promise((resolve) => {
+    FS.writeFile(mark, 'kept');
+    Module.zelqKeep((error) => resolve(!error));
+  }), MARK);
+  check('the stage and a file beside it are kept first',
+    marked && (await before.evaluate(() => Module.zelqStageKept)) === 1);
+  await before.close();
+
+  // IndexedDB fails once, as the page starts: the read-back.
+  const unread = await placeAndSave('5', () => {
+    const open = IDBFactory.prototype.open;
+    let failed = false;
+    IDBFactory.prototype.open = function (...rest) {
+      if (!failed) {
+        failed = true;
+        throw new DOMException('the test: not this once', 'UnknownError');
+      }
+      return open.apply(this, rest);
+    };
+  });
+  const after = await unread.evaluate(() => ({
+    kept: Module.zelqStageKept, unsaved: Module.zelqEditorUnsaved, why: Module.zelqStageWhy }));
+  check('a Save after the saved files could not be read back is not called saved',
+    after.kept === -1 && after.unsaved === true && after.why === 'THE BROWSER STORAGE COULD NOT BE READ',
+    JSON.stringify(after));
+  await unread.close();
+
+  const again = await desktopPage(browser);
+  await again.page.goto(args.url + '#edit');
+  await again.t.waitTitle(10);
+  const beside = await again.page.evaluate((mark) => FS.analyzePath(mark).exists, MARK);
+  const stage = await code(again.page);
+  check('the files saved before the unread start are all still kept', beside === true && stage === kept,
+    `beside: ${beside}, stage ${stage}, kept ${kept}`);
+  await again.page.evaluate((mark) => new Promise((resolve) => {
+    FS.unlink(mark);
+    FS.syncfs(false, resolve);
+  }), MARK).catch(() => {});
+  await again.page.close();
 }
 
 // Open hands the file's bytes over as the desktop reads them.
