@@ -287,6 +287,16 @@ int wants_pause(const WebGame* game, std::uint32_t requests) {
   return (requests & INPUT_REQ_PAUSE) != 0 && !editing(game) ? 1 : 0;
 }
 
+// A notice over the paused picture (a volume key's) is shown at once and goes when its
+// time is up, as over the desktop's paused window. The picture under it is the one the
+// pause froze: no tick, and the hint's blink stands where it was.
+void present_paused_notice(WebGame* game) {
+  Display* display = game->display;
+  if (display->notice[0] == '\0') return;
+  display_notice_age(display);
+  if (display_draw_frame(display) != 0) display_show(display);
+}
+
 // A pause the player asked for still reads the keys, as the desktop's does: P again or a
 // start button plays on. One lost with the focus or the tab waits for them to come back.
 void run_paused_frame(WebGame* game) {
@@ -302,7 +312,9 @@ void run_paused_frame(WebGame* game) {
   handle_sound_keys(game, requests);
   if (wants_pause(game, requests) || (input_pressed(0) & BTN_START_MASK) != 0) {
     set_paused(game, game->hidden, game->blurred, 0);
+    return;
   }
+  present_paused_notice(game);
 }
 
 void run_frame(void* data) {

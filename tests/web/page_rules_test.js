@@ -5,7 +5,8 @@
 // there; a malformed stage link says why and the page goes on; Edit
 // on a linked stage edits that stage; at a device-pixel ratio of 5 and in a wide
 // desktop window the mouse lands on the cell it is over; a wide window fills its room
-// unless whole pixels are asked for; P pauses and plays on; editing never pauses, and
+// unless whole pixels are asked for; P pauses and plays on, and a volume key's notice
+// shows while paused; editing never pauses, and
 // Close ends a paused Play at once; a phone's tap may wander 5 page pixels.
 // Usage: node page_rules_test.js --url URL --sim SIM --root REPO --work DIR --shots DIR
 const fs = require('fs');
@@ -25,7 +26,7 @@ async function main() {
   });
   try {
     const only = process.env.ZELQ_WEB_ONLY;  // some parts by name, while working on them
-    for (const part of [storage, unreadStorage, openBytes, links, scales, pauseKey, editorPause, tapSlop]) {
+    for (const part of [storage, unreadStorage, openBytes, links, scales, pauseKey, pausedNotice, editorPause, tapSlop]) {
       if (!only || only.split(',').includes(part.name)) await part(browser);
     }
   } finally {
@@ -308,6 +309,51 @@ async function pauseKey(browser) {
   check('P again plays on', (await t.ticks()) > at &&
     !(await page.evaluate(() => document.body.classList.contains('paused'))));
   check('the help line names P and the Pause button', (await page.$eval('#help', (e) => e.textContent)).includes('P or Pause pauses'));
+  await page.close();
+}
+
+// The volume keys answer in a paused page as on the desktop's paused window: the notice
+// is shown at once, the same box as in play. Its box is opaque, so what lies under it
+// does not matter: "MUTE", read upright, in the frame's right-hand columns.
+async function pausedNotice(browser) {
+  const { page, t } = await desktopPage(browser);
+  await page.goto(args.url);
+  await t.waitTitle(10);
+  const BOX = { x: 442, y: 109, w: 22, h: 54 };  // "MUTE" at scale 1, read upright
+  const box = (frame) => {
+    const out = [];
+    for (let y = BOX.y; y < BOX.y + BOX.h; ++y) {
+      for (let x = BOX.x; x < BOX.x + BOX.w; ++x) out.push(frame.slice((y * GAME_W + x) * 3, (y * GAME_W + x) * 3 + 3).join(','));
+    }
+    return out;
+  };
+  const noticeGone = () => sleep(2000);  // DISPLAY_NOTICE_FRAMES shown frames and more
+  // In play: M mutes, M again sounds, M once more mutes and says MUTE.
+  await t.tap('m');
+  await noticeGone();
+  await t.tap('m');
+  await noticeGone();
+  await t.tap('m');
+  const inPlay = box(await t.shoot('notice-in-play'));
+  await noticeGone();
+  await t.tap('m');  // sound on again
+  await noticeGone();
+  await page.keyboard.down('p');
+  await page.waitForFunction(() => document.body.classList.contains('paused'), { timeout: 5000 }).catch(() => {});
+  await page.keyboard.up('p');
+  const frozen = box(await t.shoot('notice-paused-before'));
+  await page.keyboard.down('m');
+  await sleep(300);
+  await page.keyboard.up('m');
+  await sleep(300);
+  const paused = box(await t.shoot('notice-paused'));
+  const differ = paused.filter((p, i) => p !== inPlay[i]).length;
+  check('M in a paused page shows MUTE at once, as in play', differ === 0 &&
+    await page.evaluate(() => document.body.classList.contains('paused')), `${differ} of ${paused.length} pixels differ`);
+  await noticeGone();
+  const gone = box(await t.shoot('notice-paused-after'));
+  check('the notice goes when its time is up, the paused picture as it was',
+    gone.every((p, i) => p === frozen[i]) && await page.evaluate(() => document.body.classList.contains('paused')));
   await page.close();
 }
 
