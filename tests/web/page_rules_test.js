@@ -2,7 +2,7 @@
 // The page's rules at its edges, in headless Chromium: a Save that IndexedDB refuses is
 // not called saved, and two saves never copy to IndexedDB at once; Open reads a file's
 // bytes as the desktop does; a start that could not read IndexedDB back deletes nothing
-// there; a malformed stage link says why and the page goes on; Edit
+// there, nor does one tab's copy undo another tab's Save; a malformed stage link says why and the page goes on; Edit
 // on a linked stage edits that stage; at a device-pixel ratio of 5 and in a wide
 // desktop window the mouse lands on the cell it is over; a wide window fills its room
 // unless whole pixels are asked for; P pauses and plays on, and a volume key's notice
@@ -26,7 +26,7 @@ async function main() {
   });
   try {
     const only = process.env.ZELQ_WEB_ONLY;  // some parts by name, while working on them
-    for (const part of [storage, unreadStorage, openBytes, links, scales, pauseKey, pausedNotice, editorPause, tapSlop]) {
+    for (const part of [storage, unreadStorage, twoTabs, openBytes, links, scales, pauseKey, pausedNotice, editorPause, tapSlop]) {
       if (!only || only.split(',').includes(part.name)) await part(browser);
     }
   } finally {
@@ -54,6 +54,21 @@ function cells(text) {
   const lines = text.split('.').map((l) => l.padEnd(8, '0'));
   while (lines.length < 24) lines.push('00000000');
   return lines;
+}
+
+// A fresh page on the editor (prepared first where asked), kind `key` placed and saved;
+// the page once that save has ended.
+async function placeAndSave(browser, key, prepare) {
+  const { page, t } = await desktopPage(browser);
+  if (prepare) await page.evaluateOnNewDocument(prepare);
+  await page.goto(args.url + '#edit');
+  await t.waitTitle(10);
+  await t.tap(key);
+  await t.waitTicks(3);
+  await page.click('#zelq-save');
+  await page.waitForFunction(() => Module.zelqStageKept !== 0, { timeout: 10000 }).catch(() => {});
+  await t.waitTicks(3);
+  return page;
 }
 
 // A Save is SAVED only once IndexedDB has it. With the store full the stage stays
@@ -137,21 +152,7 @@ async function storage(browser) {
 // the stage saved before and whatever is kept beside it. The Save is not called saved.
 async function unreadStorage(browser) {
   const MARK = '/saved/zelq-test-kept-beside';
-  // A fresh page on the editor (prepared first where asked), kind `key` placed and saved;
-  // the page once that save has ended.
-  const placeAndSave = async (key, prepare) => {
-    const { page, t } = await desktopPage(browser);
-    if (prepare) await page.evaluateOnNewDocument(prepare);
-    await page.goto(args.url + '#edit');
-    await t.waitTitle(10);
-    await t.tap(key);
-    await t.waitTicks(3);
-    await page.click('#zelq-save');
-    await page.waitForFunction(() => Module.zelqStageKept !== 0, { timeout: 10000 }).catch(() => {});
-    await t.waitTicks(3);
-    return page;
-  };
-  const before = await placeAndSave('3');
+  const before = await placeAndSave(browser, '3');
   const kept = await code(before);
   // A file kept beside the stage, as the ranking and its runs are.
   const marked = await before.evaluate((mark) => new Promise((resolve) => {
@@ -163,7 +164,7 @@ async function unreadStorage(browser) {
   await before.close();
 
   // IndexedDB fails once, as the page starts: the read-back.
-  const unread = await placeAndSave('5', () => {
+  const unread = await placeAndSave(browser, '5', () => {
     const open = IDBFactory.prototype.open;
     let failed = false;
     IDBFactory.prototype.open = function (...rest) {
@@ -192,6 +193,28 @@ async function unreadStorage(browser) {
     FS.unlink(mark);
     FS.syncfs(false, resolve);
   }), MARK).catch(() => {});
+  await again.page.close();
+}
+
+// Two tabs of the page: a copy to IndexedDB mirrors the tab's folder, so one tab's copy
+// made after the other's Save (its ranking's, after a run) must hold that Save's stage,
+// not put back the older one the tab read at its start.
+async function twoTabs(browser) {
+  const first = await placeAndSave(browser, '7');
+  const second = await placeAndSave(browser, '2');
+  const kept = await code(second);
+  check('the second tab\'s Save is kept', (await second.evaluate(() => Module.zelqStageKept)) === 1);
+  // The first tab hears of it and reads the kept files back.
+  await first.waitForFunction(() => Module.zelqReadBacks >= 1, { timeout: 10000 }).catch(() => {});
+  // The first tab copies again, as its ranking's save does.
+  const copied = await first.evaluate(() => new Promise((resolve) => Module.zelqKeep((error) => resolve(!error))));
+  await first.close();
+  await second.close();
+  const again = await desktopPage(browser);
+  await again.page.goto(args.url + '#edit');
+  await again.t.waitTitle(10);
+  check('a copy from the other tab keeps the stage saved last', copied && (await code(again.page)) === kept,
+    `${await code(again.page)}, saved last ${kept}`);
   await again.page.close();
 }
 
