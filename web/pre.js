@@ -58,7 +58,11 @@ Module['preRun'].push(function () {
   }
   addRunDependency('saved-ranking');
   FS.syncfs(true, function (error) {
-    if (error) console.warn('ZELQ block: the saved ranking could not be read: ' + error);
+    if (error) {
+      console.warn('ZELQ block: the saved ranking could not be read: ' + error);
+      // The folder lacks what IndexedDB holds: a copy back would delete those files.
+      Module['zelqSavedUnread'] = true;
+    }
     removeRunDependency('saved-ranking');
   });
 });

@@ -298,6 +298,16 @@ int wants_pause(const WebGame* game, std::uint32_t requests) {
   return (requests & INPUT_REQ_PAUSE) != 0 && !editing(game) ? 1 : 0;
 }
 
+// A notice over the paused picture (a volume key's) is shown at once and goes when its
+// time is up, as over the desktop's paused window. The picture under it is the one the
+// pause froze: no tick, and the hint's blink stands where it was.
+void present_paused_notice(WebGame* game) {
+  Display* display = game->display;
+  if (display->notice[0] == '\0') return;
+  display_notice_age(display);
+  if (display_draw_frame(display) != 0) display_show(display);
+}
+
 // A pause the player asked for still reads the keys, as the desktop's does: P again or a
 // start button plays on. One lost with the focus or the tab waits for them to come back.
 void run_paused_frame(WebGame* game) {
@@ -313,7 +323,9 @@ void run_paused_frame(WebGame* game) {
   handle_sound_keys(game, requests);
   if (wants_pause(game, requests) || (input_pressed(0) & BTN_START_MASK) != 0) {
     set_paused(game, game->hidden, game->blurred, 0);
+    return;
   }
+  present_paused_notice(game);
 }
 
 // When the page calls the next frame: 0 at the screen's next refresh, else after that
@@ -476,6 +488,7 @@ int main(int, char**) {
   game->loop = frame_loop_start(SDL_GetTicks());
   random_seed(RANDOM_SEED);
   web_saved_ranking_restore();  // before the flow reads the ranking
+  web_keeper_install();         // hears of the saves of the page's other tabs from now on
   game->touch_first = EM_ASM_INT({ return window.matchMedia && matchMedia('(pointer: coarse)').matches ? 1 : 0; });
   if (game->touch_first != 0) web_use_touch_sheet();  // before the flow loads the sheet
   game->flow = gameflow_create(game->display);

@@ -50,6 +50,41 @@ void web_keeper_install() {
         return false;
       }
     };
+    // Another tab of the page that kept its files says so, and this one reads them back
+    // before its own next copy: a copy mirrors the folder, and one still holding the
+    // files read at the start would put them back over that tab's newer ones. Saves this
+    // tab has asked for go first.
+    var channel = null;
+    try {
+      channel = new BroadcastChannel('zelq-block-saved');
+    } catch (e) {}
+    var readBack = false;
+    var next = function() {
+      if (waiting.length > 0) {
+        run();
+      } else if (readBack) {
+        readAgain();
+      }
+    };
+    var readAgain = function() {
+      readBack = false;
+      running = true;
+      var done = function(error) {
+        running = false;
+        if (error) {
+          console.warn('ZELQ block: the files another tab kept could not be read: ' + (error.message || error));
+          Module['zelqSavedUnread'] = true;  // the folder is no mirror to copy from now
+        } else {
+          Module.zelqReadBacks = (Module.zelqReadBacks || 0) + 1;
+        }
+        next();
+      };
+      try {
+        FS.syncfs(true, done);
+      } catch (e) {
+        done(e);
+      }
+    };
     var run = function() {
       var served = waiting;
       waiting = [];
@@ -57,10 +92,17 @@ void web_keeper_install() {
       var finish = function(error) {
         running = false;
         served.forEach(function(done) { done(error || null); });
-        if (waiting.length > 0) run();
+        if (!error && channel) channel.postMessage('kept');
+        next();
       };
       if (!lasting()) {
         finish({name: 'NoLastingStorage', message: 'no IndexedDB folder is mounted'});
+        return;
+      }
+      // A copy is a mirror: what the folder lacks is deleted from IndexedDB. When the
+      // start could not read the saved files back, the folder lacks them all.
+      if (Module['zelqSavedUnread']) {
+        finish({name: 'SavedUnread', message: 'the saved files could not be read back at the start'});
         return;
       }
       try {
@@ -73,11 +115,19 @@ void web_keeper_install() {
       waiting.push(done);
       if (!running) run();
     };
+    if (channel) {
+      channel.onmessage = function() {
+        if (!lasting() || Module['zelqSavedUnread']) return;
+        readBack = true;
+        if (!running) next();
+      };
+    }
     // The reason in words the game's notices can show.
     Module.zelqKeepFailure = function(error) {
       var name = error && error.name ? error.name : "";
       if (name == 'QuotaExceededError') return 'THE BROWSER STORAGE IS FULL';
       if (name == 'NoLastingStorage') return 'THIS BROWSER KEEPS NO FILES';
+      if (name == 'SavedUnread') return 'THE BROWSER STORAGE COULD NOT BE READ';
       return 'THE BROWSER DID NOT STORE IT';
     };
   });

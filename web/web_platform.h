@@ -12,7 +12,8 @@ void web_saved_ranking_restore();
 // Makes Module.zelqKeep(done): copies the IndexedDB-backed folder to lasting storage,
 // one copy at a time, and calls done(null) once the copy holding the files written so
 // far succeeded, else done(error); Module.zelqKeepFailure(error) is the reason in
-// capitals. Call before either; calling again does nothing.
+// capitals. From then on, the files another tab of the page keeps are read back
+// between copies. Call at the start, before either; calling again does nothing.
 void web_keeper_install();
 
 // Where fingers come first, the sheet the game loads as "data/parts00.png" is the one

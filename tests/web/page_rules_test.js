@@ -1,10 +1,12 @@
 'use strict';
 // The page's rules at its edges, in headless Chromium: a Save that IndexedDB refuses is
 // not called saved, and two saves never copy to IndexedDB at once; Open reads a file's
-// bytes as the desktop does; a malformed stage link says why and the page goes on; Edit
+// bytes as the desktop does; a start that could not read IndexedDB back deletes nothing
+// there, nor does one tab's copy undo another tab's Save; a malformed stage link says why and the page goes on; Edit
 // on a linked stage edits that stage; at a device-pixel ratio of 5 and in a wide
 // desktop window the mouse lands on the cell it is over; a wide window fills its room
-// unless whole pixels are asked for; P pauses and plays on; editing never pauses, and
+// unless whole pixels are asked for; P pauses and plays on, and a volume key's notice
+// shows while paused; editing never pauses, and
 // Close ends a paused Play at once; a phone's tap may wander 5 page pixels.
 // Usage: node page_rules_test.js --url URL --sim SIM --root REPO --work DIR --shots DIR
 const fs = require('fs');
@@ -24,7 +26,7 @@ async function main() {
   });
   try {
     const only = process.env.ZELQ_WEB_ONLY;  // some parts by name, while working on them
-    for (const part of [storage, openBytes, links, scales, pauseKey, editorPause, tapSlop]) {
+    for (const part of [storage, unreadStorage, twoTabs, openBytes, links, scales, pauseKey, pausedNotice, editorPause, tapSlop]) {
       if (!only || only.split(',').includes(part.name)) await part(browser);
     }
   } finally {
@@ -52,6 +54,21 @@ function cells(text) {
   const lines = text.split('.').map((l) => l.padEnd(8, '0'));
   while (lines.length < 24) lines.push('00000000');
   return lines;
+}
+
+// A fresh page on the editor (prepared first where asked), kind `key` placed and saved;
+// the page once that save has ended.
+async function placeAndSave(browser, key, prepare) {
+  const { page, t } = await desktopPage(browser);
+  if (prepare) await page.evaluateOnNewDocument(prepare);
+  await page.goto(args.url + '#edit');
+  await t.waitTitle(10);
+  await t.tap(key);
+  await t.waitTicks(3);
+  await page.click('#zelq-save');
+  await page.waitForFunction(() => Module.zelqStageKept !== 0, { timeout: 10000 }).catch(() => {});
+  await t.waitTicks(3);
+  return page;
 }
 
 // A Save is SAVED only once IndexedDB has it. With the store full the stage stays
@@ -128,6 +145,77 @@ async function storage(browser) {
   check('where IndexedDB cannot open, a Save is not called saved', bareAfter.unsaved === true && bareAfter.kept === -1,
     JSON.stringify(bareAfter));
   await bare.page.close();
+}
+
+// A start that could not read the saved files back from IndexedDB keeps them there: a
+// copy to IndexedDB mirrors the folder, which lacks them, so a Save then would delete
+// the stage saved before and whatever is kept beside it. The Save is not called saved.
+async function unreadStorage(browser) {
+  const MARK = '/saved/zelq-test-kept-beside';
+  const before = await placeAndSave(browser, '3');
+  const kept = await code(before);
+  // A file kept beside the stage, as the ranking and its runs are.
+  const marked = await before.evaluate((mark) => new Promise((resolve) => {
+    FS.writeFile(mark, 'kept');
+    Module.zelqKeep((error) => resolve(!error));
+  }), MARK);
+  check('the stage and a file beside it are kept first',
+    marked && (await before.evaluate(() => Module.zelqStageKept)) === 1);
+  await before.close();
+
+  // IndexedDB fails once, as the page starts: the read-back.
+  const unread = await placeAndSave(browser, '5', () => {
+    const open = IDBFactory.prototype.open;
+    let failed = false;
+    IDBFactory.prototype.open = function (...rest) {
+      if (!failed) {
+        failed = true;
+        throw new DOMException('the test: not this once', 'UnknownError');
+      }
+      return open.apply(this, rest);
+    };
+  });
+  const after = await unread.evaluate(() => ({
+    kept: Module.zelqStageKept, unsaved: Module.zelqEditorUnsaved, why: Module.zelqStageWhy }));
+  check('a Save after the saved files could not be read back is not called saved',
+    after.kept === -1 && after.unsaved === true && after.why === 'THE BROWSER STORAGE COULD NOT BE READ',
+    JSON.stringify(after));
+  await unread.close();
+
+  const again = await desktopPage(browser);
+  await again.page.goto(args.url + '#edit');
+  await again.t.waitTitle(10);
+  const beside = await again.page.evaluate((mark) => FS.analyzePath(mark).exists, MARK);
+  const stage = await code(again.page);
+  check('the files saved before the unread start are all still kept', beside === true && stage === kept,
+    `beside: ${beside}, stage ${stage}, kept ${kept}`);
+  await again.page.evaluate((mark) => new Promise((resolve) => {
+    FS.unlink(mark);
+    FS.syncfs(false, resolve);
+  }), MARK).catch(() => {});
+  await again.page.close();
+}
+
+// Two tabs of the page: a copy to IndexedDB mirrors the tab's folder, so one tab's copy
+// made after the other's Save (its ranking's, after a run) must hold that Save's stage,
+// not put back the older one the tab read at its start.
+async function twoTabs(browser) {
+  const first = await placeAndSave(browser, '7');
+  const second = await placeAndSave(browser, '2');
+  const kept = await code(second);
+  check('the second tab\'s Save is kept', (await second.evaluate(() => Module.zelqStageKept)) === 1);
+  // The first tab hears of it and reads the kept files back.
+  await first.waitForFunction(() => Module.zelqReadBacks >= 1, { timeout: 10000 }).catch(() => {});
+  // The first tab copies again, as its ranking's save does.
+  const copied = await first.evaluate(() => new Promise((resolve) => Module.zelqKeep((error) => resolve(!error))));
+  await first.close();
+  await second.close();
+  const again = await desktopPage(browser);
+  await again.page.goto(args.url + '#edit');
+  await again.t.waitTitle(10);
+  check('a copy from the other tab keeps the stage saved last', copied && (await code(again.page)) === kept,
+    `${await code(again.page)}, saved last ${kept}`);
+  await again.page.close();
 }
 
 // Open hands the file's bytes over as the desktop reads them.
@@ -244,6 +332,51 @@ async function pauseKey(browser) {
   check('P again plays on', (await t.ticks()) > at &&
     !(await page.evaluate(() => document.body.classList.contains('paused'))));
   check('the help line names P and the Pause button', (await page.$eval('#help', (e) => e.textContent)).includes('P or Pause pauses'));
+  await page.close();
+}
+
+// The volume keys answer in a paused page as on the desktop's paused window: the notice
+// is shown at once, the same box as in play. Its box is opaque, so what lies under it
+// does not matter: "MUTE", read upright, in the frame's right-hand columns.
+async function pausedNotice(browser) {
+  const { page, t } = await desktopPage(browser);
+  await page.goto(args.url);
+  await t.waitTitle(10);
+  const BOX = { x: 442, y: 109, w: 22, h: 54 };  // "MUTE" at scale 1, read upright
+  const box = (frame) => {
+    const out = [];
+    for (let y = BOX.y; y < BOX.y + BOX.h; ++y) {
+      for (let x = BOX.x; x < BOX.x + BOX.w; ++x) out.push(frame.slice((y * GAME_W + x) * 3, (y * GAME_W + x) * 3 + 3).join(','));
+    }
+    return out;
+  };
+  const noticeGone = () => sleep(2000);  // DISPLAY_NOTICE_FRAMES shown frames and more
+  // In play: M mutes, M again sounds, M once more mutes and says MUTE.
+  await t.tap('m');
+  await noticeGone();
+  await t.tap('m');
+  await noticeGone();
+  await t.tap('m');
+  const inPlay = box(await t.shoot('notice-in-play'));
+  await noticeGone();
+  await t.tap('m');  // sound on again
+  await noticeGone();
+  await page.keyboard.down('p');
+  await page.waitForFunction(() => document.body.classList.contains('paused'), { timeout: 5000 }).catch(() => {});
+  await page.keyboard.up('p');
+  const frozen = box(await t.shoot('notice-paused-before'));
+  await page.keyboard.down('m');
+  await sleep(300);
+  await page.keyboard.up('m');
+  await sleep(300);
+  const paused = box(await t.shoot('notice-paused'));
+  const differ = paused.filter((p, i) => p !== inPlay[i]).length;
+  check('M in a paused page shows MUTE at once, as in play', differ === 0 &&
+    await page.evaluate(() => document.body.classList.contains('paused')), `${differ} of ${paused.length} pixels differ`);
+  await noticeGone();
+  const gone = box(await t.shoot('notice-paused-after'));
+  check('the notice goes when its time is up, the paused picture as it was',
+    gone.every((p, i) => p === frozen[i]) && await page.evaluate(() => document.body.classList.contains('paused')));
   await page.close();
 }
 
