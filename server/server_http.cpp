@@ -190,6 +190,12 @@ bool verdict_refuses(const Service* s, const VerifyResult& r, httplib::Response&
                          " s of CPU time");
     return true;
   }
+  if (r.outcome == VERIFY_TOO_SLOW) {
+    // The run may be good: the machine was too busy to finish it in time.
+    res.set_header("Retry-After", "10");
+    refuse(res, 503, "the server was too busy to finish replaying this run; try again soon");
+    return true;
+  }
   if (r.outcome == VERIFY_BROKEN) {
     std::fprintf(stderr, "zelq-block-server: replay: %s\n", r.error.c_str());
     refuse(res, 500, "the run could not be replayed here");

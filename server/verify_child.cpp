@@ -200,8 +200,12 @@ VerifyResult verify_in_child(const std::string& recording, const std::string& da
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (killed || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))) {
-    result.outcome = VERIFY_OVER_BUDGET;
+  if (killed) {
+    result.outcome = VERIFY_TOO_SLOW;
+    return result;
+  }
+  if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)) {
+    result.outcome = VERIFY_OVER_BUDGET;  // the hard CPU limit ends a child with SIGKILL
     return result;
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

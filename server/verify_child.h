@@ -13,6 +13,7 @@
 enum VerifyOutcome {
   VERIFY_DONE = 0,     // verdict holds the replay's findings
   VERIFY_OVER_BUDGET,  // the replay used up its CPU time
+  VERIFY_TOO_SLOW,     // the replay outlived its wall-clock deadline: a busy machine, not the run
   VERIFY_BROKEN,       // the child died or could not be started; error says how
 };
 

@@ -1,8 +1,10 @@
 """The limits against bad clients, each driven through real HTTP on loopback: the
-per-address rate, the CPU budget, the full verification queue, a slow client cut off
-by the read timeout while others are served, and SIGTERM finishing what is in flight."""
+per-address rate, the CPU budget, a replay past its wall-clock deadline, the full
+verification queue, a slow client cut off by the read timeout while others are served,
+and SIGTERM finishing what is in flight."""
 
 import os
+import signal
 import socket
 import threading
 import time
@@ -28,6 +30,28 @@ status, _, body = post_run(server.port, "20000000 0\n")
 check(status == 422 and "CPU" in body["error"], "a run over the CPU budget answered %d %s" % (status, body))
 status, _, _ = request(server.port, "GET", "/healthz")
 check(status == 200, "the server is not healthy after a run over budget")
+server.stop()
+
+# A replay that stands still (stopped here; on a live server, a machine too busy to run
+# it) uses no CPU time: the wall-clock deadline (4 x the budget + 10 s) ends it, and the
+# answer is 503 to try again, not a refusal of a run that may be good.
+server = world.Server(db, "--posts-per-minute", "0", "--cpu-seconds", "1")
+stalled = {}
+poster = threading.Thread(target=lambda: stalled.update(a=post_run(server.port, world.short_run(60))))
+poster.start()
+children = []
+for _ in range(100):
+    children = [int(p) for p in os.listdir("/proc") if p.isdigit() and os.path.exists("/proc/%s/cmdline" % p)
+                and b"replay-child" in open("/proc/%s/cmdline" % p, "rb").read()]
+    if children:
+        break
+    time.sleep(0.05)
+check(len(children) == 1, "no replay child to stop: %s" % children)
+os.kill(children[0], signal.SIGSTOP)
+poster.join()
+status, headers, body = stalled["a"]
+check(status == 503 and int(headers.get("retry-after", "0")) >= 1 and "busy" in body["error"],
+      "a replay past its deadline answered %d %s" % (status, body))
 server.stop()
 
 # The queue: one verification at a time and none waiting; while a long run is being
