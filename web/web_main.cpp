@@ -14,10 +14,12 @@
 #include "app/sound_keys.h"
 #include "app/frame_loop.h"
 #include "app/run_switch.h"
+#include "app/run_watch.h"
 #include "app/game_setup.h"
 #include "app/press_hint.h"
 #include "flow/editor.h"
 #include "flow/gameflow.h"
+#include "flow/kept_runs.h"
 #include "flow/stage_set.h"
 #include "input/edit_touch.h"
 #include "input/input.h"
@@ -37,6 +39,9 @@
 namespace {
 
 constexpr int PAGE_KEYS_MAX = 8;  // the editor's buttons pressed between two ticks
+// Where the page puts a run file the player opened, for the game to read as the desktop
+// reads a recording; removed once read.
+constexpr const char* WEB_PICKED_RUN = "/tmp/zelq-picked.rec";
 
 // Lives as long as the page: the browser keeps calling run_frame until it is closed.
 struct WebGame {
@@ -66,6 +71,7 @@ struct WebGame {
   std::array<TypedEvent, PAGE_KEYS_MAX> page_keys;  // the editor's buttons in the page, as keys
   int page_key_count;
   int title_shown;  // the first frame was shown and the page told so
+  RunWatch watch;   // the page's Watch: a kept run or a run file replayed from the title
 };
 
 // The editor takes the page's fingers and mouse as clicks, except while it plays.
@@ -282,6 +288,38 @@ void take_arrivals(WebGame* game) {
   }
 }
 
+// The page hears how the watched run stands: whether one is on show, its ticks so far
+// and its speed.
+void report_watch(const WebGame* game) {
+  EM_ASM({
+    Module.zelqWatching = $0 != 0;
+    Module.zelqWatchTicks = $1;
+    Module.zelqWatchSpeed = $2;
+  }, game->watch.watching, static_cast<int>(game->watch.run.input.replayed), game->watch.control.speed);
+}
+
+void stop_watching(WebGame* game) {
+  run_watch_stop(&game->watch, game->flow, &game->loop);
+  game->run.replay = nullptr;
+  touch_release_all(&game->touch);
+  report_watch(game);
+  EM_ASM({ if (Module.zelqWatchEnded) Module.zelqWatchEnded(); });
+}
+
+// A batch's replay keys reach the watched run as the desktop's loop hands them to its
+// replay; at its last tick the run ends and the page goes back to its list. Returns 1
+// when the frame changed.
+int follow_watch(WebGame* game, std::uint32_t requests, int paused_now) {
+  if (game->watch.watching == 0) return 0;
+  const int changed = run_watch_act(&game->watch, requests, paused_now, &game->loop, SDL_GetTicks());
+  if (game->watch.run.over != 0) {
+    stop_watching(game);
+    return 1;
+  }
+  report_watch(game);
+  return changed;
+}
+
 // P or Pause (the pause action), as on the desktop: pauses a game or the editor's F5
 // run; editing has no clock to stop.
 int wants_pause(const WebGame* game, std::uint32_t requests) {
@@ -301,9 +339,12 @@ void run_paused_frame(WebGame* game) {
   }
   const std::uint32_t requests = run_switch_requests(&game->run, input_take_requests());
   handle_sound_keys(game, requests);
-  if (wants_pause(game, requests) || (input_pressed(0) & BTN_START_MASK) != 0) {
-    set_paused(game, game->hidden, game->blurred, 0);
-  }
+  // Read before a step: the stepped tick holds the recorded buttons on pad 0, and a start
+  // button the run pressed is no press of the player's.
+  const bool resume = wants_pause(game, requests) || (input_pressed(0) & BTN_START_MASK) != 0;
+  // A watched run steps one tick per full stop while it stands paused.
+  if (follow_watch(game, requests, 1) != 0) display_present(game->display);
+  if (resume) set_paused(game, game->hidden, game->blurred, 0);
 }
 
 void run_frame(void* data) {
@@ -332,6 +373,7 @@ void run_frame(void* data) {
   const std::uint32_t requests = run_switch_requests(&game->run, input_take_requests());
   handle_sound_keys(game, requests);
   if (wants_pause(game, requests)) set_paused(game, game->hidden, game->blurred, 1);
+  follow_watch(game, requests, paused(game));
   game->fresh_resume = 0;
   const int was_idle = game->idle.idle;
   const int drawn = web_take_frame_drawn();
@@ -414,6 +456,59 @@ EMSCRIPTEN_KEEPALIVE void zelq_pause(WebGame* game, int on) {
   if (on != 0 && !pause_stops(game, INPUT_REQ_PAUSE)) return;
   // The notice's tap also brings back a lost focus.
   set_paused(game, game->hidden, on != 0 ? game->blurred : 0, on != 0 ? 1 : 0);
+}
+
+// The page's Watch list: the kept runs of the ranking on show, one JSON object a place
+// ({"place", "score", "stage", "path"}; path "" when that place keeps no run), as
+// Module.zelqRuns.
+EMSCRIPTEN_KEEPALIVE void zelq_runs(WebGame* game) {
+  if (game == nullptr || game->flow == nullptr) return;
+  std::string list = "[";
+  for (const KeptRun& kept : kept_runs_list(gameflow_ranking_path(game->flow), game->flow->hiscores)) {
+    if (list.size() > 1) list += ",";
+    // The paths are the game's own names ("data/runs/" and digits): nothing to escape.
+    list += "{\"place\":" + std::to_string(kept.place) + ",\"score\":" + std::to_string(kept.score) +
+            ",\"stage\":" + std::to_string(kept.stage_reached) + ",\"path\":\"" + kept.path + "\"}";
+  }
+  list += "]";
+  EM_ASM({ Module.zelqRuns = JSON.parse(UTF8ToString($0)); }, list.c_str());
+}
+
+// Watch: place 1..5 plays that place's kept run; 0 the run file the page put at
+// WEB_PICKED_RUN. A run that cannot be watched says why on the page's status line.
+EMSCRIPTEN_KEEPALIVE void zelq_watch(WebGame* game, int place) {
+  if (game == nullptr || game->flow == nullptr || game->editor != nullptr) return;
+  std::string path = WEB_PICKED_RUN;
+  if (place != 0) path = kept_run_path(gameflow_ranking_path(game->flow), game->flow->hiscores, place);
+  std::string error = "place " + std::to_string(place) + " of the ranking has no kept run";
+  if (!path.empty() && run_watch_start(&game->watch, game->flow, path, &error)) {
+    game->run.replay = &game->watch.run;
+    touch_release_all(&game->touch);
+    // Shown from its first tick, at x1, with the marker; not paused.
+    follow_watch(game, 0, 0);
+    game->clock = browser_clock_start(SDL_GetTicks());
+    set_paused(game, game->hidden, game->blurred, 0);
+    EM_ASM({ if (Module.zelqWatchStarted) Module.zelqWatchStarted(); });
+  } else {
+    EM_ASM({ if (Module.zelqWatchRefused) Module.zelqWatchRefused(UTF8ToString($0)); }, error.c_str());
+  }
+  if (place == 0) std::remove(WEB_PICKED_RUN);
+}
+
+// The watch bar's buttons, as the desktop's keys: 0..3 x1, x2, x4, x8; 4 Pause and Play
+// (P); 5 Step (the full stop); 6 Restart (Home); 7 Stop, which ends the run at once.
+EMSCRIPTEN_KEEPALIVE void zelq_watch_button(WebGame* game, int which) {
+  if (game == nullptr || game->watch.watching == 0) return;
+  constexpr std::array<std::uint32_t, 7> REQUESTS{INPUT_REQ_SPEED_1, INPUT_REQ_SPEED_2, INPUT_REQ_SPEED_4,
+                                                  INPUT_REQ_SPEED_8, INPUT_REQ_PAUSE,   INPUT_REQ_STEP,
+                                                  INPUT_REQ_RESTART};
+  if (which == static_cast<int>(REQUESTS.size())) {
+    stop_watching(game);
+    set_paused(game, game->hidden, game->blurred, 0);
+    return;
+  }
+  if (which < 0 || which > static_cast<int>(REQUESTS.size())) return;
+  input_request(REQUESTS[static_cast<std::size_t>(which)]);
 }
 
 // A gamepad came or went: the joysticks are opened again as they are now.
@@ -503,6 +598,9 @@ int main(int, char**) {
   game->page_track = page_track(PAGE_SCALE_ONE, 0, 0, PAGE_SCALE_ONE);
   game->edit_touch = edit_touch_start();
   game->shown_unsaved = -1;
+  // How much of an opened run file the page hands over: what the recording reader takes,
+  // and one byte more, which it refuses as too large.
+  EM_ASM({ Module.zelqRunReadBytes = $0; }, static_cast<double>(SCRIPT_MAX_BYTES + 1));
   web_page_attach(game);
 
   emscripten_set_visibilitychange_callback(game, EM_FALSE, on_visibility);

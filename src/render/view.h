@@ -45,7 +45,8 @@ SDL_Rect view_notice_rect(const View& view, const char* text, ViewTurn reading);
 void view_draw_hint(const View& view, SDL_Surface* window, const char* text, ViewTurn reading);
 SDL_Rect view_hint_rect(const View& view, const char* text, ViewTurn reading);
 
-// A small marker (REPLAY x4) in the picture's top left corner, white on a black box, over
-// the already presented picture; and the window rectangle it covers.
-void view_draw_marker(const View& view, SDL_Surface* window, const char* text);
+// A small marker (REPLAY x4) in the top left corner of the picture as read (reading, as
+// for the notice), white on a black box, over the already presented picture; and the
+// window rectangle it covers when read as the view is turned.
+void view_draw_marker(const View& view, SDL_Surface* window, const char* text, ViewTurn reading);
 SDL_Rect view_marker_rect(const View& view, const char* text);
