@@ -15,6 +15,7 @@
 #include "app/frame_loop.h"
 #include "app/run_switch.h"
 #include "app/run_watch.h"
+#include "app/title_demo.h"
 #include "app/game_setup.h"
 #include "app/press_hint.h"
 #include "flow/editor.h"
@@ -72,6 +73,8 @@ struct WebGame {
   int page_key_count;
   int title_shown;  // the first frame was shown and the page told so
   RunWatch watch;   // the page's Watch: a kept run or a run file replayed from the title
+  TitleDemo demo;   // the title's demo, on unless the browser keeps "demo no"
+  int demo_told;    // demo.playing as last told to the page
 };
 
 // The editor takes the page's fingers and mouse as clicks, except while it plays.
@@ -184,7 +187,7 @@ void handle_sound_keys(WebGame* game, std::uint32_t requests) {
   const SoundLevels levels = sound_keys_apply(sound_levels(), requests);
   sound_set_levels(levels);
   display_set_notice(game->display, sound_keys_notice(levels, requests).c_str());
-  web_sound_keep(settings_sound_lines(levels), levels.mute);
+  web_sound_keep(settings_page_lines(levels, game->demo.on), levels.mute);
 }
 
 // The page's Share, Download and Open controls work from the editor's stage as the page
@@ -288,19 +291,23 @@ void take_arrivals(WebGame* game) {
   }
 }
 
-// The page hears how the watched run stands: whether one is on show, its ticks so far
-// and its speed.
-void report_watch(const WebGame* game) {
+// The page hears how the watched run stands (whether one is on show, its ticks so far,
+// its speed) and whether the title's demo plays.
+void report_watch(WebGame* game) {
   EM_ASM({
     Module.zelqWatching = $0 != 0;
     Module.zelqWatchTicks = $1;
     Module.zelqWatchSpeed = $2;
-  }, game->watch.watching, static_cast<int>(game->watch.run.input.replayed), game->watch.control.speed);
+    Module.zelqDemoPlaying = $3 != 0;
+  }, game->watch.watching, static_cast<int>(game->watch.run.input.replayed), game->watch.control.speed,
+     game->demo.playing);
+  game->demo_told = game->demo.playing;
 }
 
 void stop_watching(WebGame* game) {
   run_watch_stop(&game->watch, game->flow, &game->loop);
   game->run.replay = nullptr;
+  game->demo.idle = 0;  // the title's quiet starts now
   touch_release_all(&game->touch);
   report_watch(game);
   EM_ASM({ if (Module.zelqWatchEnded) Module.zelqWatchEnded(); });
@@ -374,6 +381,7 @@ void run_frame(void* data) {
   handle_sound_keys(game, requests);
   if (wants_pause(game, requests)) set_paused(game, game->hidden, game->blurred, 1);
   follow_watch(game, requests, paused(game));
+  if (game->demo.playing != game->demo_told) report_watch(game);
   game->fresh_resume = 0;
   const int was_idle = game->idle.idle;
   const int drawn = web_take_frame_drawn();
@@ -478,6 +486,7 @@ EMSCRIPTEN_KEEPALIVE void zelq_runs(WebGame* game) {
 // WEB_PICKED_RUN. A run that cannot be watched says why on the page's status line.
 EMSCRIPTEN_KEEPALIVE void zelq_watch(WebGame* game, int place) {
   if (game == nullptr || game->flow == nullptr || game->editor != nullptr) return;
+  title_demo_stop(&game->demo, game->flow);  // the title comes back, with its ranking
   std::string path = WEB_PICKED_RUN;
   if (place != 0) path = kept_run_path(gameflow_ranking_path(game->flow), game->flow->hiscores, place);
   std::string error = "place " + std::to_string(place) + " of the ranking has no kept run";
@@ -536,9 +545,13 @@ int main(int, char**) {
   const std::string saved = web_sound_saved();
   Settings kept{};
   std::string messages;
+  // The title's demo is on unless the browser keeps "demo no"; a first start writes its
+  // "demo yes", as the launcher asks for the demo on the desktop's first start.
+  int demo = 1;
   if (settings_parse(saved.data(), saved.size(), &kept, &messages)) {
     sound_set_levels(kept.sound);
-    web_sound_keep(settings_sound_lines(kept.sound), kept.sound.mute);
+    demo = kept.demo != 0 ? 1 : 0;
+    web_sound_keep(settings_page_lines(kept.sound, demo), kept.sound.mute);
   }
   auto* game = new WebGame{};
   game->display = display_create(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_BPP);
@@ -590,6 +603,9 @@ int main(int, char**) {
   }
   game->run.flow = game->flow;
   game->run.editor = game->editor;
+  // A stage link's run and the editor have no title to wait on.
+  game->demo = title_demo_start(demo != 0 && link == WEB_LINK_NONE);
+  game->run.demo = &game->demo;
   // The page's fingers and mouse steer through the touch rule (hook_poll), not SDL's mouse.
   game->run.input.view = &game->display->view;
   game->run.input.mouse = 0;

@@ -9,7 +9,7 @@
 // the run a played game kept, which downloads as a file the desktop's simulator verifies,
 // plays as the simulator replays it at x1 and at x8, steps one tick while paused, starts
 // again, ends back at the list over the title, refuses a bad file, and takes taps on its
-// speed buttons on a phone.
+// speed buttons on a phone. The title's demo plays after 20 s of quiet title.
 // Usage: node page_rules_test.js --url URL --sim SIM --root REPO --work DIR --shots DIR
 const fs = require('fs');
 const path = require('path');
@@ -430,6 +430,18 @@ async function watching(browser) {
   await page.waitForFunction(() => !Module.zelqWatching, { timeout: 5000 }).catch(() => {});
   check('Stop ends the run and the list is back', await page.evaluate(() => !Module.zelqWatching &&
     !document.getElementById('zelq-runs').hidden));
+  // The page shows the title's demo, as the launcher asks on a first start: after 20 s
+  // of quiet title a run plays, and a key gives the title back without starting a run.
+  check('the page keeps "demo yes" from its first start', await page.evaluate(() =>
+    (window.localStorage.getItem('zelq-block-sound') || '').includes('demo yes')));
+  await page.click('#zelq-runs-close');
+  await page.waitForFunction(() => Module.zelqDemoPlaying === true, { timeout: 60000 }).catch(() => {});
+  check('after 20 s of quiet title the demo plays', await page.evaluate(() => Module.zelqDemoPlaying === true));
+  await t.tap('z');
+  await page.waitForFunction(() => Module.zelqDemoPlaying === false, { timeout: 5000 }).catch(() => {});
+  await t.waitTicks(20);
+  await t.matches('a key ends the demo and the title is back, no run started', await t.shoot('demo-ended'),
+    simFrame('sim-demo-ended', ranking, '', 10), PROMPT);
   check('no error in the watching page\'s console', t.problems.length === 0, t.problems.join(' | '));
   await page.close();
 
