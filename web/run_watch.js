@@ -23,6 +23,10 @@
     '  box-sizing: border-box; display: inline-flex; align-items: center; justify-content: center;' +
     '  text-decoration: none; touch-action: manipulation; }' +
     '#controls .zelq-watch-control { display: none; }' +
+    // A narrow bar has room for the help line or for Watch: Watch comes once the page
+    // was played, when the help line has done its work and gives up its room.
+    '@media (max-width: 700px) { body:not(.played) #zelq-watch { display: none; }' +
+    '  body.played #help { display: none; } }' +
     // While a run plays, the bar holds its controls alone, on as many rows as it needs.
     'body.watching #bar { height: auto; padding: 2px 4px; }' +
     'body.watching #help { display: none; }' +

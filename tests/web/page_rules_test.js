@@ -449,6 +449,9 @@ async function watching(browser) {
   const phone = await phonePage(browser);
   await phone.page.goto(args.url);
   await phone.t.waitTitle(10);
+  check('a narrow page shows the help line, not Watch, until it is played', await phone.page.evaluate(() =>
+    getComputedStyle(document.getElementById('zelq-watch')).display === 'none'));
+  await phone.page.keyboard.press('Shift');  // a key that starts nothing
   const tapOn = async (selector) => {
     const box = await (await phone.page.$(selector)).boundingBox();
     await phone.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
