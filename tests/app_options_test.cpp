@@ -704,4 +704,22 @@ TEST(Settings, TheDemoLineIsReadAndWrittenOnlyWhenChosen) {
   EXPECT_NE(messages.find("give \"demo yes|no\""), std::string::npos) << messages;
 }
 
+// What the page keeps: the sound lines and the demo's choice, read back as they were.
+TEST(Settings, ThePageKeepsTheSoundAndTheDemoItChose) {
+  SoundLevels levels = settings_default().sound;
+  levels.music = 40;
+  levels.mute = 1;
+  EXPECT_EQ(settings_page_lines(levels, -1), settings_sound_lines(levels)) << "no choice, no line";
+  for (const int demo : {0, 1}) {
+    const std::string text = settings_page_lines(levels, demo);
+    Settings s{};
+    std::string messages;
+    ASSERT_TRUE(settings_parse(text.data(), text.size(), &s, &messages));
+    EXPECT_EQ(messages, "");
+    EXPECT_EQ(s.demo, demo);
+    EXPECT_EQ(s.sound.music, 40);
+    EXPECT_EQ(s.sound.mute, 1);
+  }
+}
+
 }  // namespace

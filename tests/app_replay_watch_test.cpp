@@ -108,7 +108,7 @@ class ReplayWatchTest : public ::testing::Test {
     OwnedSurface expected(SDL_CreateRGBSurface(SDL_SWSURFACE, window->w, window->h, 32, window->format->Rmask,
                                                window->format->Gmask, window->format->Bmask, 0));
     view_present(display_->view, display_->screen, expected.get());
-    view_draw_marker(display_->view, expected.get(), marker);
+    view_draw_marker(display_->view, expected.get(), marker, display_->view.turn);
     for (int y = 0; y < window->h; ++y) {
       for (int x = 0; x < window->w; ++x) {
         if (get_pixel(window, x, y) != get_pixel(expected.get(), x, y)) {

@@ -16,7 +16,7 @@
 'use strict';
 var VERSION = '@ZELQ_SITE_VERSION@';
 var DIGESTS = @ZELQ_SITE_DIGESTS@;
-var SHELL = ['./', 'index.html', 'page.js', 'stage_link.js', 'zelq-block.js', 'zelq-block.wasm', 'zelq-block.data',
+var SHELL = ['./', 'index.html', 'page.js', 'stage_link.js', 'run_watch.js', 'zelq-block.js', 'zelq-block.wasm', 'zelq-block.data',
   'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'];
 var PREFIX = 'zelq-block ' + self.registration.scope + ' ';
 var CACHE = PREFIX + VERSION;

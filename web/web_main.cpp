@@ -16,11 +16,14 @@
 #include "app/sound_keys.h"
 #include "app/frame_loop.h"
 #include "app/run_switch.h"
+#include "app/run_watch.h"
+#include "app/title_demo.h"
 #include "app/game_setup.h"
 #include "app/press_hint.h"
 #include "app/set_label.h"
 #include "flow/editor.h"
 #include "flow/gameflow.h"
+#include "flow/kept_runs.h"
 #include "flow/stage_set.h"
 #include "input/edit_touch.h"
 #include "input/input.h"
@@ -40,6 +43,9 @@
 namespace {
 
 constexpr int PAGE_KEYS_MAX = 8;  // the editor's buttons pressed between two ticks
+// Where the page puts a run file the player opened, for the game to read as the desktop
+// reads a recording; removed once read.
+constexpr const char* WEB_PICKED_RUN = "/tmp/zelq-picked.rec";
 
 // Lives as long as the page: the browser keeps calling run_frame until it is closed.
 struct WebGame {
@@ -70,6 +76,9 @@ struct WebGame {
   int page_key_count;
   int title_shown;  // the first frame was shown and the page told so
   std::uint32_t frame_now;  // SDL_GetTicks as the frame began
+  RunWatch watch;   // the page's Watch: a kept run or a run file replayed from the title
+  TitleDemo demo;   // the title's demo, on unless the browser keeps "demo no"
+  int demo_told;    // demo.playing as last told to the page
 };
 
 // The editor takes the page's fingers and mouse as clicks, except while it plays.
@@ -185,7 +194,7 @@ void handle_sound_keys(WebGame* game, std::uint32_t requests) {
   const SoundLevels levels = sound_keys_apply(sound_levels(), requests);
   sound_set_levels(levels);
   display_set_notice(game->display, sound_keys_notice(levels, requests).c_str());
-  web_sound_keep(settings_sound_lines(levels), levels.mute);
+  web_sound_keep(settings_page_lines(levels, game->demo.on), levels.mute);
 }
 
 // The page's Share, Download and Open controls work from the editor's stage as the page
@@ -292,6 +301,42 @@ void take_arrivals(WebGame* game) {
   }
 }
 
+// The page hears how the watched run stands (whether one is on show, its ticks so far,
+// its speed) and whether the title's demo plays.
+void report_watch(WebGame* game) {
+  EM_ASM({
+    Module.zelqWatching = $0 != 0;
+    Module.zelqWatchTicks = $1;
+    Module.zelqWatchSpeed = $2;
+    Module.zelqDemoPlaying = $3 != 0;
+  }, game->watch.watching, static_cast<int>(game->watch.run.input.replayed), game->watch.control.speed,
+     game->demo.playing);
+  game->demo_told = game->demo.playing;
+}
+
+void stop_watching(WebGame* game) {
+  run_watch_stop(&game->watch, game->flow, &game->loop);
+  game->run.replay = nullptr;
+  game->demo.idle = 0;  // the title's quiet starts now
+  touch_release_all(&game->touch);
+  report_watch(game);
+  EM_ASM({ if (Module.zelqWatchEnded) Module.zelqWatchEnded(); });
+}
+
+// A batch's replay keys reach the watched run as the desktop's loop hands them to its
+// replay; at its last tick the run ends and the page goes back to its list. Returns 1
+// when the frame changed.
+int follow_watch(WebGame* game, std::uint32_t requests, int paused_now) {
+  if (game->watch.watching == 0) return 0;
+  const int changed = run_watch_act(&game->watch, requests, paused_now, &game->loop, SDL_GetTicks());
+  if (game->watch.run.over != 0) {
+    stop_watching(game);
+    return 1;
+  }
+  report_watch(game);
+  return changed;
+}
+
 // P or Pause (the pause action), as on the desktop: pauses a game or the editor's F5
 // run; editing has no clock to stop.
 int wants_pause(const WebGame* game, std::uint32_t requests) {
@@ -321,7 +366,12 @@ void run_paused_frame(WebGame* game) {
   }
   const std::uint32_t requests = run_switch_requests(&game->run, input_take_requests());
   handle_sound_keys(game, requests);
-  if (wants_pause(game, requests) || (input_pressed(0) & BTN_START_MASK) != 0) {
+  // Read before a step: the stepped tick holds the recorded buttons on pad 0, and a start
+  // button the run pressed is no press of the player's.
+  const bool resume = wants_pause(game, requests) || (input_pressed(0) & BTN_START_MASK) != 0;
+  // A watched run steps one tick per full stop while it stands paused.
+  if (follow_watch(game, requests, 1) != 0) display_present(game->display);
+  if (resume) {
     set_paused(game, game->hidden, game->blurred, 0);
     return;
   }
@@ -361,6 +411,8 @@ int run_frame(WebGame* game) {
   const std::uint32_t requests = run_switch_requests(&game->run, input_take_requests());
   handle_sound_keys(game, requests);
   if (wants_pause(game, requests)) set_paused(game, game->hidden, game->blurred, 1);
+  follow_watch(game, requests, paused(game));
+  if (game->demo.playing != game->demo_told) report_watch(game);
   game->fresh_resume = 0;
   const int drawn = web_take_frame_drawn();
   if (drawn != 0 && game->title_shown == 0) {
@@ -444,6 +496,60 @@ EMSCRIPTEN_KEEPALIVE void zelq_pause(WebGame* game, int on) {
   set_paused(game, game->hidden, on != 0 ? game->blurred : 0, on != 0 ? 1 : 0);
 }
 
+// The page's Watch list: the kept runs of the ranking on show, one JSON object a place
+// ({"place", "score", "stage", "path"}; path "" when that place keeps no run), as
+// Module.zelqRuns.
+EMSCRIPTEN_KEEPALIVE void zelq_runs(WebGame* game) {
+  if (game == nullptr || game->flow == nullptr) return;
+  std::string list = "[";
+  for (const KeptRun& kept : kept_runs_list(gameflow_ranking_path(game->flow), game->flow->hiscores)) {
+    if (list.size() > 1) list += ",";
+    // The paths are the game's own names ("data/runs/" and digits): nothing to escape.
+    list += "{\"place\":" + std::to_string(kept.place) + ",\"score\":" + std::to_string(kept.score) +
+            ",\"stage\":" + std::to_string(kept.stage_reached) + ",\"path\":\"" + kept.path + "\"}";
+  }
+  list += "]";
+  EM_ASM({ Module.zelqRuns = JSON.parse(UTF8ToString($0)); }, list.c_str());
+}
+
+// Watch: place 1..5 plays that place's kept run; 0 the run file the page put at
+// WEB_PICKED_RUN. A run that cannot be watched says why on the page's status line.
+EMSCRIPTEN_KEEPALIVE void zelq_watch(WebGame* game, int place) {
+  if (game == nullptr || game->flow == nullptr || game->editor != nullptr) return;
+  title_demo_stop(&game->demo, game->flow);  // the title comes back, with its ranking
+  std::string path = WEB_PICKED_RUN;
+  if (place != 0) path = kept_run_path(gameflow_ranking_path(game->flow), game->flow->hiscores, place);
+  std::string error = "place " + std::to_string(place) + " of the ranking has no kept run";
+  if (!path.empty() && run_watch_start(&game->watch, game->flow, path, &error)) {
+    game->run.replay = &game->watch.run;
+    touch_release_all(&game->touch);
+    // Shown from its first tick, at x1, with the marker; not paused.
+    follow_watch(game, 0, 0);
+    game->clock = browser_clock_start(SDL_GetTicks());
+    set_paused(game, game->hidden, game->blurred, 0);
+    EM_ASM({ if (Module.zelqWatchStarted) Module.zelqWatchStarted(); });
+  } else {
+    EM_ASM({ if (Module.zelqWatchRefused) Module.zelqWatchRefused(UTF8ToString($0)); }, error.c_str());
+  }
+  if (place == 0) std::remove(WEB_PICKED_RUN);
+}
+
+// The watch bar's buttons, as the desktop's keys: 0..3 x1, x2, x4, x8; 4 Pause and Play
+// (P); 5 Step (the full stop); 6 Restart (Home); 7 Stop, which ends the run at once.
+EMSCRIPTEN_KEEPALIVE void zelq_watch_button(WebGame* game, int which) {
+  if (game == nullptr || game->watch.watching == 0) return;
+  constexpr std::array<std::uint32_t, 7> REQUESTS{INPUT_REQ_SPEED_1, INPUT_REQ_SPEED_2, INPUT_REQ_SPEED_4,
+                                                  INPUT_REQ_SPEED_8, INPUT_REQ_PAUSE,   INPUT_REQ_STEP,
+                                                  INPUT_REQ_RESTART};
+  if (which == static_cast<int>(REQUESTS.size())) {
+    stop_watching(game);
+    set_paused(game, game->hidden, game->blurred, 0);
+    return;
+  }
+  if (which < 0 || which > static_cast<int>(REQUESTS.size())) return;
+  input_request(REQUESTS[static_cast<std::size_t>(which)]);
+}
+
 // A gamepad came or went: the joysticks are opened again as they are now.
 EMSCRIPTEN_KEEPALIVE void zelq_pads_changed(WebGame* game) {
   if (game == nullptr) return;
@@ -469,9 +575,13 @@ int main(int, char**) {
   const std::string saved = web_sound_saved();
   Settings kept{};
   std::string messages;
+  // The title's demo is on unless the browser keeps "demo no"; a first start writes its
+  // "demo yes", as the launcher asks for the demo on the desktop's first start.
+  int demo = 1;
   if (settings_parse(saved.data(), saved.size(), &kept, &messages)) {
     sound_set_levels(kept.sound);
-    web_sound_keep(settings_sound_lines(kept.sound), kept.sound.mute);
+    demo = kept.demo != 0 ? 1 : 0;
+    web_sound_keep(settings_page_lines(kept.sound, demo), kept.sound.mute);
   }
   auto* game = new WebGame{};
   game->display = display_create(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_BPP);
@@ -524,6 +634,9 @@ int main(int, char**) {
   }
   game->run.flow = game->flow;
   game->run.editor = game->editor;
+  // A stage link's run and the editor have no title to wait on.
+  game->demo = title_demo_start(demo != 0 && link == WEB_LINK_NONE);
+  game->run.demo = &game->demo;
   // The page's fingers and mouse steer through the touch rule (hook_poll), not SDL's mouse.
   game->run.input.view = &game->display->view;
   game->run.input.mouse = 0;
@@ -532,6 +645,9 @@ int main(int, char**) {
   game->page_track = page_track(PAGE_SCALE_ONE, 0, 0, PAGE_SCALE_ONE);
   game->edit_touch = edit_touch_start();
   game->shown_unsaved = -1;
+  // How much of an opened run file the page hands over: what the recording reader takes,
+  // and one byte more, which it refuses as too large.
+  EM_ASM({ Module.zelqRunReadBytes = $0; }, static_cast<double>(SCRIPT_MAX_BYTES + 1));
   web_page_attach(game);
 
   emscripten_set_visibilitychange_callback(game, EM_FALSE, on_visibility);

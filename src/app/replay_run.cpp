@@ -46,6 +46,26 @@ bool replay_recording_load(const std::string& path, StageSource* source, StageSe
   return true;
 }
 
+bool replay_recording_read(const std::string& path, const StageSet* ranking_set, InputScript* script,
+                           StageSet* own_set, RunHeader* header, const StageSet** played, std::string* error) {
+  StageSource source = ranking_set != nullptr ? STAGE_SOURCE_SET : STAGE_SOURCE_GAME;
+  if (ranking_set != nullptr) *own_set = *ranking_set;
+  if (!replay_recording_load(path, &source, own_set, script, header, error)) return false;
+  *played = source == STAGE_SOURCE_SET ? own_set : nullptr;
+  return true;
+}
+
+void replay_run_give_title_back(GameFlow* flow) {
+  input_hold_pad0_forget();
+  if (flow == nullptr) return;
+  // The generator as the game left it: seeded at program start, then every number the
+  // flow's runs drew. The replay's own draws are thereby undone.
+  run_seed_generator(gameflow_draws(flow));
+  // As after a run: the title picture again, the replay's sprites gone.
+  hide_all_sprites(flow);
+  flow->state = FLOW_LOAD_TITLE;
+}
+
 int replay_run_start(ReplayRun* run, Display* display, const InputScript* script, const StageSet* set,
                      std::int64_t draws) {
   *run = ReplayRun{};

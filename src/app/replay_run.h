@@ -35,6 +35,18 @@ struct ReplayRun {
 [[nodiscard]] bool replay_recording_load(const std::string& path, StageSource* source, StageSet* set,
                                          InputScript* script, RunHeader* header, std::string* error);
 
+// Reads the run at path for a replay on the ranking set's stages (none: the game's own)
+// into script, header and own_set: replay_recording_load from that choice. *played is the
+// set to replay on: own_set (the ranking's set, or a code recording's code), or none for
+// the game's own stages. Returns false with one line in error.
+[[nodiscard]] bool replay_recording_read(const std::string& path, const StageSet* ranking_set, InputScript* script,
+                                         StageSet* own_set, RunHeader* header, const StageSet** played,
+                                         std::string* error);
+// After a replay shown in place of flow's title (a demo, a watched run): the generator
+// stands where flow's own runs left it, the replay's sprites are gone and the title is
+// loaded again on flow's next tick. Call once the replay's flow has ended.
+void replay_run_give_title_back(GameFlow* flow);
+
 // Starts script on display from its first tick: a new game flow (its ranking file read,
 // never written), every sprite hidden, the C library's generator seeded as at program
 // start and then advanced by draws. Returns 0 when no game flow could be made.

@@ -299,3 +299,9 @@ std::string settings_sound_lines(const SoundLevels& levels) {
   settings.sound = levels;
   return known_line(KNOWN_MUSIC, settings) + known_line(KNOWN_EFFECTS, settings) + known_line(KNOWN_MUTE, settings);
 }
+
+std::string settings_page_lines(const SoundLevels& levels, std::int32_t demo) {
+  Settings settings = settings_default();
+  settings.demo = demo;
+  return settings_sound_lines(levels) + (demo == 0 || demo == 1 ? known_line(KNOWN_DEMO, settings) : "");
+}

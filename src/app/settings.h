@@ -45,9 +45,11 @@ Settings settings_default();
 // SETTINGS_MAX_BYTES. No line is ever left out: a text that grows past the limit is
 // refused by settings_save, never cut.
 std::string settings_format(const Settings& settings);
-// The "music", "effects" and "mute" lines for levels, as settings_format writes them:
-// what the page keeps of the settings.
+// The "music", "effects" and "mute" lines for levels, as settings_format writes them.
 std::string settings_sound_lines(const SoundLevels& levels);
+// The same lines and the "demo" line for demo (1 yes, 0 no; none for -1): what the page
+// keeps of the settings.
+std::string settings_page_lines(const SoundLevels& levels, std::int32_t demo);
 
 // The settings file for these environment values (either may be none): XDG_CONFIG_HOME
 // when it is an absolute path, else HOME/.config when HOME is absolute, else "" (no

@@ -8,21 +8,12 @@
 
 namespace {
 
-// The generator as the game left it: seeded at program start, then every number the runs
-// of this session drew. The demo's own draws are thereby undone.
-void generator_give_back(const GameFlow* flow) { run_seed_generator(gameflow_draws(flow)); }
-
 // Reads the run at path for the ranking on show (set; none: the game's own stages) into
-// the demo. *played is the set it plays on: the ranking's, or a code recording's code, in
-// demo->set; none for the game's own stages.
+// the demo.
 bool read_run(TitleDemo* demo, const std::string& path, const StageSet* set, RunHeader* header,
               const StageSet** played) {
-  StageSource source = set != nullptr ? STAGE_SOURCE_SET : STAGE_SOURCE_GAME;
-  if (set != nullptr) demo->set = *set;
   std::string error;
-  if (!replay_recording_load(path, &source, &demo->set, &demo->script, header, &error)) return false;
-  *played = source == STAGE_SOURCE_SET ? &demo->set : nullptr;
-  return true;
+  return replay_recording_read(path, set, &demo->script, &demo->set, header, played, &error);
 }
 
 // The kept run of place 1 when there is one that plays here, else the shipped one.
@@ -36,7 +27,7 @@ int begin(TitleDemo* demo, GameFlow* flow) {
   if (!read) return 0;
   if (replay_run_start(&demo->run, flow->display, &demo->script, set, header.draws) == 0) {
     replay_run_end(&demo->run);
-    generator_give_back(flow);
+    run_seed_generator(gameflow_draws(flow));  // the generator as the game left it
     return 0;
   }
   demo->levels = sound_levels();
@@ -69,13 +60,7 @@ void title_demo_stop(TitleDemo* demo, GameFlow* flow) {
   sound_set_levels(demo->levels);
   demo->playing = 0;
   demo->idle = 0;
-  input_hold_pad0_forget();
-  if (flow != nullptr) {
-    generator_give_back(flow);
-    // As after a run: the title picture again, the demo's sprites gone.
-    hide_all_sprites(flow);
-    flow->state = FLOW_LOAD_TITLE;
-  }
+  replay_run_give_title_back(flow);
 }
 
 int title_demo_tick(TitleDemo* demo, GameFlow* flow, std::int32_t tick) {

@@ -93,7 +93,7 @@ static void draw_words_over(Display* display) {
   if (display_hint_shown(display) != 0) {
     view_draw_hint(display->view, display->window, display->hint.data(), reading(display));
   }
-  view_draw_marker(display->view, display->window, display->marker.data());
+  view_draw_marker(display->view, display->window, display->marker.data(), reading(display));
   view_draw_label(display->view, display->window, display->label.data(), reading(display));
   view_draw_notice(display->view, display->window, display->notice.data(), reading(display));
 }
@@ -137,7 +137,8 @@ void display_show(Display* display) {
     rects[count++] = view_hint_rect(display->view, display->hint.data(), reading(display));
   }
   if (marker[0] != '\0' && count > 0) {
-    view_draw_marker(display->view, display->window, marker);
+    // Only a window apart from the frame gets here, which is never read upright.
+    view_draw_marker(display->view, display->window, marker, display->view.turn);
     rects[count++] = view_marker_rect(display->view, marker);
   }
   if (label[0] != '\0' && count > 0) {
@@ -156,7 +157,7 @@ void display_present_paused(Display* display) {
   display_draw_sprites(display);
   if (display->screen != display->window) view_present(display->view, display->screen, display->window);
   view_draw_pause(display->view, display->window);
-  view_draw_marker(display->view, display->window, display->marker.data());
+  view_draw_marker(display->view, display->window, display->marker.data(), reading(display));
   view_draw_label(display->view, display->window, display->label.data(), reading(display));
   view_draw_notice(display->view, display->window, display->notice.data(), reading(display));
   display->shown_valid = 0;  // the window shows the dimmed picture now

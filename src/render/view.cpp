@@ -393,9 +393,9 @@ SDL_Rect view_marker_rect(const View& view, const char* text) {
                   static_cast<Uint16>(words.w + 2 * margin), static_cast<Uint16>(words.h + 2 * margin)};
 }
 
-void view_draw_marker(const View& view, SDL_Surface* window, const char* text) {
+void view_draw_marker(const View& view, SDL_Surface* window, const char* text, ViewTurn reading) {
   if (window == nullptr || text == nullptr || text[0] == '\0' || !lock(window)) return;
   const int inset = MARKER_INSET * view.scale;
-  draw_words_from(reading_of(view, view.turn), window, text, view.scale, inset, inset);
+  draw_words_from(reading_of(view, reading), window, text, view.scale, inset, inset);
   unlock(window);
 }

@@ -57,7 +57,8 @@ SDL_Rect view_label_rect(const View& view, const char* text, ViewTurn reading);
 // last three characters.
 std::string view_label_words(const View& view, const char* text, ViewTurn reading);
 
-// A small marker (REPLAY x4) in the picture's top left corner, white on a black box, over
-// the already presented picture; and the window rectangle it covers.
-void view_draw_marker(const View& view, SDL_Surface* window, const char* text);
+// A small marker (REPLAY x4) in the top left corner of the picture as read (reading, as
+// for the notice), white on a black box, over the already presented picture; and the
+// window rectangle it covers when read as the view is turned.
+void view_draw_marker(const View& view, SDL_Surface* window, const char* text, ViewTurn reading);
 SDL_Rect view_marker_rect(const View& view, const char* text);

@@ -2,19 +2,30 @@
 // The page's rules at its edges, in headless Chromium: a Save that IndexedDB refuses is
 // not called saved, and two saves never copy to IndexedDB at once; Open reads a file's
 // bytes as the desktop does; a start that could not read IndexedDB back deletes nothing
-// there, nor does one tab's copy undo another tab's Save; a malformed stage link says why and the page goes on; Edit
-// on a linked stage edits that stage; at a device-pixel ratio of 5 and in a wide
-// desktop window the mouse lands on the cell it is over; a wide window fills its room
-// unless whole pixels are asked for; P pauses and plays on, and a volume key's notice
-// shows while paused; editing never pauses, and
-// Close ends a paused Play at once; a phone's tap may wander 5 page pixels.
+// there, nor does one tab's copy undo another tab's Save; a malformed stage link says why
+// and the page goes on; Edit on a linked stage edits that stage; at a device-pixel ratio
+// of 5 and in a wide desktop window the mouse lands on the cell it is over; a wide window
+// fills its room unless whole pixels are asked for; P pauses and plays on, and a volume
+// key's notice shows while paused; editing never pauses, and Close ends a paused Play at
+// once; a phone's tap may wander 5 page pixels. Watch lists the run a played game kept, which
+// downloads as a file the desktop's simulator verifies, plays as the simulator replays it
+// at x1 and at x8, steps one tick while paused, starts again, ends back at the list over
+// the title, refuses a bad file, and takes taps on its speed buttons on a phone. The
+// title's demo plays after 20 s of quiet title.
 // Usage: node page_rules_test.js --url URL --sim SIM --root REPO --work DIR --shots DIR
 const fs = require('fs');
 const path = require('path');
+const { execFileSync } = require('child_process');
 const puppeteer = require('puppeteer-core');
-const { args, check, failures, sleep, pageTools, paddleY, framesDiffer, phonePage, pagePoint } = require('./page_test.js');
+const { args, check, failures, simFrame, sleep, pageTools, paddleY, framesDiffer, phonePage, pagePoint } =
+  require('./page_test.js');
 
 const GAME_W = 480;
+const FIXTURE_RANKING = [500, 400, 300, 200, 100];
+// The title's blinking prompt, and the replay's marker in the top left corner of the
+// upright picture (the frame's top right), in game pixels.
+const PROMPT = { x: 64, y: 43, w: 16, h: 185 };
+const MARKER = { x: 456, y: 0, w: 24, h: 72 };
 
 async function main() {
   fs.mkdirSync(args.shots, { recursive: true });
@@ -26,7 +37,7 @@ async function main() {
   });
   try {
     const only = process.env.ZELQ_WEB_ONLY;  // some parts by name, while working on them
-    for (const part of [storage, unreadStorage, twoTabs, openBytes, links, scales, pauseKey, pausedNotice, editorPause, tapSlop]) {
+    for (const part of [storage, unreadStorage, twoTabs, openBytes, links, scales, pauseKey, pausedNotice, editorPause, tapSlop, watching]) {
       if (!only || only.split(',').includes(part.name)) await part(browser);
     }
   } finally {
@@ -437,6 +448,164 @@ async function tapSlop(browser) {
   check('a tap that moves 5 page pixels at 3 device pixels each still launches', framesDiffer(still, launched) > 20,
     `${framesDiffer(still, launched)} pixels changed`);
   await page.close();
+}
+
+// Watch: the run a played game kept, listed, downloaded, verified on the desktop and
+// played as the simulator replays it.
+async function watching(browser) {
+  const { page, t } = await desktopPage(browser);
+  await page.goto(args.url);
+  await t.waitTitle(10);
+  await page.evaluate(async (ranking) => {
+    FS.writeFile('/saved/hiscore.dat', ranking.map((n) => `${n}\n`).join(''));
+    await new Promise((resolve, reject) => FS.syncfs(false, (e) => (e ? reject(e) : resolve())));
+  }, FIXTURE_RANKING);
+  await page.reload();
+  await t.waitTitle(10);
+  // A run lost by launching every ball and letting it go; its score comes from the score
+  // items its broken blocks drew.
+  await t.tap('z');
+  const deadline = Date.now() + 120000;
+  while (!(await page.evaluate(() => Module.zelqSaves >= 1)) && Date.now() < deadline) {
+    await t.tap('z');
+    await sleep(250);
+  }
+  const ranking = await t.pageRanking();
+  const score = ranking.find((n) => !FIXTURE_RANKING.includes(n));
+  check('the played run entered the ranking with score items caught', score > 0, ranking.join(' '));
+  const place = ranking.indexOf(score) + 1;
+
+  await page.click('#zelq-watch');
+  const rows = await page.$$eval('#zelq-runs tr.zelq-run', (rs) => rs.map((r) => ({ ...r.dataset })));
+  check('the Watch list shows the played run: its place, score and stage reached',
+    rows.length === 1 && +rows[0].place === place && +rows[0].score === score && +rows[0].stage === 1,
+    JSON.stringify(rows));
+  const taken = await page.$eval('#zelq-runs tr.zelq-run a', async (a) =>
+    ({ name: a.download, text: await (await fetch(a.href)).text() }));
+  const file = path.join(args.work, 'watched.rec');
+  fs.writeFileSync(file, taken.text);
+  let verdict = '';
+  let status = 0;
+  try {
+    verdict = execFileSync(args.sim, ['--verify', file, '--data', args.root], { encoding: 'utf8' });
+  } catch (e) {
+    status = e.status;
+    verdict = String(e.stdout);
+  }
+  check(`the downloaded ${taken.name} verifies on the desktop to its score`,
+    taken.name === `zelq-run-${place}.rec` && status === 0 && verdict.includes(`"score":${score},`), verdict.trim());
+
+  // The page's picture at the watched run's tick, against the simulator's at that tick.
+  const watchTicks = () => page.evaluate(() => Module.zelqWatchTicks);
+  const isPaused = () => page.evaluate(() => document.body.classList.contains('paused'));
+  const shownAt = async (what) => {
+    const tick = await watchTicks();
+    await page.evaluate(() => { document.getElementById('paused').style.visibility = 'hidden'; });
+    const frame = await t.shoot('watch-' + what);
+    await page.evaluate(() => { document.getElementById('paused').style.visibility = ''; });
+    await t.matches(`${what}: the watched run at tick ${tick} is the simulator's replay at that tick`, frame,
+      simFrame('sim-watch-' + what, ranking, taken.text, tick), MARKER);
+    return tick;
+  };
+  const pauseWatch = async () => {
+    await page.click('#zelq-watch-pause');
+    await page.waitForFunction(() => document.body.classList.contains('paused'), { timeout: 5000 }).catch(() => {});
+  };
+  await page.click('#zelq-runs tr.zelq-run button');
+  await page.waitForFunction(() => Module.zelqWatching && Module.zelqWatchTicks >= 300, { timeout: 30000 });
+  check('watching hides the list and shows the replay\'s controls', await page.evaluate(() =>
+    document.getElementById('zelq-runs').hidden && getComputedStyle(document.getElementById('zelq-speed-8')).display !== 'none'));
+  await pauseWatch();
+  const x1 = await shownAt('x1');
+  await sleep(300);
+  check('a paused run stands still', (await watchTicks()) === x1 && (await isPaused()));
+  await page.click('#zelq-watch-step');
+  await page.waitForFunction((t0) => Module.zelqWatchTicks !== t0, { timeout: 5000 }, x1).catch(() => {});
+  await sleep(300);
+  check('Step moves a paused run exactly one tick', (await watchTicks()) === x1 + 1 && (await isPaused()),
+    `${x1} -> ${await watchTicks()}`);
+  await shownAt('step');
+
+  await page.click('#zelq-watch-restart');
+  await page.waitForFunction(() => Module.zelqWatchTicks === 0, { timeout: 5000 }).catch(() => {});
+  check('Restart takes the run back to its first tick', (await watchTicks()) === 0);
+  await page.keyboard.press('4');
+  await page.waitForFunction(() => Module.zelqWatchSpeed === 8, { timeout: 5000 }).catch(() => {});
+  await page.click('#zelq-watch-pause');
+  await page.waitForFunction(() => Module.zelqWatchTicks >= 600, { timeout: 30000 });
+  await pauseWatch();
+  check('key 4 plays at x8', await page.evaluate(() => Module.zelqWatchSpeed === 8 &&
+    document.getElementById('zelq-speed-8').getAttribute('aria-pressed') === 'true'));
+  await shownAt('x8');
+  await page.click('#zelq-watch-pause');
+  await page.waitForFunction(() => Module.zelqWatching === false, { timeout: 120000 }).catch(() => {});
+  await t.waitTicks(20);
+  check('at its last tick the run ends and the list is back', await page.evaluate(() => !Module.zelqWatching &&
+    !document.getElementById('zelq-runs').hidden && !document.body.classList.contains('watching')));
+  await page.click('#zelq-runs-close');
+  await t.matches('after the run the title is back as it was', await t.shoot('watch-title'),
+    simFrame('sim-watch-title', ranking, '', 10), PROMPT);
+
+  // A run file opened in the page plays; one that is no recording says why.
+  await page.click('#zelq-watch');
+  const input = await page.$('#zelq-runs input[type=file]');
+  const bad = path.join(args.work, 'bad.rec');
+  fs.writeFileSync(bad, 'not a recording\n');
+  await input.uploadFile(bad);
+  await page.waitForFunction(() => document.getElementById('status').textContent !== '', { timeout: 5000 }).catch(() => {});
+  const said = await page.$eval('#status', (e) => e.textContent);
+  check('a file that is no recording is refused with the reason', said.startsWith('This run cannot be watched: bad.rec:1: ') &&
+    !(await page.evaluate(() => Module.zelqWatching)), said);
+  await input.uploadFile(file);
+  await page.waitForFunction(() => Module.zelqWatching && Module.zelqWatchTicks >= 100, { timeout: 30000 }).catch(() => {});
+  check('an opened run file plays', await page.evaluate(() => Module.zelqWatching === true));
+  await page.click('#zelq-watch-stop');
+  await page.waitForFunction(() => !Module.zelqWatching, { timeout: 5000 }).catch(() => {});
+  check('Stop ends the run and the list is back', await page.evaluate(() => !Module.zelqWatching &&
+    !document.getElementById('zelq-runs').hidden));
+  // The page shows the title's demo, as the launcher asks on a first start: after 20 s
+  // of quiet title a run plays, and a key gives the title back without starting a run.
+  check('the page keeps "demo yes" from its first start', await page.evaluate(() =>
+    (window.localStorage.getItem('zelq-block-sound') || '').includes('demo yes')));
+  await page.click('#zelq-runs-close');
+  await page.waitForFunction(() => Module.zelqDemoPlaying === true, { timeout: 60000 }).catch(() => {});
+  check('after 20 s of quiet title the demo plays', await page.evaluate(() => Module.zelqDemoPlaying === true));
+  await t.tap('z');
+  await page.waitForFunction(() => Module.zelqDemoPlaying === false, { timeout: 5000 }).catch(() => {});
+  await t.waitTicks(20);
+  await t.matches('a key ends the demo and the title is back, no run started', await t.shoot('demo-ended'),
+    simFrame('sim-demo-ended', ranking, '', 10), PROMPT);
+  check('no error in the watching page\'s console', t.problems.length === 0, t.problems.join(' | '));
+  await page.close();
+
+  // On a phone the buttons take taps.
+  const phone = await phonePage(browser);
+  await phone.page.goto(args.url);
+  await phone.t.waitTitle(10);
+  check('a narrow page shows the help line, not Watch, until it is played', await phone.page.evaluate(() =>
+    getComputedStyle(document.getElementById('zelq-watch')).display === 'none'));
+  await phone.page.keyboard.press('Shift');  // a key that starts nothing
+  const tapOn = async (selector) => {
+    const box = await (await phone.page.$(selector)).boundingBox();
+    await phone.page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  };
+  await tapOn('#zelq-watch');
+  await phone.page.waitForSelector('#zelq-runs tr.zelq-run button', { timeout: 5000 }).catch(() => {});
+  await tapOn('#zelq-runs tr.zelq-run button');
+  await phone.page.waitForFunction(() => Module.zelqWatching && Module.zelqWatchTicks >= 30, { timeout: 30000 })
+    .catch(() => {});
+  await tapOn('#zelq-speed-4');
+  await phone.page.waitForFunction(() => Module.zelqWatchSpeed === 4, { timeout: 5000 }).catch(() => {});
+  const sizes = await phone.page.$$eval('#controls button.zelq-watch-control', (bs) =>
+    bs.map((b) => b.getBoundingClientRect()).filter((r) => r.width < 44 || r.height < 36).length);
+  check('on a phone a tap on x4 plays at x4, and the buttons are at least 44 x 36',
+    (await phone.page.evaluate(() => Module.zelqWatchSpeed)) === 4 && sizes === 0,
+    `speed ${await phone.page.evaluate(() => Module.zelqWatchSpeed)}, ${sizes} small`);
+  await phone.t.clearOfPicture('on a phone the replay\'s controls do not cover the picture');
+  await tapOn('#zelq-watch-stop');
+  await phone.page.waitForFunction(() => !Module.zelqWatching, { timeout: 5000 }).catch(() => {});
+  check('a tap on Stop ends the run on a phone', await phone.page.evaluate(() => Module.zelqWatching === false));
+  await phone.page.close();
 }
 
 main().catch((e) => {
