@@ -168,6 +168,19 @@ run "$home" "" "$config" --record "my run.txt"
 run "$home" "" "$config" --stages "my set"
 [ "$(tail -n +2 "$work/out")" = "$(printf '%s\n' --hints --stages "$here/my set")" ] ||
   fail "a stage folder name with a space: the game got $(tail -n +2 "$work/out" | tr '\n' ' ')"
+# The world ranking's options reach the game as given, first and alone, in the folder the
+# player started from, where a relative recording's name holds.
+while IFS='|' read -r what args; do
+  # shellcheck disable=SC2086
+  run "$home" "" "" $args
+  [ "$status" -eq 0 ] || fail "$what: status $status: $(cat "$work/err")"
+  [ "$(head -n 1 "$work/out")" = "$here" ] || fail "$what: the game ran in $(head -n 1 "$work/out"), not $here"
+  got=$(tail -n +2 "$work/out" | tr '\n' ' ')
+  [ "$got" = "$args " ] || fail "$what: the game got '$got', not '$args '"
+done <<CASES
+a recording sent|--send http://127.0.0.1:8 run.txt --name ME
+the world ranking shown|--world http://127.0.0.1:8
+CASES
 # A relative XDG_CONFIG_HOME is ignored: the settings under ~/.config count.
 mkdir -p "$home/.config/zelq-block" && : >"$home/.config/zelq-block/settings"
 run "$home" "" "relative"

@@ -32,6 +32,27 @@ status, _, _ = request(server.port, "GET", "/healthz")
 check(status == 200, "the server is not healthy after a run over budget")
 server.stop()
 
+
+def replay_children(parent):
+    """The replay children of the server whose process id is parent: only its own, never
+    another test's on the same machine, and a process gone while looked at is no child."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name, "rb") as f:
+                stat = f.read()
+            with open("/proc/%s/cmdline" % name, "rb") as f:
+                cmdline = f.read()
+        except OSError:
+            continue
+        ppid = int(stat.rsplit(b")", 1)[1].split()[1])  # the name in parentheses may hold spaces
+        if ppid == parent and b"replay-child" in cmdline:
+            found.append(int(name))
+    return found
+
+
 # A replay that stands still (stopped here; on a live server, a machine too busy to run
 # it) uses no CPU time: the wall-clock deadline (4 x the budget + 10 s) ends it, and the
 # answer is 503 to try again, not a refusal of a run that may be good.
@@ -39,10 +60,10 @@ server = world.Server(db, "--posts-per-minute", "0", "--cpu-seconds", "1")
 stalled = {}
 poster = threading.Thread(target=lambda: stalled.update(a=post_run(server.port, world.short_run(60))))
 poster.start()
+
 children = []
 for _ in range(100):
-    children = [int(p) for p in os.listdir("/proc") if p.isdigit() and os.path.exists("/proc/%s/cmdline" % p)
-                and b"replay-child" in open("/proc/%s/cmdline" % p, "rb").read()]
+    children = replay_children(server.proc.pid)
     if children:
         break
     time.sleep(0.05)
