@@ -119,6 +119,8 @@ async function storage(browser) {
     .catch(() => {});
   const syncs = await page.evaluate(() => window.zelqTestSyncs);
   check('saves made together copy to IndexedDB one at a time', syncs.most === 1, JSON.stringify(syncs));
+  // The editor hears of the copy's end on its next tick: wait for that tick, not a time.
+  await page.waitForFunction(() => Module.zelqEditorUnsaved === false, { timeout: 10000 }).catch(() => {});
   check('a save IndexedDB took is saved', (await page.evaluate(() => Module.zelqEditorUnsaved)) === false);
 
   // The store refuses every write from now on.
