@@ -9,8 +9,8 @@
 // of a run with a ball in play. Run by bench/web.
 // Usage: node web_page.js --url URL --work DIR --root REPO [--sim SIM] [--shots DIR] [--only play]
 const path = require('path');
-const { spawn } = require('child_process');
 const puppeteer = require('puppeteer-core');
+const network = require('../tests/web/page_network.js');
 
 const args = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) args[process.argv[i].slice(2)] = process.argv[i + 1];
@@ -21,28 +21,13 @@ const step = (what) => console.error(`[${((Date.now() - began) / 1000).toFixed(1
 // DevTools' own profiles (latency in ms, throughput in bytes per second).
 const PROFILES = [
   { name: 'none', conditions: null, goals: { first: 1000, repeat: 500, bytes: 1, share: 1 } },
-  { name: 'Fast 4G', conditions: { offline: false, latency: 60 * 2.75, downloadThroughput: 9e6 / 8 * 0.9,
-    uploadThroughput: 1.5e6 / 8 * 0.9 }, goals: { first: 2000, bytes: 1, share: 1 } },
+  { name: 'Fast 4G', conditions: network.FAST_4G, goals: { first: 2000, bytes: 1, share: 1 } },
   { name: 'Slow 4G', conditions: { offline: false, latency: 150 * 3.75, downloadThroughput: 1.6e6 / 8 * 0.9,
     uploadThroughput: 750e3 / 8 * 0.9 }, goals: { bytes: 1, share: 1 } },
 ];
 
-function serve(folder) {
-  return new Promise((resolve, reject) => {
-    const child = spawn('python3', [path.join(args.root, 'web', 'serve.py'), '0', folder], { stdio: ['ignore', 'pipe', 'ignore'] });
-    let out = '';
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const url = /http:\/\/127\.0\.0\.1:\d+\//.exec(out);
-      if (url) resolve({ url: url[0], stop: () => new Promise((done) => {
-        if (child.exitCode !== null || child.signalCode !== null) return done();
-        child.once('exit', done);
-        child.kill('SIGTERM');
-      }) });
-    });
-    child.once('exit', () => reject(new Error('web/serve.py ended: ' + out)));
-  });
-}
+// web/serve.py on a free port over folder, as the page's network test starts it.
+const serve = (folder) => network.serve(args.root, folder);
 
 async function toTitle(page, go) {
   const start = Date.now();

@@ -338,4 +338,6 @@ module.exports = async function network(browser, { args, check, pageTools, simFr
   }
 };
 module.exports.firstDownloadFails = firstDownloadFails;
+module.exports.serve = serve;
+module.exports.FAST_4G = FAST_4G;
 module.exports.brokenPictureNotHammered = brokenPictureNotHammered;
