@@ -56,17 +56,20 @@ def replay_children(parent):
 # A replay that stands still (stopped here; on a live server, a machine too busy to run
 # it) uses no CPU time: the wall-clock deadline (4 x the budget + 10 s) ends it, and the
 # answer is 503 to try again, not a refusal of a run that may be good.
-server = world.Server(db, "--posts-per-minute", "0", "--cpu-seconds", "1")
+# The run is far longer than the budget, so its child lives for at least the budget's two
+# CPU seconds: it is there to be found, however busy the machine (a short run's child
+# could come and go between two looks).
+server = world.Server(db, "--posts-per-minute", "0", "--max-ticks", "100000000", "--cpu-seconds", "2")
 stalled = {}
-poster = threading.Thread(target=lambda: stalled.update(a=post_run(server.port, world.short_run(60))))
+poster = threading.Thread(target=lambda: stalled.update(a=post_run(server.port, "20000000 0\n")))
 poster.start()
 
 children = []
-for _ in range(100):
+for _ in range(3000):
     children = replay_children(server.proc.pid)
     if children:
         break
-    time.sleep(0.05)
+    time.sleep(0.01)
 check(len(children) == 1, "no replay child to stop: %s" % children)
 os.kill(children[0], signal.SIGSTOP)
 poster.join()
