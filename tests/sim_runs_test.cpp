@@ -7,6 +7,7 @@
 #include "flow/stage_set.h"
 #include "flow/stage_table.h"
 #include "input/input.h"
+#include "platform/random.h"
 #include "sim_run_support.h"
 #include "sim_trace.h"
 #include "sound/sound.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -316,6 +318,14 @@ TEST_F(SimRuns, TheLogicOnlyReplaySeesEveryTickAsTheDrawingOne) {
     Collected logic;
     const RunVerdict verdict = run_verify_observed(read_file(scenario), ".", "", RunVerifyLimits{0}, collect, &logic);
     ASSERT_NE(verdict.status, RUN_VERIFY_UNREADABLE) << verdict.error;
+    const int next_draw = random_draw();
+    // With no one looking, the replay skips the sprites: it must end where the drawing
+    // one ends, down to the generator's next number.
+    const RunVerdict unseen = run_verify(read_file(scenario), ".", RunVerifyLimits{0});
+    EXPECT_EQ(random_draw(), next_draw) << scenario;
+    EXPECT_EQ(std::make_tuple(unseen.status, unseen.score, unseen.stage, unseen.ticks, unseen.ending),
+              std::make_tuple(verdict.status, verdict.score, verdict.stage, verdict.ticks, verdict.ending))
+        << scenario;
     const std::string drawn_trace = read_file("drawn.jsonl");
     std::size_t line = 0;
     std::size_t at = 0;

@@ -94,7 +94,8 @@ RunVerdict run_verify_observed(const std::string& recording_text, const std::str
   if (!run_header_matches(header, at_hand, &error)) return unreadable(verdict, error);
   if (verdict.digest.empty()) verdict.digest = at_hand.stages_digest;
 
-  Display* display = display_create_logic(FRAME_W, FRAME_H);
+  // Filling the sprite table is over half of a replay's time; only an observer looks at it.
+  Display* display = observe != nullptr ? display_create_logic(FRAME_W, FRAME_H) : display_create_unseen(FRAME_W, FRAME_H);
   GameFlow* flow = gameflow_create_bare(display);
   if (display == nullptr || flow == nullptr) {
     gameflow_destroy(flow);

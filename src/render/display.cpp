@@ -20,6 +20,21 @@ bool make_sprite_table(Display* display) {
   return complete;
 }
 
+// A display without a screen; with_sprites false leaves every sprite slot none.
+Display* create_logic(int width, int height, bool with_sprites) {
+  auto* display = new (std::nothrow) Display{};
+  if (display == nullptr) return nullptr;
+  display->width = width;
+  display->height = height;
+  display->logic_only = 1;
+  const bool complete = with_sprites ? make_sprite_table(display) : (display->images = image_bank_create()) != nullptr;
+  if (!complete) {
+    display_destroy(display);
+    return nullptr;
+  }
+  return display;
+}
+
 }  // namespace
 
 Display* display_create(int width, int height, int bpp) {
@@ -48,18 +63,9 @@ Display* display_create_with_view(int width, int height, int bpp, const View& vi
   return display;
 }
 
-Display* display_create_logic(int width, int height) {
-  auto* display = new (std::nothrow) Display{};
-  if (display == nullptr) return nullptr;
-  display->width = width;
-  display->height = height;
-  display->logic_only = 1;
-  if (!make_sprite_table(display)) {
-    display_destroy(display);
-    return nullptr;
-  }
-  return display;
-}
+Display* display_create_logic(int width, int height) { return create_logic(width, height, true); }
+
+Display* display_create_unseen(int width, int height) { return create_logic(width, height, false); }
 
 void display_destroy(Display* display) {
   if (display == nullptr) return;

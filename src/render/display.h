@@ -129,6 +129,10 @@ Display* display_create_with_view(int width, int height, int bpp, const View& vi
 // empty, no window, no screen, no SDL call. Every tick writes its sprites as ever;
 // display_present and the picture loads do nothing. None when memory runs out.
 Display* display_create_logic(int width, int height);
+// The same with no sprite slots at all: every slot is none, so the drawing half of each
+// tick writes nothing. For a run replayed only to be judged, which no one looks at; the
+// logic never reads a sprite, so it plays tick for tick as on any other display.
+Display* display_create_unseen(int width, int height);
 void display_destroy(Display* display);  // accepts none
 void display_set_caption(Display* display, const char* text);
 

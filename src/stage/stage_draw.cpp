@@ -41,6 +41,10 @@ Sprite* slot_at(Stage* stage, int slot) {
   return sprite_at(stage->display, slot);
 }
 
+// A display without sprite slots (a run replayed only to be judged) shows nothing, and
+// the whole screen is skipped at once rather than slot by slot.
+bool has_sprites(Stage* stage) { return slot_at(stage, SLOT_BACKGROUND) != nullptr; }
+
 // Angle and scale are left to the caller.
 void put(Stage* stage, int slot, int image_slot, const Rect& r, std::int32_t visible = 1) {
   sprite_put(stage->display, slot, image_slot, r, visible);
@@ -191,6 +195,7 @@ std::int32_t stage_paddle_screen_y(const Stage* stage) {
 }
 
 void stage_draw_play(Stage* stage) {
+  if (!has_sprites(stage)) return;
   draw_background(stage);
   draw_frame(stage);
   draw_paddle(stage);
@@ -202,6 +207,7 @@ void stage_draw_play(Stage* stage) {
 }
 
 void stage_draw_clear(Stage* stage) {
+  if (!has_sprites(stage)) return;
   draw_background(stage);
   draw_frame(stage);
   draw_paddle(stage);
@@ -212,6 +218,7 @@ void stage_draw_clear(Stage* stage) {
 }
 
 void stage_draw_game_over(Stage* stage) {
+  if (!has_sprites(stage)) return;
   draw_background(stage);
   draw_frame(stage);
   draw_paddle(stage);
