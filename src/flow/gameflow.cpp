@@ -86,19 +86,23 @@ bool score_enters(const GameFlow& flow) {
 }
 
 // The run that just ended is written beside the ranking before the ranking itself, so
-// no moment leaves an entry pointing at a run that is not there yet.
+// no moment leaves an entry pointing at a run that is not there yet. Where the caller
+// asked for it, the run is also left in finished_run, kept or not.
 void keep_run(GameFlow* flow, bool entered) {
   RunTape& tape = flow->tape;
-  const bool keep = entered && tape.taping != 0 && tape.faithful != 0;
+  const bool whole = tape.taping != 0 && tape.faithful != 0;
   tape.taping = 0;
   const std::string ranking = gameflow_ranking_path(flow);
-  if (keep && !ranking.empty()) {
+  const bool keep = whole && entered && !ranking.empty();
+  const bool offer = whole && flow->finished_run_wanted != 0;
+  if (keep || offer) {
     const std::string header = run_header_format(run_header_for(flow->set, tape.draws));
     const std::string text = run_tape_text(&tape, header, flow->stage_number, flow->score);
     std::string error;
-    if (!kept_run_write(ranking, text, flow->score, &error)) {
+    if (keep && !kept_run_write(ranking, text, flow->score, &error)) {
       std::fprintf(stderr, "zelq-block: the run is not kept: %s\n", error.c_str());
     }
+    if (offer) flow->finished_run = text;
   }
   tape.lines = std::string();  // the memory goes back until the next run
 }
