@@ -173,6 +173,9 @@ int gameflow_tick(GameFlow* flow, int /*tick*/) {
       if (flow->set != nullptr && flow->set->skip_title != 0 && flow->set_entered == 0) {
         flow->set_entered = 1;
         flow->state = FLOW_NEW_RUN;
+        // The run begins without a start press, as its replay does: taped from the next
+        // tick on, after the two that brought the game here.
+        run_tape_start(&flow->tape, gameflow_draws(flow));
       }
       break;
     case FLOW_TITLE:
@@ -182,6 +185,9 @@ int gameflow_tick(GameFlow* flow, int /*tick*/) {
       if ((input_pressed(0) & BTN_START_MASK) != 0) {
         run_tape_start(&flow->tape, gameflow_draws(flow));
         run_tape_add(&flow->tape, input_held(0), input_pressed(0));
+        // A set that skips the title replays straight into its stage: a run started from
+        // its title again has no recording that replays.
+        if (flow->set != nullptr && flow->set->skip_title != 0) flow->tape.faithful = 0;
         effect_play(SE_RUN_START);
         flow->counter = 0;
         flow->state = FLOW_TITLE_LEAVE;

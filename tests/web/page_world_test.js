@@ -76,7 +76,7 @@ async function main() {
   });
   try {
     const only = process.env.ZELQ_WEB_ONLY;
-    for (const part of [sendAndWatch, noServer]) {
+    for (const part of [sendAndWatch, linkedStage, noServer]) {
       if (!only || only.split(',').includes(part.name)) await part(browser, url);
     }
   } finally {
@@ -215,6 +215,61 @@ async function sendAndWatch(browser, url) {
   page.off('request', answerCrafted);
   await page.setRequestInterception(false);
   check('no error in the world page\'s console', t.problems.length === 0, t.problems.join(' | '));
+  await page.close();
+}
+
+// A stage link's run is sent under its code, with the name kept before, and World there
+// shows that code's ranking, whose run plays as the simulator plays the code.
+async function linkedStage(browser, url) {
+  const CODE = '1.22.333.4444';
+  const { page, t } = await desktopPage(browser);
+  await page.evaluateOnNewDocument(() => window.localStorage.setItem('zelq-block-world-name', 'Cy'));
+  await page.goto(`${url}#stage=${CODE}`);
+  await t.waitTitle(10);
+  const sendShown = () => page.evaluate(() => !document.getElementById('zelq-send-button').hidden);
+  const deadline = Date.now() + 240000;
+  while (!(await sendShown()) && Date.now() < deadline) {
+    await t.tap('z');
+    await sleep(250);
+  }
+  await page.click('#zelq-send-button');
+  await waitSaid(page, 'WORLD RANK');
+  const answer = await said(page);
+  const coded = await getJson(`${url}api/ranking?stages=code:${CODE}`);
+  const main = await getJson(`${url}api/ranking`);
+  const entry = coded.ranking && coded.ranking[0];
+  check('a linked stage\'s run is sent with the kept name, ranked under its code',
+    coded.ranking.length === 1 && entry.name === 'Cy' && answer === `WORLD RANK 1: ${entry.score} as Cy.` &&
+    !main.ranking.some((r) => r.id === entry.id), `${answer} / ${JSON.stringify(coded)}`);
+
+  await page.click('#zelq-world-close');
+  await page.click('#zelq-world-button');
+  await page.waitForSelector('#zelq-world tr.zelq-world-run', { timeout: 10000 }).catch(() => {});
+  const names = await page.$$eval('#zelq-world tr.zelq-world-run td.name', (cs) => cs.map((c) => c.textContent));
+  check('World on a stage link shows that stage\'s ranking', JSON.stringify(names) === '["Cy"]', JSON.stringify(names));
+  const recording = await new Promise((resolve, reject) => {
+    http.get(`${url}api/runs/${entry.id}`, (res) => {
+      let body = '';
+      res.on('data', (c) => { body += c; });
+      res.on('end', () => resolve(body));
+    }).on('error', reject);
+  });
+  await page.click('#zelq-world tr.zelq-world-run button');
+  await page.waitForFunction(() => Module.zelqWatching && Module.zelqWatchTicks >= 200, { timeout: 30000 })
+    .catch(() => {});
+  await page.click('#zelq-watch-pause');
+  await page.waitForFunction(() => document.body.classList.contains('paused'), { timeout: 5000 }).catch(() => {});
+  const tick = await page.evaluate(() => Module.zelqWatchTicks);
+  await page.evaluate(() => { document.getElementById('paused').style.visibility = 'hidden'; });
+  const frame = await t.shoot('world-watch-code');
+  await page.evaluate(() => { document.getElementById('paused').style.visibility = ''; });
+  await t.matches(`the watched run of the code at tick ${tick} is the simulator's replay of it`, frame,
+    simFrame('sim-world-code', [0, 0, 0, 0, 0], recording, tick, ['--play-code', CODE]), MARKER);
+  await page.click('#zelq-watch-stop');
+  await page.waitForFunction(() => !Module.zelqWatching, { timeout: 5000 }).catch(() => {});
+  check('Stop on a stage link brings the world\'s list back', await page.evaluate(() =>
+    !Module.zelqWatching && !document.getElementById('zelq-world').hidden));
+  check('no error in the stage link\'s console', t.problems.length === 0, t.problems.join(' | '));
   await page.close();
 }
 
