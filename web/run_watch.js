@@ -2,7 +2,8 @@
 // runs kept beside the ranking on show (place, score, stage reached), each to watch or to
 // download as a file, and Open a run file. While a run plays the bar holds the replay's
 // controls: x1 x2 x4 x8, Pause or Play, Step, Restart and Stop, the desktop's keys 1-4, P,
-// full stop and Home as buttons. The game keeps every rule (web_main.cpp's zelq_runs,
+// full stop and Home as buttons; world.js plays a world ranking's runs with the same
+// controls (Module.zelqWatchBytes), on a stage link too. The game keeps every rule (web_main.cpp's zelq_runs,
 // zelq_watch, zelq_watch_button; src/app/run_watch.h); this file only shows the list and
 // moves bytes between the page and Module.
 'use strict';
