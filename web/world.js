@@ -182,12 +182,15 @@
     }
     post(name);
   }
+  var sending = false;  // one post at a time: a second press waits for the answer
   function post(name) {
     var run = finished;
+    if (sending || !run) return;
+    sending = true;
     say('Sending as ' + name + '\u2026');
     ask('/api/runs?name=' + encodeURIComponent(name), {
       method: 'POST', body: run.text, headers: { 'Content-Type': 'text/plain' },
-    }).then(function (answer) {
+    }).finally(function () { sending = false; }).then(function (answer) {
       var body = answer.body || {};
       if ((answer.status === 201 || answer.status === 200) && body.rank !== undefined) {
         if (finished === run) finished = null;
