@@ -1,3 +1,4 @@
+#include "app/run_verify.h"
 #include "flow/gameflow.h"
 #include "flow/screens.h"
 #include "flow/stage_set.h"
@@ -441,3 +442,34 @@ TEST_F(FlowTest, PaddlePositionAndScoreOnlyWhileAStageIsPlayed) {
 }
 
 }  // namespace
+
+// A stage code's run starts with no press on a title: the page's Send still gets its
+// recording, which replays to the same end; a run started later from the code's title
+// would not replay (a replay of a code goes straight into its stage) and is not offered.
+TEST_F(FlowTest, ACodeRunIsTapedFromItsFirstTickAndReplays) {
+  const StageSet code = stage_set_of_layout(StageLayout{});
+  gameflow_destroy(flow_);
+  testing::internal::CaptureStdout();
+  flow_ = gameflow_create(display_);
+  testing::internal::GetCapturedStdout();
+  ASSERT_NE(flow_, nullptr);
+  gameflow_use_set(flow_, &code);
+  flow_->finished_run_wanted = 1;
+  run_to(FLOW_STAGE_PLAY);
+  clear_stage();
+  run_to(FLOW_HISCORE, 2000);
+  step();
+  const std::string first = flow_->finished_run;
+  ASSERT_NE(first, "");
+  EXPECT_NE(first.find("# stages code "), std::string::npos) << first;
+  const RunVerdict verdict = run_verify(first, ".", RunVerifyLimits{0});
+  EXPECT_EQ(verdict.status, RUN_VERIFY_OK) << verdict.error << "\n" << first;
+  EXPECT_EQ(verdict.ticks, verdict.claimed_ticks) << first;
+
+  flow_->finished_run.clear();
+  start_run();
+  clear_stage();
+  run_to(FLOW_HISCORE, 2000);
+  step();
+  EXPECT_EQ(flow_->finished_run, "") << "a run from the code's title cannot replay";
+}

@@ -124,6 +124,37 @@ TEST(KeptRuns, AReplayedRunChangesNeitherRankingNorRuns) {
   gameflow_destroy(flow);
 }
 
+// The page's Send takes the run that just ended, whether it entered the ranking or not,
+// the same bytes a kept run holds; a flow that did not ask keeps nothing in memory, and a
+// replay (no ranking saved) offers nothing.
+TEST(KeptRuns, AFinishedRunIsOfferedOnlyWhereAskedEnteredOrNot) {
+  struct Case {
+    const char* what;
+    int wanted;
+    int saving;
+    int score;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"asked, enters the ranking", 1, 1, 60, true},
+      {"asked, too low to enter", 1, 1, 5, true},
+      {"not asked", 0, 1, 60, false},
+      {"asked, but a replay", 1, 0, 60, false},
+  };
+  for (const Case& c : cases) {
+    TempWorkDir dir;
+    write_file(HISCORE_PATH, "50\n40\n30\n20\n10\n");
+    GameFlow* flow = gameflow_create(nullptr);
+    ASSERT_NE(flow, nullptr);
+    flow->finished_run_wanted = c.wanted;
+    flow->hiscore_saving = c.saving;
+    end_run(flow, c.score);
+    EXPECT_EQ(flow->finished_run, c.offered ? expected_text(c.score) : std::string()) << c.what;
+    EXPECT_EQ(run_files(), c.saving != 0 && c.score > 10 ? 1 : 0) << c.what << ": kept as before";
+    gameflow_destroy(flow);
+  }
+}
+
 // Children end runs with rising scores, each entering place 1 and pushing a run out;
 // the parent kills them at random moments of their saves and then looks at what is on
 // disk. Two children at once stand for two games saving at the same time.

@@ -2,12 +2,16 @@
 // runs kept beside the ranking on show (place, score, stage reached), each to watch or to
 // download as a file, and Open a run file. While a run plays the bar holds the replay's
 // controls: x1 x2 x4 x8, Pause or Play, Step, Restart and Stop, the desktop's keys 1-4, P,
-// full stop and Home as buttons. The game keeps every rule (web_main.cpp's zelq_runs,
+// full stop and Home as buttons; world.js plays a world ranking's runs with the same
+// controls (Module.zelqWatchBytes), on a stage link too. The game keeps every rule (web_main.cpp's zelq_runs,
 // zelq_watch, zelq_watch_button; src/app/run_watch.h); this file only shows the list and
 // moves bytes between the page and Module.
 'use strict';
 (function () {
-  if (Module.zelqLink && Module.zelqLink.mode) return;  // a stage link keeps no runs
+  var linkMode = Module.zelqLink ? Module.zelqLink.mode : '';
+  if (linkMode === 'edit') return;  // the editor watches nothing
+  // A stage link keeps no runs: no Watch list, only the controls for a world run (world.js).
+  var keepsRuns = linkMode === '';
 
   var style = document.createElement('style');
   style.textContent =
@@ -39,6 +43,7 @@
   var panel, table, watchButton;
   var PICKED = '/tmp/zelq-picked.rec';  // where the game reads an opened run file (web_main.cpp)
   var pickedName = '';
+  var backTo = null;  // where the page goes when the run on show ends; null: the list
   var links = [];  // the download links' Blob addresses, let go when the list is built again
 
   function element(tag, parent, text) {
@@ -95,10 +100,22 @@
     });
   }
   function showList(on) {
+    if (!keepsRuns) return;
     if (on) fillList();
     panel.hidden = !on;
     watchButton.setAttribute('aria-pressed', String(on));
   }
+
+  // A run's bytes (no more than the reader takes, and one byte more) played as the game
+  // plays a run file; name is what a refusal calls it, back what comes after its end.
+  function watchBytes(bytes, name, back) {
+    if (!game()) return;
+    pickedName = name;
+    backTo = back;
+    FS.writeFile(PICKED, bytes);
+    Module._zelq_watch(game(), 0);
+  }
+  Module.zelqWatchBytes = watchBytes;
 
   function build() {
     var bar = document.getElementById('controls');
@@ -107,6 +124,7 @@
     watchButton = button(bar, 'zelq-watch', 'Watch', function () { showList(panel.hidden); },
       'The kept runs of this ranking', pageButtons);
     watchButton.setAttribute('aria-pressed', 'false');
+    watchButton.hidden = !keepsRuns;
 
     panel = element('div', document.body);
     panel.id = 'zelq-runs';
@@ -123,10 +141,7 @@
       // The file's bytes as they are, as the desktop reads a recording; the reader
       // refuses what is longer than it takes, so one byte more is enough to tell.
       file.slice(0, Module.zelqRunReadBytes || file.size).arrayBuffer().then(function (bytes) {
-        if (!game()) return;
-        pickedName = file.name;
-        FS.writeFile(PICKED, new Uint8Array(bytes));
-        Module._zelq_watch(game(), 0);
+        watchBytes(new Uint8Array(bytes), file.name, null);
       }, function (e) {
         say('This run cannot be watched: the file could not be read: ' + e);
       });
@@ -169,10 +184,13 @@
     Module.zelqWatchEnded = function () {
       document.body.classList.remove('watching');
       fitCanvas();
-      showList(true);
+      var back = backTo;
+      backTo = null;
+      if (back) back(); else showList(true);
     };
     // The reason names the file the player picked, not the page's copy of it.
     Module.zelqWatchRefused = function (reason) {
+      backTo = null;
       say('This run cannot be watched: ' + reason.split(PICKED).join(pickedName));
     };
   }

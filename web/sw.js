@@ -16,7 +16,7 @@
 'use strict';
 var VERSION = '@ZELQ_SITE_VERSION@';
 var DIGESTS = @ZELQ_SITE_DIGESTS@;
-var SHELL = ['./', 'index.html', 'page.js', 'stage_link.js', 'run_watch.js', 'zelq-block.js', 'zelq-block.wasm', 'zelq-block.data',
+var SHELL = ['./', 'index.html', 'page.js', 'stage_link.js', 'run_watch.js', 'world.js', 'zelq-block.js', 'zelq-block.wasm', 'zelq-block.data',
   'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'];
 var PREFIX = 'zelq-block ' + self.registration.scope + ' ';
 var CACHE = PREFIX + VERSION;
@@ -138,6 +138,8 @@ self.addEventListener('message', function (event) {
 
 self.addEventListener('fetch', function (event) {
   if (event.request.method !== 'GET') return;
+  // A world ranking's answers change with every run sent: the network's, never a copy.
+  if (new URL(event.request.url).pathname.indexOf('/api/') >= 0) return;
   var name = siteName(event.request.url);
   event.respondWith(caches.open(CACHE).then(function (cache) {
     return cache.match(event.request, { ignoreSearch: true }).then(function (hit) {

@@ -245,7 +245,17 @@ void open_picked_file(WebGame* game) {
                             : "OPENED, NOT A STANDARD LAYOUT: SAVE REWRITES IT");
 }
 
+// A run that just ended is the page's to send to a world ranking (world.js), entered
+// in the ranking here or not; the flow keeps none of it once handed over.
+void offer_finished_run(WebGame* game) {
+  GameFlow* flow = game->flow;
+  if (flow == nullptr || flow->finished_run.empty()) return;
+  EM_ASM({ if (Module.zelqRunFinished) Module.zelqRunFinished(UTF8ToString($0)); }, flow->finished_run.c_str());
+  flow->finished_run = std::string();
+}
+
 void after_frame(WebGame* game) {
+  offer_finished_run(game);
   if (game->editor != nullptr) {
     if (game->editor->quit != 0) {
       web_link_editor_closed();
@@ -602,6 +612,7 @@ int main(int, char**) {
   game->touch_first = EM_ASM_INT({ return window.matchMedia && matchMedia('(pointer: coarse)').matches ? 1 : 0; });
   if (game->touch_first != 0) web_use_touch_sheet();  // before the flow loads the sheet
   game->flow = gameflow_create(game->display);
+  if (game->flow != nullptr) game->flow->finished_run_wanted = 1;  // the page's Send
   std::string code;
   const WebLinkMode link = web_link_read(&code);
   std::string error;

@@ -86,19 +86,23 @@ bool score_enters(const GameFlow& flow) {
 }
 
 // The run that just ended is written beside the ranking before the ranking itself, so
-// no moment leaves an entry pointing at a run that is not there yet.
+// no moment leaves an entry pointing at a run that is not there yet. Where the caller
+// asked for it, the run is also left in finished_run, kept or not.
 void keep_run(GameFlow* flow, bool entered) {
   RunTape& tape = flow->tape;
-  const bool keep = entered && tape.taping != 0 && tape.faithful != 0;
+  const bool whole = tape.taping != 0 && tape.faithful != 0;
   tape.taping = 0;
   const std::string ranking = gameflow_ranking_path(flow);
-  if (keep && !ranking.empty()) {
+  const bool keep = whole && entered && !ranking.empty();
+  const bool offer = whole && flow->finished_run_wanted != 0;
+  if (keep || offer) {
     const std::string header = run_header_format(run_header_for(flow->set, tape.draws));
     const std::string text = run_tape_text(&tape, header, flow->stage_number, flow->score);
     std::string error;
-    if (!kept_run_write(ranking, text, flow->score, &error)) {
+    if (keep && !kept_run_write(ranking, text, flow->score, &error)) {
       std::fprintf(stderr, "zelq-block: the run is not kept: %s\n", error.c_str());
     }
+    if (offer) flow->finished_run = text;
   }
   tape.lines = std::string();  // the memory goes back until the next run
 }
@@ -169,6 +173,9 @@ int gameflow_tick(GameFlow* flow, int /*tick*/) {
       if (flow->set != nullptr && flow->set->skip_title != 0 && flow->set_entered == 0) {
         flow->set_entered = 1;
         flow->state = FLOW_NEW_RUN;
+        // The run begins without a start press, as its replay does: taped from the next
+        // tick on, after the two that brought the game here.
+        run_tape_start(&flow->tape, gameflow_draws(flow));
       }
       break;
     case FLOW_TITLE:
@@ -178,6 +185,9 @@ int gameflow_tick(GameFlow* flow, int /*tick*/) {
       if ((input_pressed(0) & BTN_START_MASK) != 0) {
         run_tape_start(&flow->tape, gameflow_draws(flow));
         run_tape_add(&flow->tape, input_held(0), input_pressed(0));
+        // A set that skips the title replays straight into its stage: a run started from
+        // its title again has no recording that replays.
+        if (flow->set != nullptr && flow->set->skip_title != 0) flow->tape.faithful = 0;
         effect_play(SE_RUN_START);
         flow->counter = 0;
         flow->state = FLOW_TITLE_LEAVE;

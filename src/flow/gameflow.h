@@ -50,6 +50,10 @@ struct GameFlow {
   int set_entered;      // 1 once a set that skips the title has started its first run
   std::int64_t draws;   // pseudo-random numbers drawn by the runs whose Stage is released
   RunTape tape;         // the run under way, from its start press, for keeping it
+  // 1: every faithful run that ends leaves its recording in finished_run, whether or
+  // not it entered the ranking (the page's Send); the caller takes it from there.
+  int finished_run_wanted;
+  std::string finished_run;
 };
 
 // Reads the stage picture list and the hi-score file. None when memory runs out.
