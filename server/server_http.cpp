@@ -1,5 +1,6 @@
 #include "server_http.h"
 
+#include "ranking_cache.h"
 #include "rate_limit.h"
 #include "run_request.h"
 #include "verify_child.h"
@@ -76,50 +77,12 @@ class VerifyGate {
   const std::int64_t max_running_, max_waiting_;
 };
 
-// The ranking answers, kept until this process accepts a run, and at most cache_ms:
-// other servers on the same database and the admin command change it too.
-class RankingCache {
- public:
-  explicit RankingCache(std::int64_t cache_ms) : cache_ms_(cache_ms) {}
-  bool find(const std::string& key, std::string* body) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = entries_.find(key);
-    if (it == entries_.end()) return false;
-    if (monotonic_ms() - it->second.made_ms >= cache_ms_) return false;
-    *body = it->second.body;
-    return true;
-  }
-  void keep(const std::string& key, const std::string& body, std::uint64_t generation) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    // An answer read before the last accepted run may miss it: not kept.
-    if (generation == generation_) entries_[key] = Entry{body, monotonic_ms()};
-  }
-  std::uint64_t generation() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return generation_;
-  }
-  void drop() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    entries_.clear();
-    ++generation_;
-  }
-
- private:
-  struct Entry {
-    std::string body;
-    std::int64_t made_ms;
-  };
-  std::mutex mutex_;
-  std::map<std::string, Entry> entries_;
-  std::uint64_t generation_ = 0;
-  const std::int64_t cache_ms_;
-};
-
 struct Service {
   const ServerOptions* options;
   Store* store;
   std::string data_dir;
   VerifyGate gate;
+  std::mutex cache_mutex;
   RankingCache cache;
   std::mutex rate_mutex;
   RateLimiter rate;
@@ -244,7 +207,10 @@ void post_run(Service* s, const httplib::Request& req, httplib::Response& res) {
     store_refuse(s, res, st);
     return;
   }
-  if (!added.existed) s->cache.drop();
+  if (!added.existed) {
+    std::lock_guard<std::mutex> lock(s->cache_mutex);
+    ranking_cache_drop(&s->cache);
+  }
   answer(res, added.existed ? 200 : 201,
          json{{"id", added.id}, {"score", v.score}, {"stage", v.stage}, {"rank", added.rank}, {"draws", v.draws},
               {"stages", run.stages}});
@@ -265,18 +231,29 @@ void get_ranking(Service* s, const httplib::Request& req, httplib::Response& res
   }
   const std::string key = q.stages + "\n" + std::to_string(q.limit);
   std::string body;
-  if (!s->cache.find(key, &body)) {
-    const std::uint64_t generation = s->cache.generation();
+  RankingCacheLook look;
+  std::uint64_t generation;
+  {
+    std::lock_guard<std::mutex> lock(s->cache_mutex);
+    look = ranking_cache_look(&s->cache, key, monotonic_ms(), &body);
+    generation = s->cache.generation;
+  }
+  if (look == RANKING_CACHE_READ) {
     std::vector<StoreEntry> entries;
     const StoreStatus st = s->store->ranking(q.stages, q.limit, &entries);
     if (st != STORE_OK) {
+      {
+        std::lock_guard<std::mutex> lock(s->cache_mutex);
+        ranking_cache_give_up(&s->cache, key);
+      }
       store_refuse(s, res, st);
       return;
     }
     json list = json::array();
     for (const StoreEntry& e : entries) list.push_back(entry_json(e));
     body = dump(json{{"stages", q.stages}, {"ranking", list}});
-    s->cache.keep(key, body, generation);
+    std::lock_guard<std::mutex> lock(s->cache_mutex);
+    ranking_cache_keep(&s->cache, key, body, generation, monotonic_ms());
   }
   res.status = 200;
   res.set_content(body, "application/json");
@@ -340,7 +317,7 @@ int server_serve(const ServerOptions& options, Store* store, const std::string& 
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
   Service service{&options, store, data_dir,
                   VerifyGate(limits.verify_jobs > 0 ? limits.verify_jobs : std::max(1L, cores), limits.verify_queue),
-                  RankingCache(limits.cache_ms), {}, RateLimiter{limits.posts_per_minute, {}}};
+                  {}, RankingCache{limits.cache_ms, {}, 0}, {}, RateLimiter{limits.posts_per_minute, {}}};
   Service* s = &service;
 
   sigset_t signals;

@@ -67,12 +67,18 @@ fi
 # Memory after 10,000 stored runs: stored through the server itself.
 start "$work/memory.db"
 server_pid=$pid
-wrk -t2 -c8 -d600s -s "$here/post.lua" "http://127.0.0.1:$port/" >/dev/null &
+# Long enough for a slow machine; the loop ends it as soon as the count is reached, and
+# gives up if wrk stops first rather than wait forever.
+wrk -t2 -c8 -d7200s -s "$here/post.lua" "http://127.0.0.1:$port/" >/dev/null &
 wrkpid=$!
 pids+=($wrkpid)
 while :; do
   count=$("$server" --db "$work/memory.db" admin list | wc -l)
   [ "$count" -gt 10000 ] && break
+  if ! kill -0 "$wrkpid" 2>/dev/null; then
+    echo "== wrk stopped after $((count - 1)) stored runs"
+    exit 1
+  fi
   sleep 2
 done
 kill "$wrkpid"

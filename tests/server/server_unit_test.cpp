@@ -1,5 +1,6 @@
 // The server's pure parts: the command line and its limits table, the name rules, the
-// ranking query, the recording's cheap checks, the rate limit and the verdict's hand-over.
+// ranking query, the recording's cheap checks, the ranking cache, the rate limit and the verdict's hand-over.
+#include "ranking_cache.h"
 #include "rate_limit.h"
 #include "run_request.h"
 #include "server_options.h"
@@ -174,6 +175,41 @@ TEST(RunText, CheapChecksBeforeAReplay) {
   EXPECT_FALSE(run_text_check(std::string(1000000, '9') + " 0\n", 450000, &ticks, &error));
   EXPECT_LT(error.size(), 200u);
   EXPECT_FALSE(run_text_check(std::string("\x00\xff\x01", 3), 450000, &ticks, &error));
+}
+
+// One request at a time reads an old answer again; the rest send the old one meanwhile,
+// but never one older than twice the limit, and never one from before an accepted run.
+TEST(RankingCache, OneReaderRefreshesAnOldAnswerWhileTheRestSendIt) {
+  RankingCache c{1000, {}, 0};
+  std::string body;
+  EXPECT_EQ(ranking_cache_look(&c, "main", 0, &body), RANKING_CACHE_READ);
+  ranking_cache_keep(&c, "main", "A", c.generation, 10);
+  EXPECT_EQ(ranking_cache_look(&c, "main", 1009, &body), RANKING_CACHE_SEND);
+  EXPECT_EQ(body, "A");
+  EXPECT_EQ(ranking_cache_look(&c, "main", 1010, &body), RANKING_CACHE_READ);  // the reader
+  body.clear();
+  EXPECT_EQ(ranking_cache_look(&c, "main", 1011, &body), RANKING_CACHE_SEND);  // the rest
+  EXPECT_EQ(body, "A");
+  EXPECT_EQ(ranking_cache_look(&c, "main", 2010, &body), RANKING_CACHE_READ);  // too old to send
+  ranking_cache_keep(&c, "main", "B", c.generation, 2020);
+  EXPECT_EQ(ranking_cache_look(&c, "main", 2030, &body), RANKING_CACHE_SEND);
+  EXPECT_EQ(body, "B");
+
+  // A read that failed lets the next request try again at once.
+  EXPECT_EQ(ranking_cache_look(&c, "main", 3020, &body), RANKING_CACHE_READ);
+  ranking_cache_give_up(&c, "main");
+  EXPECT_EQ(ranking_cache_look(&c, "main", 3021, &body), RANKING_CACHE_READ);
+
+  // An accepted run: nothing old is sent, and a read begun before it is not kept.
+  const std::uint64_t before = c.generation;
+  ranking_cache_drop(&c);
+  EXPECT_EQ(ranking_cache_look(&c, "main", 3022, &body), RANKING_CACHE_READ);
+  ranking_cache_keep(&c, "main", "stale", before, 3023);
+  EXPECT_EQ(ranking_cache_look(&c, "main", 3024, &body), RANKING_CACHE_READ);
+
+  RankingCache off{0, {}, 0};
+  ranking_cache_keep(&off, "main", "A", off.generation, 0);
+  EXPECT_EQ(ranking_cache_look(&off, "main", 0, &body), RANKING_CACHE_READ);
 }
 
 TEST(RateLimit, FillsAtItsRateAndSaysHowLongToWait) {
