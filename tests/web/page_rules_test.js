@@ -604,9 +604,16 @@ async function watching(browser) {
     simFrame('sim-demo-ended', ranking, '', 10), PROMPT);
   // The Mute button while the demo plays is the player's: it mutes and unmutes the game,
   // shown on the button and kept, the demo plays on silent, and the choice holds after it.
-  await page.waitForFunction(() => Module.zelqDemoPlaying === true, { timeout: 60000 }).catch(() => {});
+  // The sound is on before it (an earlier part of this browser may have kept it muted).
   const soundKept = () => page.evaluate(() => window.localStorage.getItem('zelq-block-sound') || '');
   const muteShown = () => page.evaluate(() => ({ muted: Module.zelqMuted, label: document.getElementById('mute').textContent }));
+  if ((await muteShown()).muted === true) {
+    await page.click('#mute');
+    await page.waitForFunction(() => Module.zelqMuted === false, { timeout: 5000 }).catch(() => {});
+  }
+  check('the sound is on before the demo', (await muteShown()).muted === false && (await soundKept()).includes('mute no'),
+    await soundKept());
+  await page.waitForFunction(() => Module.zelqDemoPlaying === true, { timeout: 60000 }).catch(() => {});
   for (const muted of [true, false, true]) {
     await page.click('#mute');
     await page.waitForFunction((m) => Module.zelqMuted === m, { timeout: 5000 }, muted).catch(() => {});
