@@ -325,6 +325,22 @@ TEST(StartupFailure, ScriptsTooLargeOrNotRegularFilesAreRefusedWithOneLine) {
   }
 }
 
+// A recording with no tick to replay (empty, blank or comment lines only, counts of 0) is
+// refused with one line and the usage status, as a malformed one is, instead of a replay
+// that ends before it shows anything.
+TEST(StartupFailure, ARecordingWithNoTicksIsRefusedWithOneLine) {
+  TempWorkDir dir;
+  const char* const texts[] = {"", "\n\n", "# zelq-block run 2\n# draws 0\n# end tick 0 score 0\n", "0 0\n"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(std::string("\"") + text + "\"");
+    write_file("none.rec", text);
+    const ProgramResult r = run_program({"/usr/bin/timeout", "30", ZELQ_GAME_BINARY, "--replay", "none.rec"},
+                                        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, "zelq-block: none.rec: the recording holds no ticks\n");
+  }
+}
+
 // A file the game would write or edit that is not a regular file is refused before the
 // window opens with one line that says so, never with a stray system error.
 TEST(StartupFailure, ARecordingOrAnEditedStageThatIsNoRegularFileIsRefusedSayingSo) {

@@ -2,6 +2,7 @@
 // of quiet title, silently, and a key ends it without starting a run, leaving the
 // ranking and the generator the next run draws from as they were.
 #include "app/title_demo.h"
+#include "app/sound_keys.h"
 #include "flow/gameflow.h"
 #include "input/input.h"
 #include "render/display.h"
@@ -119,7 +120,8 @@ TEST_F(TitleDemoTest, OnItStartsAfterTwentySecondsOfQuietTitleAndPlaysTheRun) {
   EXPECT_EQ(demo_.playing, 0) << "one tick short of 20 s";
   ticks(1);
   ASSERT_EQ(demo_.playing, 1);
-  EXPECT_EQ(sound_levels().mute, 1) << "without sound";
+  EXPECT_EQ(sound_hushed(), 1) << "without sound";
+  EXPECT_EQ(sound_levels().mute, 0) << "and the player's levels untouched";
   ticks(200);
   EXPECT_TRUE(frame_is_sim(DEMO_SCRIPT, 200)) << "the demo is the run, tick for tick";
   EXPECT_EQ(flow_->state, FLOW_TITLE) << "the game's own flow stood still";
@@ -142,7 +144,8 @@ TEST_F(TitleDemoTest, AStartKeyEndsTheDemoAndStartsNoRun) {
   ticks(516);  // late into the demo's stage: items have drawn from the generator
   ticks(1, SDLK_z);
   EXPECT_EQ(demo_.playing, 0);
-  EXPECT_EQ(sound_levels().mute, 0) << "the sound is the player's again";
+  EXPECT_EQ(sound_hushed(), 0) << "the sound is the player's again";
+  EXPECT_EQ(sound_levels().mute, 0);
   ticks(100);
   EXPECT_EQ(flow_->state, FLOW_TITLE) << "the press was spent on ending the demo";
   EXPECT_EQ(flow_->score, 0);
@@ -151,6 +154,30 @@ TEST_F(TitleDemoTest, AStartKeyEndsTheDemoAndStartsNoRun) {
   const int next = std::rand();
   std::srand(1);
   EXPECT_EQ(next, std::rand());
+}
+
+// The mute key and the page's Mute button while the demo plays, as the desktop's session
+// and the page apply them: each press turns the player's mute, the demo stays silent
+// either way, and the player's last choice is what sounds after it.
+TEST_F(TitleDemoTest, MuteDuringTheDemoIsThePlayersChoiceAndTheDemoStaysSilent) {
+  const SoundLevels chosen{50, 100, 0};
+  sound_set_levels(chosen);
+  demo_ = title_demo_start(1);
+  ticks(2 + DEMO_IDLE_TICKS);
+  ASSERT_EQ(demo_.playing, 1);
+  const auto mute_key = [] { sound_set_levels(sound_keys_apply(sound_levels(), INPUT_REQ_MUTE)); };
+  for (const int muted : {1, 0, 1}) {
+    mute_key();
+    EXPECT_EQ(sound_levels(), (SoundLevels{50, 100, muted})) << "the player's mute";
+    EXPECT_EQ(sound_hushed(), 1) << "the demo stays silent";
+    ticks(10);
+    EXPECT_EQ(demo_.playing, 1) << "the button is no press that ends the demo";
+  }
+  ticks(1, SDLK_z);
+  ASSERT_EQ(demo_.playing, 0);
+  EXPECT_EQ(sound_hushed(), 0);
+  EXPECT_EQ(sound_levels(), (SoundLevels{50, 100, 1})) << "the player's choice holds after the demo";
+  sound_set_levels(SoundLevels{});
 }
 
 TEST_F(TitleDemoTest, ItEndsAfterSixtySecondsOrAtItsLastTick) {

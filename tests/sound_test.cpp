@@ -252,6 +252,31 @@ TEST(SoundLevels, SetTheMixerVolumesAndMutingSkipsNoRequest) {
   sound_set_levels(SoundLevels{});
 }
 
+// The demo's hush silences the mixer whatever levels the player sets meanwhile, also on a
+// device opened while it lasts (the page opens sound at the first click), and lifting it
+// brings the player's levels back.
+TEST(SoundLevels, HushedTheMixerIsSilentAndTheLevelsStayThePlayers) {
+  sound_set_levels(SoundLevels{70, 20, 0});
+  sound_set_hushed(1);
+  {
+    SoundSession session("S001 data/short.wav\n");
+    ASSERT_TRUE(sound_audio_ok());
+    EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+    EXPECT_EQ(Mix_Volume(-1, -1), 0);
+    for (const SoundLevels& chosen : {SoundLevels{70, 20, 1}, SoundLevels{80, 20, 0}}) {
+      sound_set_levels(chosen);
+      EXPECT_EQ(sound_levels(), chosen);
+      EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+      EXPECT_EQ(Mix_Volume(-1, -1), 0);
+    }
+    sound_set_hushed(0);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 102);  // 102.4 rounded
+    EXPECT_EQ(Mix_Volume(-1, -1), 26);
+  }
+  sound_set_hushed(0);
+  sound_set_levels(SoundLevels{});
+}
+
 TEST(SoundLevels, ChosenBeforeTheDeviceOpensTheyApplyWhenItDoes) {
   sound_set_levels(SoundLevels{70, 20, 0});
   {

@@ -171,7 +171,9 @@
       speeds.forEach(function (b, i) { b.setAttribute('aria-pressed', String(Module.zelqWatchSpeed === 1 << i)); });
     };
     new MutationObserver(follow).observe(document.body, { attributes: true, attributeFilter: ['class'] });
-    speeds.forEach(function (b) { b.addEventListener('click', function () { setTimeout(follow, 100); }); });
+    // The game tells each new speed of the replay, whether a button, a key 1-4 or a new
+    // watch set it.
+    Module.zelqWatchSpeedChanged = follow;
 
     Module.zelqWatchStarted = function () {
       say('');

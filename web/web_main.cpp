@@ -79,6 +79,7 @@ struct WebGame {
   RunWatch watch;   // the page's Watch: a kept run or a run file replayed from the title
   TitleDemo demo;   // the title's demo, on unless the browser keeps "demo no"
   int demo_told;    // demo.playing as last told to the page
+  int speed_told;   // watch.control.speed as last told to the page
 };
 
 // The editor takes the page's fingers and mouse as clicks, except while it plays.
@@ -312,16 +313,20 @@ void take_arrivals(WebGame* game) {
 }
 
 // The page hears how the watched run stands (whether one is on show, its ticks so far,
-// its speed) and whether the title's demo plays.
+// its speed) and whether the title's demo plays. A new speed, whatever set it (a key, a
+// button, a new watch), is told as it happens, so the page shows the speed the replay has.
 void report_watch(WebGame* game) {
+  const int speed = game->watch.control.speed;
   EM_ASM({
     Module.zelqWatching = $0 != 0;
     Module.zelqWatchTicks = $1;
     Module.zelqWatchSpeed = $2;
     Module.zelqDemoPlaying = $3 != 0;
-  }, game->watch.watching, static_cast<int>(game->watch.run.input.replayed), game->watch.control.speed,
-     game->demo.playing);
+    if ($4 && Module.zelqWatchSpeedChanged) Module.zelqWatchSpeedChanged();
+  }, game->watch.watching, static_cast<int>(game->watch.run.input.replayed), speed, game->demo.playing,
+     speed != game->speed_told ? 1 : 0);
   game->demo_told = game->demo.playing;
+  game->speed_told = speed;
 }
 
 void stop_watching(WebGame* game) {

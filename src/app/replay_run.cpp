@@ -38,6 +38,11 @@ int begin(ReplayRun* run) {
 bool replay_recording_load(const std::string& path, StageSource* source, StageSet* set, InputScript* script,
                            RunHeader* header, std::string* error) {
   if (!recording_load(path, script, header, error)) return false;
+  // Nothing to show: refused rather than a replay that ends before it begins.
+  if (script->total_ticks == 0) {
+    *error = path + ": the recording holds no ticks";
+    return false;
+  }
   std::string why;
   if (!stage_source_for_recording(*header, source, set, &why)) {
     *error = path + ": " + why;

@@ -31,7 +31,8 @@ struct ReplayRun {
 // line's choice, a ranking's set): its ticks into script and its header lines into header
 // (recording_load); a code recording switches source and set to its code when they hold
 // the game's own stages (stage_source_for_recording). Returns false with one line in
-// error when it cannot be read, or names stages or data other than those at hand.
+// error when it cannot be read, holds no ticks (an empty file, comments only), or names
+// stages or data other than those at hand.
 [[nodiscard]] bool replay_recording_load(const std::string& path, StageSource* source, StageSet* set,
                                          InputScript* script, RunHeader* header, std::string* error);
 

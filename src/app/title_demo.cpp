@@ -30,10 +30,8 @@ int begin(TitleDemo* demo, GameFlow* flow) {
     run_seed_generator(gameflow_draws(flow));  // the generator as the game left it
     return 0;
   }
-  demo->levels = sound_levels();
-  SoundLevels silent = demo->levels;
-  silent.mute = 1;
-  sound_set_levels(silent);
+  // Hushed, not muted: the mute key stays the player's while the demo plays.
+  sound_set_hushed(1);
   demo->playing = 1;
   demo->played = 0;
   return 1;
@@ -57,7 +55,7 @@ void title_demo_stop(TitleDemo* demo, GameFlow* flow) {
   replay_run_end(&demo->run);
   music_stop();
   effects_stop();
-  sound_set_levels(demo->levels);
+  sound_set_hushed(0);
   demo->playing = 0;
   demo->idle = 0;
   replay_run_give_title_back(flow);

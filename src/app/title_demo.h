@@ -1,6 +1,7 @@
 // The title's demo: after DEMO_IDLE_TICKS on the title with no input, the best kept run of
-// the ranking on show (or the shipped one, when none is kept) plays without sound in a
-// game flow of its own. Any key, button, click or tap ends it, as do its last tick and
+// the ranking on show (or the shipped one, when none is kept) plays hushed (sound_set_hushed)
+// in a game flow of its own: the volume and mute keys meanwhile set the player's levels,
+// heard after it. Any key, button, click or tap ends it, as do its last tick and
 // DEMO_MAX_TICKS; the title then comes back, and the press that ended it starts no run.
 // The game's own flow stands still meanwhile and keeps its ranking, and the generator the
 // next run draws from is given back as the demo found it.
@@ -31,7 +32,6 @@ struct TitleDemo {
   InputScript script;    // the run on show
   StageSet set;          // the stages it plays on, when not the game's own
   ReplayRun run;
-  SoundLevels levels;    // the player's levels, given back when the demo ends
 };
 
 // Demos on or off; nothing else is set up until one plays.

@@ -23,7 +23,8 @@ struct SoundBank {
   int next_channel;
   std::array<SoundRequest, SOUND_LOG_SIZE> log;  // the first requests since the clear
   int log_count;
-  SoundLevels levels;
+  SoundLevels levels;  // the player's
+  int hushed;          // 1: silent whatever the levels say (the title's demo)
   int levels_set;  // 1 once the mixer's volumes have been changed from those it opened with
   // The music asked for last when its file could not be loaded, -1 when there is none,
   // and its repeat count: sound_music_arrived starts it once the file is there.
@@ -83,10 +84,11 @@ void music_start(int number, int loops) {
 // and nobody has changed them since.
 void apply_levels() {
   if (!bank.audio_ok) return;
-  if (bank.levels_set == 0 && bank.levels == SoundLevels{}) return;
+  if (bank.levels_set == 0 && bank.levels == SoundLevels{} && bank.hushed == 0) return;
   const SoundLevels& l = bank.levels;
-  Mix_VolumeMusic(l.mute != 0 ? 0 : sound_mixer_volume(l.music));
-  Mix_Volume(-1, l.mute != 0 ? 0 : sound_mixer_volume(l.effects));  // every channel
+  const bool silent = l.mute != 0 || bank.hushed != 0;
+  Mix_VolumeMusic(silent ? 0 : sound_mixer_volume(l.music));
+  Mix_Volume(-1, silent ? 0 : sound_mixer_volume(l.effects));  // every channel
   bank.levels_set = 1;
 }
 
@@ -193,6 +195,15 @@ void sound_set_levels(const SoundLevels& levels) {
 }
 
 SoundLevels sound_levels() { return bank.levels; }
+
+void sound_set_hushed(int on) {
+  const int hushed = on != 0 ? 1 : 0;
+  if (hushed == bank.hushed) return;
+  bank.hushed = hushed;
+  apply_levels();
+}
+
+int sound_hushed() { return bank.hushed; }
 
 void sound_pause() {
   if (!bank.audio_ok) return;

@@ -61,6 +61,12 @@ constexpr int sound_mixer_volume(std::int32_t percent) { return (percent * MIX_M
 // is left at the volumes it opens with and no volume call is made.
 void sound_set_levels(const SoundLevels& levels);
 SoundLevels sound_levels();
+// Silences music and effects while on, whatever the levels say, and leaves the levels to
+// the player: the title's demo plays hushed, and a mute key pressed meanwhile changes the
+// player's levels, heard once the hush is lifted. Applies now and at every later
+// sound_open, as the levels do.
+void sound_set_hushed(int on);
+int sound_hushed();
 
 // Every request the game logic makes is logged, whether or not audio is on, so tests
 // and tools can see which sounds a tick asked for. The log keeps the first

@@ -531,6 +531,18 @@ async function watching(browser) {
   await page.click('#zelq-watch-restart');
   await page.waitForFunction(() => Module.zelqWatchTicks === 0, { timeout: 5000 }).catch(() => {});
   check('Restart takes the run back to its first tick', (await watchTicks()) === 0);
+  // Keys 1-4 set the speed, and the bar shows the one the game reports as pressed; the
+  // run stands paused, so no other change of the page can refresh the bar.
+  const speedShown = () => page.evaluate(() => [1, 2, 4, 8].filter((speed) =>
+    document.getElementById('zelq-speed-' + speed).getAttribute('aria-pressed') === 'true'));
+  for (const [key, speed] of [['2', 2], ['4', 8], ['1', 1], ['3', 4]]) {
+    await page.keyboard.press(key);
+    await page.waitForFunction((s) => Module.zelqWatchSpeed === s, { timeout: 5000 }, speed).catch(() => {});
+    const shown = await speedShown();
+    check(`key ${key} plays at x${speed} and the bar shows x${speed} pressed`, (await isPaused()) &&
+      (await page.evaluate(() => Module.zelqWatchSpeed)) === speed && shown.length === 1 && shown[0] === speed,
+      `shown: ${shown.join(' ')}`);
+  }
   await page.keyboard.press('4');
   await page.waitForFunction(() => Module.zelqWatchSpeed === 8, { timeout: 5000 }).catch(() => {});
   await page.click('#zelq-watch-pause');
@@ -558,9 +570,22 @@ async function watching(browser) {
   const said = await page.$eval('#status', (e) => e.textContent);
   check('a file that is no recording is refused with the reason', said.startsWith('This run cannot be watched: bad.rec:1: ') &&
     !(await page.evaluate(() => Module.zelqWatching)), said);
+  // A file with no tick to replay is refused with the desktop's reason, not played as nothing.
+  for (const [name, text] of [['empty.rec', ''], ['comments.rec', '# zelq-block run 2\n# draws 0\n\n']]) {
+    const none = path.join(args.work, name);
+    fs.writeFileSync(none, text);
+    await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+    await input.uploadFile(none);
+    await page.waitForFunction(() => document.getElementById('status').textContent !== '', { timeout: 5000 }).catch(() => {});
+    const why = await page.$eval('#status', (e) => e.textContent);
+    check(`${name} with no tick is refused with the reason`,
+      why === `This run cannot be watched: ${name}: the recording holds no ticks` &&
+      !(await page.evaluate(() => Module.zelqWatching)) && !(await page.$eval('#zelq-runs', (e) => e.hidden)), why);
+  }
   await input.uploadFile(file);
   await page.waitForFunction(() => Module.zelqWatching && Module.zelqWatchTicks >= 100, { timeout: 30000 }).catch(() => {});
-  check('an opened run file plays', await page.evaluate(() => Module.zelqWatching === true));
+  check('an opened run file plays, at x1 as the bar shows', await page.evaluate(() => Module.zelqWatching === true) &&
+    (await speedShown()).join(' ') === '1', (await speedShown()).join(' '));
   await page.click('#zelq-watch-stop');
   await page.waitForFunction(() => !Module.zelqWatching, { timeout: 5000 }).catch(() => {});
   check('Stop ends the run and the list is back', await page.evaluate(() => !Module.zelqWatching &&
@@ -577,6 +602,34 @@ async function watching(browser) {
   await t.waitTicks(20);
   await t.matches('a key ends the demo and the title is back, no run started', await t.shoot('demo-ended'),
     simFrame('sim-demo-ended', ranking, '', 10), PROMPT);
+  // The Mute button while the demo plays is the player's: it mutes and unmutes the game,
+  // shown on the button and kept, the demo plays on silent, and the choice holds after it.
+  // The sound is on before it (an earlier part of this browser may have kept it muted).
+  const soundKept = () => page.evaluate(() => window.localStorage.getItem('zelq-block-sound') || '');
+  const muteShown = () => page.evaluate(() => ({ muted: Module.zelqMuted, label: document.getElementById('mute').textContent }));
+  if ((await muteShown()).muted === true) {
+    await page.click('#mute');
+    await page.waitForFunction(() => Module.zelqMuted === false, { timeout: 5000 }).catch(() => {});
+  }
+  check('the sound is on before the demo', (await muteShown()).muted === false && (await soundKept()).includes('mute no'),
+    await soundKept());
+  await page.waitForFunction(() => Module.zelqDemoPlaying === true, { timeout: 60000 }).catch(() => {});
+  for (const muted of [true, false, true]) {
+    await page.click('#mute');
+    await page.waitForFunction((m) => Module.zelqMuted === m, { timeout: 5000 }, muted).catch(() => {});
+    const shown = await muteShown();
+    const kept = await soundKept();
+    check(`Mute during the demo ${muted ? 'mutes' : 'unmutes'} the player's game and the demo plays on`,
+      shown.muted === muted && shown.label === (muted ? 'Sound on' : 'Mute') &&
+      kept.includes(muted ? 'mute yes' : 'mute no') && (await page.evaluate(() => Module.zelqDemoPlaying === true)),
+      `${JSON.stringify(shown)} ${JSON.stringify(kept)}`);
+  }
+  await t.tap('z');
+  await page.waitForFunction(() => Module.zelqDemoPlaying === false, { timeout: 5000 }).catch(() => {});
+  const after = await muteShown();
+  check('after the demo the player\'s mute holds', after.muted === true && after.label === 'Sound on' &&
+    (await soundKept()).includes('mute yes') && (await page.evaluate(() => Module.zelqDemoPlaying === false)),
+    `${JSON.stringify(after)} ${JSON.stringify(await soundKept())}`);
   check('no error in the watching page\'s console', t.problems.length === 0, t.problems.join(' | '));
   await page.close();
 
