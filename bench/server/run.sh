@@ -4,16 +4,17 @@
 # replayed runs (short ones, and whole ten-stage runs when the simulator is given), and
 # the server's memory after 10,000 stored runs (not with --no-memory).
 # Usage: bench/server/run.sh path/to/zelq-block-server repo-root [postgresql://...]
-#        [--sim path/to/zelq-block-sim] [--no-memory]
+#        [--sim path/to/zelq-block-sim] [--no-memory | --only-memory]
 set -euo pipefail
 server=$(realpath "$1")
 root=$(realpath "$2")
 shift 2
-pg= sim= memory=1
+pg= sim= memory=1 speed=1
 while [ $# -gt 0 ]; do
   case $1 in
     --sim) sim=$(realpath "$2"); shift 2 ;;
     --no-memory) memory=0; shift ;;
+    --only-memory) speed=0; shift ;;
     *) pg=$1; shift ;;
   esac
 done
@@ -42,24 +43,26 @@ bench_db() {
   kill "$pid"
 }
 
-bench_db "$work/world.db" SQLite
-[ -n "$pg" ] && bench_db "$pg" PostgreSQL
+if [ "$speed" -eq 1 ]; then
+  bench_db "$work/world.db" SQLite
+  [ -n "$pg" ] && bench_db "$pg" PostgreSQL
 
-# Whole ten-stage runs: the simulator's bot plays one to the ending and keeps it.
-if [ -n "$sim" ]; then
-  mkdir -p "$work/game"
-  cp -r "$root/data" "$work/game/"
-  rm -rf "$work/game/data/hiscore.dat" "$work/game/data/runs"
-  "$sim" --data "$work/game" --bot --ticks 400000 --stop-after-ending >/dev/null 2>&1
-  whole=$(grep -l "# reached stage 10" "$work/game/data/runs/"* 2>/dev/null | head -1 || true)
-  if [ -n "$whole" ]; then
-    start "$work/whole.db"
-    echo "== SQLite: POST /api/runs of whole ten-stage runs ($(grep -c . "$whole") lines), $(nproc) connections, 20 s"
-    ZELQ_WHOLE_RUN=$whole wrk -t1 -c"$(nproc)" -d20s --timeout 30s --latency -s "$here/whole.lua" \
-      "http://127.0.0.1:$port/" | grep -E "Requests/sec|99%|Non-2xx"
-    kill "$pid"
-  else
-    echo "== no whole ten-stage run could be made with $sim"
+  # Whole ten-stage runs: the simulator's bot plays one to the ending and keeps it.
+  if [ -n "$sim" ]; then
+    mkdir -p "$work/game"
+    cp -r "$root/data" "$work/game/"
+    rm -rf "$work/game/data/hiscore.dat" "$work/game/data/runs"
+    "$sim" --data "$work/game" --bot --ticks 400000 --stop-after-ending >/dev/null 2>&1
+    whole=$(grep -l "# reached stage 10" "$work/game/data/runs/"* 2>/dev/null | head -1 || true)
+    if [ -n "$whole" ]; then
+      start "$work/whole.db"
+      echo "== SQLite: POST /api/runs of whole ten-stage runs ($(grep -c . "$whole") lines), $(nproc) connections, 20 s"
+      ZELQ_WHOLE_RUN=$whole wrk -t1 -c"$(nproc)" -d20s --timeout 30s --latency -s "$here/whole.lua" \
+        "http://127.0.0.1:$port/" | grep -E "Requests/sec|99%|Non-2xx"
+      kill "$pid"
+    else
+      echo "== no whole ten-stage run could be made with $sim"
+    fi
   fi
 fi
 [ "$memory" -eq 1 ] || exit 0
