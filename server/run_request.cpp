@@ -2,6 +2,7 @@
 
 #include "flow/stage_set.h"
 #include "input/input_script.h"
+#include "stage/layout_text.h"
 
 #include <charconv>
 #include <cwctype>
@@ -88,11 +89,13 @@ bool ranking_query_parse(const std::string& stages, const std::string& limit, Ra
     const std::string code = stages.substr(5);
     StageSet set{};
     std::string why;
-    if (code.size() > 64 || !stage_set_from_code(code, &set, &why)) {
+    if (!stage_set_from_code(code, &set, &why)) {
       *error = "not a stage code: " + code.substr(0, 64);
       return false;
     }
-    out->stages = stages;
+    // Runs are ranked under the code their recording names, which the game writes in its
+    // shortest form: a link may spell the same stage longer ("10.0" for "1").
+    out->stages = "code:" + layout_format_code(set.stages[0].layout);
   } else {
     *error = "stages is main or code:CODE";
     return false;

@@ -16,7 +16,7 @@ constexpr int RANKING_MAX_LIMIT = 100;
 [[nodiscard]] bool run_name_check(const std::string& raw, std::string* name, std::string* error);
 
 // The ranking a query names: "main" or "code:CODE" with a well-formed stage code
-// ("" means "main"), and a limit of 1..RANKING_MAX_LIMIT ("" means the default).
+// ("" means "main"; a code is named in its shortest form), and a limit of 1..RANKING_MAX_LIMIT ("" means the default).
 struct RankingQuery {
   std::string stages;  // "main" or "code:CODE"
   int limit = RANKING_DEFAULT_LIMIT;

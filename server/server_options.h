@@ -17,7 +17,7 @@ struct ServerLimits {
   std::int64_t read_timeout_ms;   // longest wait for the next bytes of a request
   std::int64_t write_timeout_ms;  // longest wait for a client to take the answer
   std::int64_t max_connections;   // connections served at once; more wait their turn
-  std::int64_t cache_ms;          // longest a ranking answer is kept
+  std::int64_t cache_ms;          // how long a ranking answer is kept (old: up to twice)
 };
 
 struct LimitOption {
@@ -51,7 +51,8 @@ inline constexpr LimitOption SERVER_LIMITS[] = {
     {"max-connections", &ServerLimits::max_connections, 64, 1, 10000,
      "connections served at once; more wait until one ends"},
     {"cache-ms", &ServerLimits::cache_ms, 1000, 0, 3600000,
-     "longest a ranking answer is kept (a run sent here drops it at once)"},
+     "how long a ranking answer is kept, sent for up to twice that while it is read again (a run sent "
+     "here drops it at once)"},
 };
 
 ServerLimits server_limits_default();

@@ -4,6 +4,7 @@
 #include "rate_limit.h"
 #include "run_request.h"
 #include "server_options.h"
+#include "stage/layout_text.h"
 #include "store.h"
 #include "verify_child.h"
 
@@ -151,6 +152,9 @@ TEST(RankingQuery, StagesAndLimit) {
       {"code:", "", false, "", 0},
       {"code:';--", "", false, "", 0},
       {"MAIN", "", false, "", 0},
+      // A code is ranked as its runs name it, in its shortest form, up to a full stage.
+      {"code:1.11.111", "", true, "code:1.11.111", RANKING_DEFAULT_LIMIT},
+      {"code:10.110.1110.0.", "", true, "code:1.11.111", RANKING_DEFAULT_LIMIT},
   };
   for (const Case& c : cases) {
     RankingQuery q;
@@ -161,6 +165,14 @@ TEST(RankingQuery, StagesAndLimit) {
       EXPECT_EQ(q.limit, c.n);
     }
   }
+  // The longest code there is, every cell of every line, is a ranking too.
+  std::string full = "code:11111111";
+  for (int line = 1; line < LAYOUT_COLUMNS; ++line) full += ".11111111";
+  RankingQuery q;
+  std::string error;
+  EXPECT_TRUE(ranking_query_parse(full, "", &q, &error)) << error;
+  EXPECT_EQ(q.stages, full);
+  EXPECT_FALSE(ranking_query_parse(full + ".1", "", &q, &error));
 }
 
 TEST(RunText, CheapChecksBeforeAReplay) {
