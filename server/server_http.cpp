@@ -118,6 +118,8 @@ bool post_precheck(Service* s, const httplib::Request& req, httplib::Response& r
     const std::string origin = req.get_header_value("Origin");
     if (!origin_allowed(s, req, origin)) {
       refuse(res, 403, "runs are not taken from pages at " + origin);
+      // The page may read why; nothing was taken, and the answer tells it nothing else.
+      res.set_header("Access-Control-Allow-Origin", "*");
       return false;
     }
     res.set_header("Access-Control-Allow-Origin", origin);

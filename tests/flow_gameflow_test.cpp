@@ -466,10 +466,12 @@ TEST_F(FlowTest, ACodeRunIsTapedFromItsFirstTickAndReplays) {
   EXPECT_EQ(verdict.status, RUN_VERIFY_OK) << verdict.error << "\n" << first;
   EXPECT_EQ(verdict.ticks, verdict.claimed_ticks) << first;
 
-  flow_->finished_run.clear();
+  flow_->finished_run_ended = 0;  // the first run stays where the page would hold it
   start_run();
   clear_stage();
   run_to(FLOW_HISCORE, 2000);
   step();
+  // The page is told the last run cannot be sent, rather than left offering the first.
+  EXPECT_EQ(flow_->finished_run_ended, 1);
   EXPECT_EQ(flow_->finished_run, "") << "a run from the code's title cannot replay";
 }

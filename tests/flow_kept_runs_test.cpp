@@ -150,6 +150,7 @@ TEST(KeptRuns, AFinishedRunIsOfferedOnlyWhereAskedEnteredOrNot) {
     flow->hiscore_saving = c.saving;
     end_run(flow, c.score);
     EXPECT_EQ(flow->finished_run, c.offered ? expected_text(c.score) : std::string()) << c.what;
+    EXPECT_EQ(flow->finished_run_ended, c.wanted != 0 && c.saving != 0 ? 1 : 0) << c.what;
     EXPECT_EQ(run_files(), c.saving != 0 && c.score > 10 ? 1 : 0) << c.what << ": kept as before";
     gameflow_destroy(flow);
   }

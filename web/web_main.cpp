@@ -247,12 +247,14 @@ void open_picked_file(WebGame* game) {
 }
 
 // A run that just ended is the page's to send to a world ranking (world.js), entered
-// in the ranking here or not; the flow keeps none of it once handed over.
+// in the ranking here or not; the flow keeps none of it once handed over. A run that
+// cannot be sent is handed over empty, so the page stops offering the one before it.
 void offer_finished_run(WebGame* game) {
   GameFlow* flow = game->flow;
-  if (flow == nullptr || flow->finished_run.empty()) return;
+  if (flow == nullptr || flow->finished_run_ended == 0) return;
   EM_ASM({ if (Module.zelqRunFinished) Module.zelqRunFinished(UTF8ToString($0)); }, flow->finished_run.c_str());
   flow->finished_run = std::string();
+  flow->finished_run_ended = 0;
 }
 
 void after_frame(WebGame* game) {

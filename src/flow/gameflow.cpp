@@ -104,6 +104,10 @@ void keep_run(GameFlow* flow, bool entered) {
     }
     if (offer) flow->finished_run = text;
   }
+  if (flow->finished_run_wanted != 0) {
+    if (!offer) flow->finished_run.clear();
+    flow->finished_run_ended = 1;
+  }
   tape.lines = std::string();  // the memory goes back until the next run
 }
 

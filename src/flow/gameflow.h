@@ -54,6 +54,9 @@ struct GameFlow {
   // not it entered the ranking (the page's Send); the caller takes it from there.
   int finished_run_wanted;
   std::string finished_run;
+  // 1 once any run has ended since the caller last looked, with finished_run empty for
+  // one that cannot be sent: the caller drops the run it held, which is no longer the last.
+  int finished_run_ended;
 };
 
 // Reads the stage picture list and the hi-score file. None when memory runs out.

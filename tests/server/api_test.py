@@ -96,8 +96,10 @@ if client:
     check(alone.returncode == 1 and "zelq-block-server" in alone.stderr, "no client: %s" % alone.stderr)
 
 # Other origins: a page elsewhere may not send runs unless allowed.
-status, _, body = post_run(port, world.short_run(1), "cors", {"Origin": "http://elsewhere.example"})
+status, headers, body = post_run(port, world.short_run(1), "cors", {"Origin": "http://elsewhere.example"})
 check(status == 403, "a POST from another origin answered %d %s" % (status, body))
+# The refusal is readable by that page, so it can say why rather than "cannot be reached".
+check(headers.get("access-control-allow-origin") == "*", "the 403 is hidden from the page: %s" % headers)
 status, headers, body = post_run(port, world.short_run(1), "cors", {"Origin": "http://127.0.0.1:%d" % port})
 check(status == 201 and headers.get("access-control-allow-origin") == "http://127.0.0.1:%d" % port,
       "a POST from the server's own origin answered %d %s" % (status, body))
