@@ -40,20 +40,18 @@ function startServer() {
   });
 }
 
-function getJson(url) {
+function getText(url) {
   return new Promise((resolve, reject) => {
     http.get(url, (res) => {
       let body = '';
       res.on('data', (c) => { body += c; });
-      res.on('end', () => {
-        try {
-          resolve(JSON.parse(body));
-        } catch (e) {
-          reject(e);
-        }
-      });
+      res.on('end', () => resolve(body));
     }).on('error', reject);
   });
+}
+
+async function getJson(url) {
+  return JSON.parse(await getText(url));
 }
 
 async function desktopPage(browser) {
@@ -151,13 +149,7 @@ async function sendAndWatch(browser, url) {
     rows[0][4] === `stage ${entry.stage}`, JSON.stringify(rows));
 
   // Watch plays it from the server, as the simulator replays the stored recording.
-  const recording = await new Promise((resolve, reject) => {
-    http.get(`${url}api/runs/${entry.id}`, (res) => {
-      let body = '';
-      res.on('data', (c) => { body += c; });
-      res.on('end', () => resolve(body));
-    }).on('error', reject);
-  });
+  const recording = await getText(`${url}api/runs/${entry.id}`);
   await page.click('#zelq-world tr.zelq-world-run button');
   await page.waitForFunction(() => Module.zelqWatching && Module.zelqWatchTicks >= 300, { timeout: 30000 })
     .catch(() => {});
@@ -247,13 +239,7 @@ async function linkedStage(browser, url) {
   await page.waitForSelector('#zelq-world tr.zelq-world-run', { timeout: 10000 }).catch(() => {});
   const names = await page.$$eval('#zelq-world tr.zelq-world-run td.name', (cs) => cs.map((c) => c.textContent));
   check('World on a stage link shows that stage\'s ranking', JSON.stringify(names) === '["Cy"]', JSON.stringify(names));
-  const recording = await new Promise((resolve, reject) => {
-    http.get(`${url}api/runs/${entry.id}`, (res) => {
-      let body = '';
-      res.on('data', (c) => { body += c; });
-      res.on('end', () => resolve(body));
-    }).on('error', reject);
-  });
+  const recording = await getText(`${url}api/runs/${entry.id}`);
   await page.click('#zelq-world tr.zelq-world-run button');
   await page.waitForFunction(() => Module.zelqWatching && Module.zelqWatchTicks >= 200, { timeout: 30000 })
     .catch(() => {});
