@@ -7,6 +7,7 @@
 #include "verify_child.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +24,17 @@ bool is_folder(const std::string& path) {
 }
 
 // The folder holding the game's data/ that runs are replayed with: --data, else the
-// installed game's, else the working folder (a server started in the source tree).
+// installed game's, found from where this program is (so it holds under any prefix),
+// else the working folder (a server started in the source tree).
 std::string data_folder(const ServerOptions& options) {
   if (!options.data_dir.empty()) return options.data_dir;
-  if (is_folder(std::string(ZELQ_SERVER_DATA_DIR) + "/data")) return ZELQ_SERVER_DATA_DIR;
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string installed(self, static_cast<std::size_t>(n));
+    installed = installed.substr(0, installed.rfind('/') + 1) + ZELQ_SERVER_DATA_REL;
+    if (is_folder(installed + "/data")) return installed;
+  }
   return ".";
 }
 

@@ -4,7 +4,8 @@
 # validators; the installed launcher under Xvfb from an unrelated folder with a temporary
 # HOME (the window opens, Escape quits, the player's ranking is made and a second start
 # keeps it) with the prefix unchanged; then the same from the .deb that cpack makes,
-# unpacked with dpkg-deb, after lintian found no error in it; and the launcher run
+# unpacked with dpkg-deb, after lintian found no error or warning in it, and the server's
+# package beside it (its unit, lintian, and its program finding the game's data); and the launcher run
 # against the source tree (as ./play does) leaves every tracked file as it was.
 # Exits 77 (reported as skipped) only when a tool it needs is not installed.
 # Usage: install_test.sh build-dir source-dir
@@ -33,7 +34,10 @@ fail() {
 
 # --- install into a temporary prefix, check the file list ---
 prefix="$work/prefix"
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install failed"; exit 1; }
+# A folder the prefix had before the install, which the uninstall must leave.
+mkdir -p "$prefix/share/man"
+"$src/packaging/install.sh" "$build" "$prefix" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "packaging/install.sh failed"; exit 1; }
 expected=(
   games/zelq-block
   lib/games/zelq-block/zelq-block
@@ -48,8 +52,9 @@ expected=(
 for size in 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/$APP_ID.png"); done
 # The world ranking server, where its packages let it be built.
 if [ -x "$build/server/zelq-block-server" ]; then
-  expected+=(bin/zelq-block-server bin/zelq-block-world share/man/man1/zelq-block-server.1.gz lib/systemd/system/zelq-block-server.service
-    share/doc/zelq-block-server/world.md)
+  expected+=(bin/zelq-block-server bin/zelq-block-world share/man/man1/zelq-block-server.1.gz
+    share/man/man1/zelq-block-world.1.gz lib/systemd/system/zelq-block-server.service
+    share/doc/zelq-block-server/world.md share/doc/zelq-block-server/copyright share/doc/zelq-block-server/changelog.gz)
 fi
 for file in "$src"/data/*; do expected+=("share/games/zelq-block/data/${file##*/}"); done
 (cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$work/installed"
@@ -75,6 +80,46 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/
 for section in SYNOPSIS DESCRIPTION OPTIONS KEYS FILES ENVIRONMENT "EXIT STATUS"; do
   grep -q "^$section" "$work/man.txt" || fail "the manual page has no $section section"
 done
+
+# --- the world ranking server, where it is built ---
+# check_server WHAT ROOT PREFIX: the unit under ROOT starts PREFIX's own program and passes
+# systemd-analyze verify, and that program, started from an unrelated folder without
+# --data, finds the game's data installed beside it (its first line says it listens).
+check_server() {
+  local what=$1 root=$2 prefix=$3
+  local unit="$root$prefix/lib/systemd/system/zelq-block-server.service"
+  grep -q "^ExecStart=$prefix/bin/zelq-block-server " "$unit" ||
+    fail "$what: the unit does not start $prefix/bin/zelq-block-server: $(grep '^ExecStart' "$unit")"
+  # A package's unit is verified with the program where it was unpacked (verify wants it
+  # to exist); the rest of the unit as it is.
+  sed "s#^ExecStart=$prefix/#ExecStart=$root$prefix/#" "$unit" >"$work/verify.service"
+  local out
+  out=$(SYSTEMD_LOG_LEVEL=warning systemd-analyze verify --man=no "$work/verify.service" 2>&1)
+  [ $? -eq 0 ] && [ -z "$out" ] || fail "$what: systemd-analyze verify: $out"
+  mkdir -p "$work/unrelated"
+  local out_file="$work/$what-server.out" err_file="$work/$what-server.err"
+  # The subshell drops the script's exit trap: killed before its exec, it would run it.
+  (trap - EXIT; cd "$work/unrelated" && exec "$root$prefix/bin/zelq-block-server" --listen 127.0.0.1:0 \
+    --db "$work/$what.db") >"$out_file" 2>"$err_file" &
+  local pid=$! i
+  # Until it says where it listens, or ends (no data: status 2 at once); 60 s at most.
+  for ((i = 0; i < 600; i++)); do
+    grep -q . "$out_file" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  local first
+  first=$(head -n 1 "$out_file")
+  case "$first" in
+    "listening on "*) ;;
+    *) fail "$what: the installed server did not start without --data: $first $(cat "$err_file")" ;;
+  esac
+}
+if [ -x "$build/server/zelq-block-server" ] && command -v systemd-analyze >/dev/null; then
+  check_server installed "" "$prefix"
+fi
 
 # --- the game under Xvfb ---
 xvfb_start "$work" 1280x1024x24 >"$work/xvfb.out" || {
@@ -148,6 +193,9 @@ snapshot "$prefix" >"$work/prefix.before"
 play_twice installed "$prefix/games/zelq-block" "$prefix/share/games/zelq-block/data/hiscore.dat"
 snapshot "$prefix" >"$work/prefix.after"
 diff -q "$work/prefix.before" "$work/prefix.after" >/dev/null || fail "running the game changed files under the prefix"
+"$src/packaging/uninstall.sh" "$build" >"$work/uninstall.log" 2>&1 || { fail "packaging/uninstall.sh failed:"; cat "$work/uninstall.log"; }
+left=$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ "$left" = "./share ./share/man " ] || fail "the uninstall left more than the prefix had before: $left"
 
 # --- the Debian package ---
 (cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/pkg") >"$work/cpack.log" 2>&1 ||
@@ -159,7 +207,7 @@ if [ -n "$deb" ]; then
   dpkg-deb -f "$deb" Section | grep -qx games || fail "the package's section is not games"
   dpkg-deb -f "$deb" Depends | grep -q libsdl1.2 || fail "the package does not depend on SDL: $(dpkg-deb -f "$deb" Depends)"
   lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
-  grep -q '^E:' "$work/lintian.log" && { fail "lintian reports errors:"; grep '^E:' "$work/lintian.log"; }
+  grep -q '^[EW]:' "$work/lintian.log" && { fail "lintian reports errors or warnings:"; grep '^[EW]:' "$work/lintian.log"; }
   root="$work/root"
   dpkg-deb -x "$deb" "$root"
   [ -x "$root/usr/games/zelq-block" ] || fail "the package has no /usr/games/zelq-block"
@@ -169,6 +217,19 @@ if [ -n "$deb" ]; then
   diff -q "$work/root.before" "$work/root.after" >/dev/null || fail "running the packaged game changed files under /usr"
 else
   fail "cpack made no zelq-block_*.deb"
+fi
+# The server's package beside it, unpacked over the game's (whose data it replays with).
+if [ -x "$build/server/zelq-block-server" ]; then
+  server_deb=$(ls "$work/pkg"/zelq-block-server_*.deb 2>/dev/null | head -n 1)
+  if [ -n "$server_deb" ] && [ -n "$deb" ]; then
+    lintian --tag-display-limit 0 "$server_deb" >"$work/lintian-server.log" 2>&1
+    grep -q '^[EW]:' "$work/lintian-server.log" &&
+      { fail "lintian reports errors or warnings on the server's package:"; grep '^[EW]:' "$work/lintian-server.log"; }
+    dpkg-deb -x "$server_deb" "$root"
+    command -v systemd-analyze >/dev/null && check_server package "$root" /usr
+  else
+    fail "cpack made no zelq-block-server_*.deb"
+  fi
 fi
 
 # --- the launcher against the source tree, as ./play runs it ---

@@ -11,10 +11,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config
 mkdir -p "$HOME"
-# The unit names /usr/bin/zelq-block-server; verify it against a copy whose ExecStart is
-# the built program, the one change.
-sed "s#^ExecStart=/usr/bin/zelq-block-server#ExecStart=$server#" "$root/packaging/zelq-block-server.service" \
-  >"$work/zelq-block-server.service"
+# The install fills in the program's path; here it is the built program.
+sed "s#@ZELQ_SERVER_PROGRAM@#$server#" "$root/packaging/zelq-block-server.service.in" >"$work/zelq-block-server.service"
+grep -q "^ExecStart=$server " "$work/zelq-block-server.service" || { echo "FAIL: the unit's ExecStart is not filled in"; exit 1; }
 out=$(SYSTEMD_LOG_LEVEL=warning systemd-analyze verify --man=no "$work/zelq-block-server.service" 2>&1) || {
   echo "FAIL: systemd-analyze verify: $out"; exit 1; }
 if [ -n "$out" ]; then echo "FAIL: systemd-analyze verify warns: $out"; exit 1; fi
