@@ -457,8 +457,10 @@ int server_serve(const ServerOptions& options, Store* store, const std::string& 
   });
   server.set_logger(log_request);
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    // The parser's own 400 for a head it could not finish: say why it was not finished.
-    const ConnectionState* conn = connection_current();
+    // The parser's own 400: what follows on the connection cannot be told from the
+    // request's remains, so the connection ends. For a head it could not finish, say why.
+    ConnectionState* conn = connection_current();
+    if (conn != nullptr && res.status == 400 && res.body.empty()) conn->close = true;
     if (conn != nullptr && res.status == 400 && conn->head_too_large) {
       refuse(res, 431, HEAD_TOO_LARGE);
       return;

@@ -230,24 +230,48 @@ def connection_cap():
     cap_server.stop()
 
 
-def forwarded_for():
+def behind_a_proxy():
     # X-Forwarded-For is a header anyone can write: believed only from a trusted proxy,
     # and then only its last hop (the one the proxy added). An IPv6 client counts by its /64.
+    # The page's origin is the public one given, whatever Host the proxy passes on.
     plain = world.Server(db, "--posts-per-minute", "1")
     for i, forwarded in enumerate(("10.1.1.1", "10.2.2.2")):
         status, _, body = post_run(plain.port, world.short_run(700 + i), headers={"X-Forwarded-For": forwarded})
         check(status == (201 if i == 0 else 429), "untrusted X-Forwarded-For %s answered %d %s" % (forwarded, status, body))
     plain.stop()
-    proxied = world.Server(db, "--posts-per-minute", "1", "--trust-proxy", "127.0.0.0/8")
+    proxied = world.Server(db, "--posts-per-minute", "1", "--trust-proxy", "127.0.0.0/8",
+                           "--public-origin", "https://world.example")
     for i, (forwarded, want) in enumerate((("10.1.1.1", 201), ("10.2.2.2, 10.1.1.1", 429), ("10.1.1.1, 10.2.2.2", 201),
                                            ("2001:db8::1", 201), ("2001:db8::ffff", 429), ("2001:db8:0:1::1", 201))):
         status, _, body = post_run(proxied.port, world.short_run(710 + i), headers={"X-Forwarded-For": forwarded})
         check(status == want, "X-Forwarded-For %s from a trusted proxy answered %d, not %d: %s"
               % (forwarded, status, want, body))
+    for i, (origin, want) in enumerate((("https://world.example", 201), ("http://127.0.0.1:%d" % proxied.port, 403),
+                                        ("https://world.example.evil", 403))):
+        status, _, body = post_run(proxied.port, world.short_run(720 + i),
+                                   headers={"X-Forwarded-For": "10.3.3.%d" % i, "Origin": origin})
+        check(status == want, "a POST from %s behind --public-origin answered %d %s" % (origin, status, body))
     proxied.stop()
     with open(proxied.log_path) as f:
         log = f.read()
     check(" 10.2.2.2 POST /api/runs 201 " in log, "the log does not name the forwarded client:\n" + log[-1000:])
+
+
+def control_characters_in_the_method():
+    # The log is one line per request, whatever the method holds; the rest of a request
+    # the parser refused is not read as more requests.
+    status, answer = raw(port, b"G\x1b[2J\x1b]0;owned\x07ET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+    check(status == 400, "a method with control characters answered %s %r" % (status, answer[:200]))
+    logged = b""
+    for _ in range(100):  # the line is written as the answer leaves
+        with open(server.log_path, "rb") as f:
+            logged = f.read()
+        if b"owned" in logged:
+            break
+        time.sleep(0.1)
+    check(b"G?[2J?]0;owned?ET " in logged and b"\x1b" not in logged and b"\x07" not in logged,
+          "the log shows the method raw: %r" % logged[-300:])
+    check(b"Host:" not in logged, "the refused request's headers were read as requests: %r" % logged[-300:])
 
 
 CASES = [
@@ -257,7 +281,8 @@ CASES = [
     ("duplicated lengths", duplicated_lengths),
     ("slow client", slow_client),
     ("connection cap", connection_cap),
-    ("forwarded for", forwarded_for),
+    ("behind a proxy", behind_a_proxy),
+    ("control characters in the method", control_characters_in_the_method),
 ]
 
 # HOSTILE_CASES="gzip bomb,header flood" runs only those (to watch one fail on old code).
