@@ -190,10 +190,7 @@ ConnectionState* connection_current() { return current_state; }
 bool GuardedServer::take_slot(const std::string& key) {
   std::lock_guard<std::mutex> lock(slots_mutex_);
   std::int64_t& held = slots_[key];
-  if (held >= limits_.per_address) {
-    if (held == 0) slots_.erase(key);
-    return false;
-  }
+  if (held >= limits_.per_address) return false;
   ++held;
   return true;
 }
@@ -210,7 +207,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
   peer_text(sock, false, &peer, &peer_port);
   NetAddress address{};
   const std::string key = net_parse_address(peer, &address) ? net_client_key(address) : peer;
-  // A trusted proxy carries many clients: each is counted by its request's address instead.
+  // A trusted proxy carries many players' connections: it is not held to one address's share.
   const bool counted = !net_is_trusted(peer, trusted_);
   if (counted && !take_slot(key)) {
     send_refusal(sock, "429 Too Many Requests\r\nRetry-After: 5", "too many connections from this address");

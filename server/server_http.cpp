@@ -446,6 +446,10 @@ int server_serve(const ServerOptions& options, Store* store, const std::string& 
     return door_refuses(s, req, res) ? httplib::Server::HandlerResponse::Handled
                                      : httplib::Server::HandlerResponse::Unhandled;
   });
+  // A client that waits for 100 Continue hears a refusal instead, and never sends the body.
+  server.set_expect_100_continue_handler([s](const httplib::Request& req, httplib::Response& res) {
+    return door_refuses(s, req, res) ? res.status : 100;
+  });
   server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     if (req.method == "GET" || req.method == "HEAD") res.set_header("Access-Control-Allow-Origin", "*");
     const ConnectionState* conn = connection_current();

@@ -95,6 +95,9 @@ def gzip_bomb():
     # Refused on the headers alone: the answer comes while the body is still unsent.
     status, answer = raw(port, post_head(len(bomb), "Content-Encoding: gzip\r\n"))
     check(status == 415, "gzip headers without their body answered %s %r" % (status, answer[:200]))
+    # A client asking whether to send the body hears the refusal, not 100 Continue.
+    status, answer = raw(port, post_head(len(bomb), "Content-Encoding: gzip\r\nExpect: 100-continue\r\n"))
+    check(status == 415, "gzip headers expecting 100 Continue answered %s %r" % (status, answer[:200]))
 
 
 def brotli_body():
@@ -168,6 +171,25 @@ def duplicated_lengths():
         check(status == 400, "%s answered %s: %r" % (what, status, answer[:300]))
     check(stored() == before, "a request with two lengths was stored")
     still_serving("duplicated lengths")
+
+
+def chunked_past_the_limit():
+    # Chunks carry no length up front: the body is cut off at --max-body-bytes as it comes.
+    before = stored()
+    chunk = b"10 0\n" * 13107  # 65,535 bytes
+    s = socket.create_connection(("127.0.0.1", port), timeout=10)
+    try:
+        s.sendall(("POST /api/runs?name=hostile HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n").encode())
+        for _ in range(24):  # 1.5 MiB, past the documented 1 MiB
+            s.sendall(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+        s.sendall(b"0\r\n\r\n")
+    except OSError:
+        pass
+    status, answer = read_answer(s)
+    s.close()
+    check(status == 413, "a chunked body of 1.5 MiB answered %s %r" % (status, answer[:200]))
+    check(stored() == before, "a chunked body past the limit was stored")
+    still_serving("a chunked body past the limit")
 
 
 def slow_client():
@@ -279,6 +301,7 @@ CASES = [
     ("brotli body", brotli_body),
     ("header flood", header_flood),
     ("duplicated lengths", duplicated_lengths),
+    ("chunked past the limit", chunked_past_the_limit),
     ("slow client", slow_client),
     ("connection cap", connection_cap),
     ("behind a proxy", behind_a_proxy),
