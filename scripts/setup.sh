@@ -33,7 +33,7 @@ PACKAGING_PACKAGES=(desktop-file-utils appstream man-db dpkg-dev fakeroot file l
 # The world ranking server (server/) and its tests: HTTP, JSON, SQLite and PostgreSQL,
 # a PostgreSQL 15 the tests start themselves, systemd-analyze for its unit, wrk for its
 # benchmarks. ./test installs them; ./play needs none of them.
-SERVER_PACKAGES=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql python3 systemd wrk)
+SERVER_PACKAGES=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql python3 systemd wrk curl)
 # Used only by bench/run and fuzz/run (benchmarks, libFuzzer with the sanitizers, memcheck).
 BENCH_PACKAGES=(libbenchmark-dev valgrind xvfb x11-utils xdotool lbreakout2)
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev valgrind)

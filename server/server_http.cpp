@@ -1,5 +1,7 @@
 #include "server_http.h"
 
+#include "http_connection.h"
+#include "net_address.h"
 #include "ranking_cache.h"
 #include "rate_limit.h"
 #include "run_request.h"
@@ -15,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <pthread.h>
+#include <strings.h>
 #include <thread>
 #include <unistd.h>
 
@@ -77,6 +80,17 @@ class VerifyGate {
   const std::int64_t max_running_, max_waiting_;
 };
 
+// An idle connection between two requests is closed after this.
+constexpr std::int64_t KEEP_ALIVE_MS = 5000;
+
+constexpr const char* BODY_TOO_LARGE = "the recording is larger than the server takes";
+
+// The key a client's runs are counted under: an IPv6 client by its /64.
+std::string client_key(const std::string& address) {
+  NetAddress a{};
+  return net_parse_address(address, &a) ? net_client_key(a) : address;
+}
+
 struct Service {
   const ServerOptions* options;
   Store* store;
@@ -100,9 +114,11 @@ void store_refuse(Service* s, httplib::Response& res, StoreStatus st) {
 }
 
 // Whether a page at origin may send runs: by default only a page of this server itself
-// (the Host it was reached by, behind HTTPS too), else the --allow-origin list.
+// (--public-origin, else the Host it was reached by, behind HTTPS too), else the
+// --allow-origin list. Always the whole origin: a longer name that starts alike is another site.
 bool origin_allowed(const Service* s, const httplib::Request& req, const std::string& origin) {
   if (s->options->allow_origins.empty()) {
+    if (!s->options->public_origin.empty()) return origin == s->options->public_origin;
     const std::string host = req.get_header_value("Host");
     return origin == "http://" + host || origin == "https://" + host;
   }
@@ -113,7 +129,12 @@ bool origin_allowed(const Service* s, const httplib::Request& req, const std::st
 }
 
 // Answers the POST's refusals that need no replay; false when it has answered.
-bool post_precheck(Service* s, const httplib::Request& req, httplib::Response& res, std::string* name) {
+bool post_precheck(Service* s, const httplib::Request& req, const std::string& body, httplib::Response& res,
+                   std::string* name) {
+  if (static_cast<std::int64_t>(body.size()) > s->options->limits.max_body_bytes) {
+    refuse(res, 413, BODY_TOO_LARGE);
+    return false;
+  }
   if (req.has_header("Origin")) {
     const std::string origin = req.get_header_value("Origin");
     if (!origin_allowed(s, req, origin)) {
@@ -128,7 +149,7 @@ bool post_precheck(Service* s, const httplib::Request& req, httplib::Response& r
   std::int64_t wait_s = 0;
   {
     std::lock_guard<std::mutex> lock(s->rate_mutex);
-    wait_s = rate_limit_take(&s->rate, req.remote_addr, monotonic_ms());
+    wait_s = rate_limit_take(&s->rate, client_key(req.remote_addr), monotonic_ms());
   }
   if (wait_s > 0) {
     res.set_header("Retry-After", std::to_string(wait_s));
@@ -141,7 +162,7 @@ bool post_precheck(Service* s, const httplib::Request& req, httplib::Response& r
     return false;
   }
   std::int64_t ticks = 0;
-  if (!run_text_check(req.body, s->options->limits.max_ticks, &ticks, &error)) {
+  if (!run_text_check(body, s->options->limits.max_ticks, &ticks, &error)) {
     refuse(res, 422, error);
     return false;
   }
@@ -188,21 +209,21 @@ bool verdict_refuses(const Service* s, const VerifyResult& r, httplib::Response&
   return false;
 }
 
-void post_run(Service* s, const httplib::Request& req, httplib::Response& res) {
+void post_run(Service* s, const httplib::Request& req, const std::string& body, httplib::Response& res) {
   std::string name;
-  if (!post_precheck(s, req, res, &name)) return;
+  if (!post_precheck(s, req, body, res, &name)) return;
   if (!s->gate.enter()) {
     res.set_header("Retry-After", "2");
     refuse(res, 503, "the server is busy replaying other runs; try again soon");
     return;
   }
-  const VerifyResult r = verify_in_child(req.body, s->data_dir, s->options->limits.max_ticks,
+  const VerifyResult r = verify_in_child(body, s->data_dir, s->options->limits.max_ticks,
                                          s->options->limits.cpu_seconds);
   s->gate.leave();
   if (verdict_refuses(s, r, res)) return;
   const RunVerdict& v = r.verdict;
   StoreNewRun run{v.stages == "code" ? "code:" + v.code : "main", name, v.score, v.stage, v.ticks, v.draws,
-                  v.ending, req.body};
+                  v.ending, body};
   StoreAdded added{};
   const StoreStatus st = s->store->add_run(run, &added);
   if (st != STORE_OK) {
@@ -290,6 +311,83 @@ void get_health(Service* s, httplib::Response& res) {
   answer(res, 200, json{{"ok", true}});
 }
 
+// The checks made before any body is read, each on the headers alone. True when it has
+// answered; a body left unread then ends the connection after the answer.
+bool door_refuses(const Service* s, const httplib::Request& req, httplib::Response& res) {
+  const std::size_t lengths = req.get_header_value_count("Content-Length");
+  const std::size_t codings = req.get_header_value_count("Transfer-Encoding");
+  ConnectionState* conn = connection_current();
+  // A body left unread ends the connection after the answer; kept open only once read whole.
+  if (conn != nullptr) conn->close = lengths > 0 || codings > 0;
+  // Two lengths, or a length beside chunks, are read one way here and another by a proxy in
+  // front: a second request could hide in the first one's body.
+  if (lengths > 1 || (lengths > 0 && codings > 0) || codings > 1 ||
+      (codings == 1 && strcasecmp(req.get_header_value("Transfer-Encoding").c_str(), "chunked") != 0)) {
+    refuse(res, 400, "the request's length is not given one clear way");
+    return true;
+  }
+  const std::string length = req.get_header_value("Content-Length");
+  const bool digits =
+      !length.empty() && length.size() <= 18 && length.find_first_not_of("0123456789") == std::string::npos;
+  if (lengths == 1 && !digits) {
+    refuse(res, 400, "a malformed request");
+    return true;
+  }
+  const bool has_body = codings > 0 || (lengths == 1 && std::stoll(length) > 0);
+  if (!has_body && conn != nullptr) conn->close = false;
+  // A compressed body's size is known only once it is unpacked: none is taken.
+  if (req.has_header("Content-Encoding")) {
+    refuse(res, 415, "a recording is sent as it is, not compressed (Content-Encoding)");
+    return true;
+  }
+  if (!has_body) return false;
+  if (req.method != "POST" || req.path != "/api/runs") {
+    refuse(res, 404, "nothing here takes a body");
+    return true;
+  }
+  if (req.is_multipart_form_data()) {
+    refuse(res, 415, "a recording is sent as the body itself, not as a form");
+    return true;
+  }
+  if (lengths == 1 && std::stoll(length) > s->options->limits.max_body_bytes) {
+    refuse(res, 413, BODY_TOO_LARGE);
+    return true;
+  }
+  return false;
+}
+
+// A POST's body, read as it comes whatever its type, and no further than the limit.
+void post_run_reading(Service* s, const httplib::Request& req, httplib::Response& res,
+                      const httplib::ContentReader& reader) {
+  std::string body;
+  bool too_large = false;
+  const std::size_t max = static_cast<std::size_t>(s->options->limits.max_body_bytes);
+  const bool read = reader([&](const char* data, std::size_t n) {
+    if (body.size() + n > max) {
+      too_large = true;
+      return false;
+    }
+    body.append(data, n);
+    return true;
+  });
+  ConnectionState* conn = connection_current();
+  if (!read) {
+    const bool late = conn != nullptr && conn->timed_out;
+    refuse(res, too_large ? 413 : late ? 408 : 400,
+           too_large ? BODY_TOO_LARGE : late ? "the request took too long to arrive" : "a malformed request");
+    return;
+  }
+  if (conn != nullptr) conn->close = false;  // the body is read whole: the next request may follow
+  post_run(s, req, body, res);
+}
+
+// Printable text for the log: control characters are shown as '?'.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (const char c : text) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+  return out;
+}
+
 // Set as each request is routed, read by the log line.
 thread_local std::int64_t request_start_ms = 0;
 
@@ -297,10 +395,10 @@ void log_request(const httplib::Request& req, const httplib::Response& res) {
   const std::int64_t start = request_start_ms;
   const std::int64_t ms = start > 0 ? monotonic_ms() - start : 0;
   request_start_ms = 0;
-  std::string path;
-  for (const char c : req.path) path += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-  std::fprintf(stderr, "%s %s %s %s %d %lldms\n", utc_text(std::time(nullptr)).c_str(), req.remote_addr.c_str(),
-               req.method.c_str(), path.c_str(), res.status, static_cast<long long>(ms));
+  const ConnectionState* conn = connection_current();
+  const std::string& address = req.remote_addr.empty() && conn != nullptr ? conn->peer : req.remote_addr;
+  std::fprintf(stderr, "%s %s %s %s %d %lldms\n", utc_text(std::time(nullptr)).c_str(), printable(address).c_str(),
+               printable(req.method).c_str(), printable(req.path).c_str(), res.status, static_cast<long long>(ms));
 }
 
 // Waits for SIGTERM or SIGINT (blocked in every thread) and stops the server, which
@@ -329,27 +427,54 @@ int server_serve(const ServerOptions& options, Store* store, const std::string& 
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  httplib::Server server;
+  const ConnectionLimits connection_limits{limits.read_timeout_ms,          limits.write_timeout_ms,
+                                           limits.request_timeout_ms,       KEEP_ALIVE_MS,
+                                           limits.max_header_bytes,         limits.max_header_lines,
+                                           limits.connections_per_address};
+  GuardedServer server(connection_limits, options.trusted_proxies);
   const std::size_t threads = static_cast<std::size_t>(limits.max_connections);
   server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server.set_payload_max_length(static_cast<std::size_t>(limits.max_body_bytes));
   server.set_read_timeout(limits.read_timeout_ms / 1000, (limits.read_timeout_ms % 1000) * 1000);
   server.set_write_timeout(limits.write_timeout_ms / 1000, (limits.write_timeout_ms % 1000) * 1000);
-  server.set_keep_alive_timeout(5);
+  server.set_keep_alive_timeout(KEEP_ALIVE_MS / 1000);
   // An answer goes out as headers and body in two writes: without this, the client's
   // delayed acknowledgement holds the second back by tens of milliseconds.
   server.set_tcp_nodelay(true);
-  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+  server.set_pre_routing_handler([s](const httplib::Request& req, httplib::Response& res) {
     request_start_ms = monotonic_ms();
-    return httplib::Server::HandlerResponse::Unhandled;
+    return door_refuses(s, req, res) ? httplib::Server::HandlerResponse::Handled
+                                     : httplib::Server::HandlerResponse::Unhandled;
+  });
+  // A client that waits for 100 Continue hears a refusal instead, and never sends the body.
+  server.set_expect_100_continue_handler([s](const httplib::Request& req, httplib::Response& res) {
+    return door_refuses(s, req, res) ? res.status : 100;
   });
   server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     if (req.method == "GET" || req.method == "HEAD") res.set_header("Access-Control-Allow-Origin", "*");
+    const ConnectionState* conn = connection_current();
+    if (conn != nullptr && conn->close) {
+      res.headers.erase("Keep-Alive");
+      res.headers.erase("Connection");
+      res.set_header("Connection", "close");
+    }
   });
   server.set_logger(log_request);
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    // The parser's own 400: what follows on the connection cannot be told from the
+    // request's remains, so the connection ends. For a head it could not finish, say why.
+    ConnectionState* conn = connection_current();
+    if (conn != nullptr && res.status == 400 && res.body.empty()) conn->close = true;
+    if (conn != nullptr && res.status == 400 && conn->head_too_large) {
+      refuse(res, 431, HEAD_TOO_LARGE);
+      return;
+    }
+    if (conn != nullptr && res.status == 400 && conn->timed_out) {
+      refuse(res, 408, "the request took too long to arrive");
+      return;
+    }
     if (!res.body.empty()) return;
-    const char* what = res.status == 413   ? "the recording is larger than the server takes"
+    const char* what = res.status == 413   ? BODY_TOO_LARGE
                        : res.status == 404 ? "nothing here"
                        : res.status == 400 ? "a malformed request"
                                            : "the request cannot be served";
@@ -359,7 +484,8 @@ int server_serve(const ServerOptions& options, Store* store, const std::string& 
     refuse(res, 500, "the request could not be served");
   });
 
-  server.Post("/api/runs", [s](const httplib::Request& req, httplib::Response& res) { post_run(s, req, res); });
+  server.Post("/api/runs", [s](const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader& reader) { post_run_reading(s, req, res, reader); });
   server.Options("/api/runs", [s](const httplib::Request& req, httplib::Response& res) {
     const std::string origin = req.get_header_value("Origin");
     if (!origin_allowed(s, req, origin)) {

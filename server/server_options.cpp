@@ -47,6 +47,12 @@ bool parse_admin(int argc, const char* const* argv, int i, ServerOptions* out, s
   return false;
 }
 
+// "http://HOST" or "https://HOST[:PORT]": what a browser sends as Origin, no path.
+bool origin_well_formed(const std::string& origin) {
+  const std::size_t rest = origin.rfind("https://", 0) == 0 ? 8 : origin.rfind("http://", 0) == 0 ? 7 : 0;
+  return rest > 0 && origin.size() > rest && origin.find_first_of("/?# ", rest) == std::string::npos;
+}
+
 }  // namespace
 
 ServerLimits server_limits_default() {
@@ -109,6 +115,19 @@ bool server_options_parse(int argc, const char* const* argv, ServerOptions* out,
       out->data_dir = value;
     } else if (name == "allow-origin") {
       out->allow_origins.push_back(value);
+    } else if (name == "public-origin") {
+      if (!origin_well_formed(value)) {
+        *error = "--public-origin takes an origin such as https://world.example: " + value;
+        return false;
+      }
+      out->public_origin = value;
+    } else if (name == "trust-proxy") {
+      NetRange range{};
+      if (!net_parse_range(value, &range)) {
+        *error = "--trust-proxy takes an address or ADDR/BITS, such as 10.0.0.0/8 or ::1: " + value;
+        return false;
+      }
+      out->trusted_proxies.push_back(range);
     } else if (const LimitOption* limit = find_limit(name)) {
       if (!parse_bounded(value, limit->min, limit->max, &(out->limits.*limit->field))) {
         *error = "--" + name + " takes a whole number from " + std::to_string(limit->min) + " to " +
@@ -126,7 +145,8 @@ bool server_options_parse(int argc, const char* const* argv, ServerOptions* out,
 std::string server_usage() {
   std::string text =
       "usage: zelq-block-server [--listen ADDR:PORT] [--db FILE|postgresql://...] [--site DIR]\n"
-      "                         [--data DIR] [--allow-origin ORIGIN]... [limits...]\n"
+      "                         [--data DIR] [--allow-origin ORIGIN]... [--public-origin ORIGIN]\n"
+      "                         [--trust-proxy ADDR[/BITS]]... [limits...]\n"
       "       zelq-block-server [--db ...] admin list | remove ID | rename ID NAME\n"
       "\n"
       "  --listen ADDR:PORT     where to listen (default 127.0.0.1:8080; port 0: any free\n"
@@ -137,11 +157,15 @@ std::string server_usage() {
       "  --data DIR             the folder holding the data/ runs are replayed with\n"
       "                         (default: the installed game's)\n"
       "  --allow-origin ORIGIN  a page origin that may send runs (default: this server's own)\n"
+      "  --public-origin ORIGIN this server's own origin as players see it, for example\n"
+      "                         https://world.example behind a proxy (default: http(s)://Host)\n"
+      "  --trust-proxy ADDR[/BITS]  a proxy in front: from these peers only, the client is\n"
+      "                         the last hop of X-Forwarded-For (repeatable)\n"
       "\n"
       "limits:\n";
   char line[200];
   for (const LimitOption& option : SERVER_LIMITS) {
-    std::snprintf(line, sizeof line, "  --%-18s %-10lld %s\n", option.name,
+    std::snprintf(line, sizeof line, "  --%-23s %-10lld %s\n", option.name,
                   static_cast<long long>(option.fallback), option.help);
     text += line;
   }

@@ -2,6 +2,8 @@
 // serves, and every limit against bad clients. Parsing is pure, so tests drive it directly.
 #pragma once
 
+#include "net_address.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +20,10 @@ struct ServerLimits {
   std::int64_t write_timeout_ms;  // longest wait for a client to take the answer
   std::int64_t max_connections;   // connections served at once; more wait their turn
   std::int64_t cache_ms;          // how long a ranking answer is kept (old: up to twice)
+  std::int64_t max_header_bytes;  // a request's line and headers; more are answered 431
+  std::int64_t max_header_lines;  // header lines in a request; more are answered 431
+  std::int64_t request_timeout_ms;  // a whole request to arrive, and again its answer to leave
+  std::int64_t connections_per_address;  // more from one client are refused at once
 };
 
 struct LimitOption {
@@ -53,6 +59,15 @@ inline constexpr LimitOption SERVER_LIMITS[] = {
     {"cache-ms", &ServerLimits::cache_ms, 1000, 0, 3600000,
      "how long a ranking answer is kept, sent for up to twice that while it is read again (a run sent "
      "here drops it at once)"},
+    {"max-header-bytes", &ServerLimits::max_header_bytes, 16384, 1024, 1 << 20,
+     "largest request line and headers, in bytes (431 beyond)"},
+    {"max-header-lines", &ServerLimits::max_header_lines, 100, 1, 10000,
+     "most header lines in a request (431 beyond)"},
+    {"request-timeout-ms", &ServerLimits::request_timeout_ms, 10000, 1, 3600000,
+     "longest a client may take to send a whole request, and again to take its answer"},
+    {"connections-per-address", &ServerLimits::connections_per_address, 8, 1, 10000,
+     "connections one address may hold at once (an IPv6 address counts by its /64); "
+     "more are closed at once"},
 };
 
 ServerLimits server_limits_default();
@@ -67,6 +82,8 @@ struct ServerOptions {
   std::string site;               // "" : no page served
   std::string data_dir;           // "" : the installed game data
   std::vector<std::string> allow_origins;  // empty: the server's own origin only
+  std::string public_origin;      // "" : the server's own origin is the Host it was reached by
+  std::vector<NetRange> trusted_proxies;  // peers whose X-Forwarded-For names the client
   ServerLimits limits = server_limits_default();
   std::int64_t admin_id = 0;      // remove, rename
   std::string admin_name;         // rename

@@ -25,6 +25,7 @@ trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$wo
 
 start() {  # start DB: sets port and pid
   "$server" --listen 127.0.0.1:0 --db "$1" --data "$root" --posts-per-minute 0 --verify-queue 256 \
+    --connections-per-address 64 \
     >"$work/out.$$" 2>/dev/null &
   pid=$!
   pids+=($pid)

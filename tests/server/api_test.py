@@ -103,6 +103,17 @@ check(headers.get("access-control-allow-origin") == "*", "the 403 is hidden from
 status, headers, body = post_run(port, world.short_run(1), "cors", {"Origin": "http://127.0.0.1:%d" % port})
 check(status == 201 and headers.get("access-control-allow-origin") == "http://127.0.0.1:%d" % port,
       "a POST from the server's own origin answered %d %s" % (status, body))
+# The own origin is the whole origin: a site whose name merely starts with this server's
+# host and port is another site, for a POST and for its preflight.
+evil = "http://127.0.0.1:%d.evil.example" % port
+status, headers, body = post_run(port, world.short_run(2), "cors", {"Origin": evil})
+check(status == 403 and headers.get("access-control-allow-origin") != evil,
+      "a POST from %s answered %d %s" % (evil, status, body))
+for origin, want in ((evil, 403), ("http://127.0.0.1:%d" % port, 204)):
+    status, headers, _ = request(port, "OPTIONS", "/api/runs",
+                                 headers={"Origin": origin, "Access-Control-Request-Method": "POST"})
+    check(status == want and (want == 403) == (headers.get("access-control-allow-origin") != origin),
+          "a preflight from %s answered %d %s" % (origin, status, headers))
 
 # Bad input, a table: each gets its status and the server stays up.
 million = "1" * 1000000
@@ -177,6 +188,25 @@ check(rows[0]["name"] == "Renamed", "the rename is not shown: %s" % rows[0])
 check(admin("remove", str(bot_id)).returncode == 0, "admin remove failed")
 status, _, _ = request(server.port, "GET", "/api/runs/%d" % bot_id)
 check(status == 404, "a removed run is still served")
+
+# The manual's curl command as pasted, with curl's own form content type, for a run of
+# 20 KB: each tick of a bot run on a line of its own, the same play spelled long.
+curl = shutil.which("curl")
+if curl:
+    short_text, long_score = world.bot_run(5000)
+    long_text = "".join("1 %s\n" % line.split()[1] * int(line.split()[0]) if not line.startswith("#") else line + "\n"
+                        for line in short_text.splitlines())
+    check(len(long_text) > 20000, "the long spelling is only %d bytes" % len(long_text))
+    run_file = os.path.join(world.work_dir(), "curl-run.txt")
+    with open(run_file, "w") as f:
+        f.write(long_text)
+    sent = subprocess.run([curl, "-sS", "--data-binary", "@" + run_file,
+                           "http://127.0.0.1:%d/api/runs?name=Ann" % server.port], capture_output=True, text=True, timeout=60)
+    answer = json.loads(sent.stdout) if sent.stdout.startswith("{") else {}
+    check(sent.returncode == 0 and answer.get("score") == long_score and "id" in answer,
+          "curl --data-binary of a 20 KB run answered %s %s" % (sent.stdout, sent.stderr))
+else:
+    print("note: no curl, the manual's curl command is not tried")
 
 world.stop_all()
 print("ok")

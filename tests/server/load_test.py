@@ -9,7 +9,8 @@ import world
 from world import check, request
 
 db = os.path.join(world.work_dir(), "load.db")
-OPTIONS = ("--posts-per-minute", "0", "--verify-queue", "64")
+# The load comes from one address over 32 connections, more than one player holds.
+OPTIONS = ("--posts-per-minute", "0", "--verify-queue", "64", "--connections-per-address", "64")
 server = world.Server(db, *OPTIONS)
 texts = [world.short_run(i) for i in range(1000)]
 answers = world.load([server.port], texts)

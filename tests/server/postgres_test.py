@@ -9,7 +9,8 @@ import world
 from world import check, request
 
 pg = world.postgres_or_skip()
-OPTIONS = ("--posts-per-minute", "0", "--verify-queue", "64", "--cache-ms", "200")
+# The load comes from one address over 32 connections, more than one player holds.
+OPTIONS = ("--posts-per-minute", "0", "--verify-queue", "64", "--cache-ms", "200", "--connections-per-address", "64")
 a = world.Server(pg.url, *OPTIONS)
 b = world.Server(pg.url, *OPTIONS)
 texts = [world.short_run(i) for i in range(1000)]

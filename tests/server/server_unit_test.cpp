@@ -1,5 +1,8 @@
 // The server's pure parts: the command line and its limits table, the name rules, the
-// ranking query, the recording's cheap checks, the ranking cache, the rate limit and the verdict's hand-over.
+// ranking query, the recording's cheap checks, the ranking cache, the rate limit and the verdict's hand-over,
+// client addresses and the request head's meter.
+#include "head_meter.h"
+#include "net_address.h"
 #include "ranking_cache.h"
 #include "rate_limit.h"
 #include "run_request.h"
@@ -10,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +37,41 @@ TEST(ServerOptions, DefaultsComeFromTheOneTable) {
   for (const LimitOption& limit : SERVER_LIMITS) {
     EXPECT_NE(usage.find(std::string("--") + limit.name), std::string::npos) << limit.name;
   }
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream text;
+  text << f.rdbuf();
+  return text.str();
+}
+
+// Every default is read back from the parser and compared with what the manual and the
+// man page promise (the --help text is made from the same table, so it cannot disagree).
+TEST(ServerOptions, DefaultsAreTheDocumentedOnes) {
+  ServerOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({}, &o, &error));
+  const std::string manual = read_text(std::string(ZELQ_SOURCE_DIR) + "/docs/world.md");
+  const std::string man = read_text(std::string(ZELQ_SOURCE_DIR) + "/packaging/zelq-block-server.1.in");
+  ASSERT_FALSE(manual.empty());
+  ASSERT_FALSE(man.empty());
+  for (const LimitOption& limit : SERVER_LIMITS) {
+    const std::string value = std::to_string(o.limits.*limit.field);
+    EXPECT_NE(manual.find("| `--" + std::string(limit.name) + "` | " + value + " |"), std::string::npos)
+        << "docs/world.md's limits table does not give --" << limit.name << " the default " << value;
+    std::string escaped;
+    for (const char c : std::string(limit.name)) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    const std::size_t at = man.find("\\-\\-" + escaped);
+    ASSERT_NE(at, std::string::npos) << "the man page lacks --" << limit.name;
+    const std::string entry = man.substr(at, man.find(".TP", at) - at);
+    EXPECT_NE(entry.find(value), std::string::npos) << "the man page's --" << limit.name << " lacks " << value;
+  }
+  EXPECT_NE(manual.find("`127.0.0.1:8080`"), std::string::npos);
+  EXPECT_EQ(o.host + ":" + std::to_string(o.port), "127.0.0.1:8080");
+  EXPECT_TRUE(o.allow_origins.empty());
+  EXPECT_TRUE(o.public_origin.empty());
+  EXPECT_TRUE(o.trusted_proxies.empty());
 }
 
 TEST(ServerOptions, ParsesAndRefuses) {
@@ -57,6 +97,15 @@ TEST(ServerOptions, ParsesAndRefuses) {
       {{"admin", "remove", "x"}, false},
       {{"admin", "rename", "7"}, false},
       {{"admin", "drop"}, false},
+      {{"--trust-proxy", "10.0.0.0/8", "--trust-proxy", "::1"}, true},
+      {{"--trust-proxy", "10.0.0.1/8"}, false},
+      {{"--trust-proxy", "proxy.example"}, false},
+      {{"--public-origin", "https://world.example"}, true},
+      {{"--public-origin", "https://world.example:8443"}, true},
+      {{"--public-origin", "https://world.example/"}, false},
+      {{"--public-origin", "world.example"}, false},
+      {{"--connections-per-address", "0"}, false},
+      {{"--max-header-lines", "100"}, true},
   };
   for (const Case& c : cases) {
     ServerOptions o;
@@ -246,6 +295,114 @@ TEST(RateLimit, ForgetsQuietAddressesWhenFull) {
   EXPECT_EQ(r.buckets.size(), 10000u);
   rate_limit_take(&r, "new", 60000);
   EXPECT_EQ(r.buckets.size(), 1u);
+}
+
+TEST(NetAddress, RangesHoldWhatTheySay) {
+  struct Case {
+    const char* range;
+    const char* address;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"10.0.0.0/8", "10.255.1.2", true},
+      {"10.0.0.0/8", "11.0.0.0", false},
+      {"10.1.2.3", "10.1.2.3", true},
+      {"10.1.2.3", "10.1.2.4", false},
+      {"10.1.2.3/32", "10.1.2.3", true},
+      {"0.0.0.0/0", "192.0.2.1", true},
+      {"0.0.0.0/0", "2001:db8::1", false},  // an IPv4 range holds no IPv6 address
+      {"127.0.0.0/8", "::ffff:127.0.0.1", true},  // IPv4 as an IPv6 socket shows it
+      {"::1", "::1", true},
+      {"::1", "::2", false},
+      {"2001:db8::/32", "2001:db8:ffff::1", true},
+      {"2001:db8::/32", "2001:db9::1", false},
+      {"fd00::/8", "fdff::1", true},
+      {"::/0", "10.0.0.1", true},
+      {"172.16.0.0/12", "172.31.255.255", true},
+      {"172.16.0.0/12", "172.32.0.0", false},
+  };
+  for (const Case& c : cases) {
+    NetRange r{};
+    NetAddress a{};
+    ASSERT_TRUE(net_parse_range(c.range, &r)) << c.range;
+    ASSERT_TRUE(net_parse_address(c.address, &a)) << c.address;
+    EXPECT_EQ(net_range_contains(r, a), c.inside) << c.range << " " << c.address;
+  }
+  for (const char* bad : {"", "10.0.0.0/33", "10.0.0.1/8", "::1/129", "10.0.0.0/", "10.0.0.0/x", "10.0.0.0/-1",
+                          "10.0.0", "300.0.0.1", "host.example", "::1/64", "10.0.0.0/8/8"}) {
+    NetRange r{};
+    EXPECT_FALSE(net_parse_range(bad, &r)) << bad;
+  }
+}
+
+TEST(NetAddress, ClientsAreCountedByAddressOrTheirSlash64) {
+  struct Case {
+    const char* address;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"192.0.2.7", "192.0.2.7"},
+      {"::ffff:192.0.2.7", "192.0.2.7"},
+      {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2::ffff", "2001:db8:1:2::/64"},
+      {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+      {"::1", "0:0:0:0::/64"},
+  };
+  for (const Case& c : cases) {
+    NetAddress a{};
+    ASSERT_TRUE(net_parse_address(c.address, &a)) << c.address;
+    EXPECT_EQ(net_client_key(a), c.key) << c.address;
+  }
+}
+
+TEST(NetAddress, ForwardedClientOnlyFromATrustedProxy) {
+  std::vector<NetRange> trusted(1);
+  ASSERT_TRUE(net_parse_range("10.0.0.0/8", &trusted[0]));
+  struct Case {
+    const char* peer;
+    const char* forwarded;
+    const char* client;
+  };
+  const Case cases[] = {
+      {"10.0.0.5", "198.51.100.7", "198.51.100.7"},
+      {"10.0.0.5", "1.1.1.1, 198.51.100.7", "198.51.100.7"},  // the hop the proxy added
+      {"10.0.0.5", " 1.1.1.1 ,2001:db8::9 ", "2001:db8::9"},
+      {"10.0.0.5", "", "10.0.0.5"},
+      {"10.0.0.5", "1.1.1.1, unknown", "10.0.0.5"},  // not an address: the proxy itself
+      {"192.0.2.1", "198.51.100.7", "192.0.2.1"},     // anyone can write the header
+      {"::ffff:10.0.0.5", "198.51.100.7", "198.51.100.7"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(net_client_address(c.peer, c.forwarded, trusted), c.client) << c.peer << " / " << c.forwarded;
+  }
+  EXPECT_EQ(net_client_address("10.0.0.5", "198.51.100.7", {}), "10.0.0.5");
+}
+
+// Feeds text to a fresh meter; the bytes it took before it refused one, or all.
+std::size_t meter_takes(const std::string& text, std::int64_t max_bytes, std::int64_t max_lines, HeadMeter* m) {
+  head_meter_start(m, max_bytes, max_lines);
+  std::size_t taken = 0;
+  while (taken < text.size() && head_meter_feed(m, text[taken])) ++taken;
+  return taken;
+}
+
+TEST(HeadMeter, CutsTheHeadAtEitherCapAndPassesTheBody) {
+  const std::string line = "GET / HTTP/1.1\r\n";
+  const std::string two = line + "A: 1\r\nB: 2\r\n\r\n";
+  HeadMeter m;
+  EXPECT_EQ(meter_takes(two, 1000, 2, &m), two.size());  // two header lines at a cap of two
+  EXPECT_TRUE(m.done);
+  EXPECT_EQ(meter_takes(two, 1000, 1, &m), line.size() + 6);  // the second line's first byte is one too many
+  EXPECT_TRUE(m.over);
+  EXPECT_EQ(meter_takes(two, static_cast<std::int64_t>(two.size()), 100, &m), two.size());  // exactly at the cap
+  EXPECT_EQ(meter_takes(two, static_cast<std::int64_t>(two.size()) - 1, 100, &m), two.size() - 1);
+  EXPECT_TRUE(m.over);
+  EXPECT_FALSE(head_meter_feed(&m, '\n'));  // once over, nothing more
+  const std::string with_body = two + std::string(5000, 'x');
+  EXPECT_EQ(meter_takes(with_body, 100, 2, &m), with_body.size());  // the body is not the head's
+  EXPECT_EQ(meter_takes(std::string(5000, 'a'), 100, 2, &m), 100u);  // one endless line
+  EXPECT_EQ(meter_takes(line + "A: 1\n\n", 1000, 1, &m), line.size() + 6);  // bare line feeds too
+  EXPECT_TRUE(m.done);
 }
 
 TEST(Verdict, CrossesThePipeWhole) {
