@@ -1,5 +1,7 @@
 #include "run_request.h"
 
+#include "utf8_text.h"
+
 #include "flow/stage_set.h"
 #include "input/input_script.h"
 #include "stage/layout_text.h"
@@ -9,36 +11,6 @@
 #include <locale.h>
 
 namespace {
-
-// One UTF-8 sequence at text[*i]: the code point, or -1 for a malformed, overlong or
-// surrogate sequence.
-std::int32_t next_code_point(const std::string& text, std::size_t* i) {
-  const unsigned char lead = static_cast<unsigned char>(text[*i]);
-  int extra = 0;
-  std::int32_t cp = 0;
-  std::int32_t least = 0;
-  if (lead < 0x80) {
-    ++*i;
-    return lead;
-  } else if ((lead & 0xe0) == 0xc0) {
-    extra = 1, cp = lead & 0x1f, least = 0x80;
-  } else if ((lead & 0xf0) == 0xe0) {
-    extra = 2, cp = lead & 0x0f, least = 0x800;
-  } else if ((lead & 0xf8) == 0xf0) {
-    extra = 3, cp = lead & 0x07, least = 0x10000;
-  } else {
-    return -1;
-  }
-  if (*i + extra >= text.size()) return -1;
-  for (int k = 1; k <= extra; ++k) {
-    const unsigned char c = static_cast<unsigned char>(text[*i + k]);
-    if ((c & 0xc0) != 0x80) return -1;
-    cp = (cp << 6) | (c & 0x3f);
-  }
-  if (cp < least || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return -1;
-  *i += extra + 1;
-  return cp;
-}
 
 // Letters and digits of every script, by the C library's Unicode tables; the locale
 // is made once and never changes the process's own.
@@ -63,7 +35,7 @@ bool run_name_check(const std::string& raw, std::string* name, std::string* erro
   }
   std::size_t chars = 0;
   for (std::size_t i = 0; i < trimmed.size();) {
-    const std::int32_t cp = next_code_point(trimmed, &i);
+    const std::int32_t cp = utf8_next_code_point(trimmed, &i);
     if (cp < 0) {
       *error = "the name is not UTF-8 text";
       return false;

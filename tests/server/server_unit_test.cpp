@@ -1,12 +1,14 @@
 // The server's pure parts: the command line and its limits table, the name rules, the
-// ranking query, the recording's cheap checks, the ranking cache, the rate limit and the verdict's hand-over.
+// ranking query, the recording's cheap checks, the client's URLs and printed text, the ranking cache, the rate limit and the verdict's hand-over.
 #include "ranking_cache.h"
 #include "rate_limit.h"
 #include "run_request.h"
 #include "server_options.h"
 #include "stage/layout_text.h"
 #include "store.h"
+#include "utf8_text.h"
 #include "verify_child.h"
+#include "world_url.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +127,73 @@ TEST(RunName, Rules) {
       EXPECT_EQ(name, c.stored);
     }
     if (!ok) {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+TEST(TerminalText, ControlsAndStrayBytesBecomeQuestionMarks) {
+  struct Case {
+    const char* raw;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Ann", "Ann"},
+      {"Zo\xc3\xab \xe5\x8c\x97", "Zo\xc3\xab \xe5\x8c\x97"},         // letters of any script stay
+      {"\x1b]0;owned\x07\x1b[2J", "?]0;owned??[2J"},              // a title and a clear
+      {"a\r\nb\tc\x7f", "a??b?c?"},                               // C0 and DEL
+      {"\xc2\x9b" "31m \xc2\x85", "?31m ?"},                         // C1 (CSI, NEL) as UTF-8
+      {"\x9b" "31m\xff", "?31m?"},                                  // bytes that are no UTF-8
+      {"\xe2\x80", "??"},                                          // cut short
+      {"\xc2\xa0", "\xc2\xa0"},                                      // the first code point past C1
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_terminal_text(c.raw), c.shown) << c.raw;
+}
+
+TEST(WorldUrl, ChecksWhatThePlayerTyped) {
+  struct Case {
+    const char* text;
+    const char* origin;  // nullptr: refused
+    const char* base;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080", ""},
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:8080", ""},
+      {"HTTPS://example.org//", "https://example.org:443", ""},
+      {"http://example.org", "http://example.org:80", ""},
+      {"http://[::1]:9/world/", "http://[::1]:9", "/world"},
+      {"http://h/a%20b", "http://h:80", "/a%20b"},
+      {"http://h:65535", "http://h:65535", ""},
+      {"ftp://h", nullptr, nullptr},
+      {"h:80", nullptr, nullptr},
+      {"http://", nullptr, nullptr},
+      {"http://:80", nullptr, nullptr},
+      {"http://h:0", nullptr, nullptr},
+      {"http://h:65536", nullptr, nullptr},
+      {"http://h:", nullptr, nullptr},
+      {"http://h:8x", nullptr, nullptr},
+      {"http://[::1", nullptr, nullptr},
+      {"http://[]:80", nullptr, nullptr},
+      {"http://[::g]", nullptr, nullptr},
+      {"http://[::1]x", nullptr, nullptr},
+      {"http://u@h", nullptr, nullptr},
+      {"http://h/?a=1", nullptr, nullptr},
+      {"http://h#x", nullptr, nullptr},
+      {"http://h_x", nullptr, nullptr},
+      {"http://h/a b", nullptr, nullptr},
+      {"http://h/\x1b", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    WorldUrl url;
+    std::string error;
+    const bool ok = world_url_parse(c.text, &url, &error);
+    EXPECT_EQ(ok, c.origin != nullptr) << c.text << ": " << error;
+    if (ok && c.origin != nullptr) {
+      EXPECT_EQ(url.origin, c.origin) << c.text;
+      EXPECT_EQ(url.base, c.base) << c.text;
+    }
+    if (!ok) {
+      EXPECT_EQ(error.find('\n'), std::string::npos);
       EXPECT_FALSE(error.empty());
     }
   }
