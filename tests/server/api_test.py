@@ -171,6 +171,16 @@ check(listed.returncode == 0 and "bot" in listed.stdout, "admin list: %s %s" % (
 check(admin("rename", str(bot_id), "Renamed").returncode == 0, "admin rename failed")
 check(admin("rename", str(bot_id), "<script>").returncode == 2, "admin rename took a bad name")
 check(admin("remove", "999999").returncode == 1, "admin remove of an unknown run succeeded")
+# Admin commands only look at a database: a missing one (a path mistyped, or --db left
+# out) is one line and status 2, and none is made.
+missing = os.path.join(world.work_dir(), "nowhere", "world.db")
+default_db = os.path.join(os.environ["XDG_DATA_HOME"], "zelq-block-server", "world.db")
+for where, command in ((["--db", missing], ["list"]), (["--db", missing], ["remove", "1"]),
+                       (["--db", db + "-missing"], ["rename", "1", "Ann"]), ([], ["list"])):
+    done = subprocess.run([world.SERVER, *where, "admin", *command], capture_output=True, text=True)
+    check(done.returncode == 2 and "no database at" in done.stderr and done.stderr.count("\n") == 1 and
+          not any(os.path.exists(p) for p in (missing, os.path.dirname(missing), db + "-missing", default_db)),
+          "admin %s %s: %d %r" % (where, command, done.returncode, done.stderr))
 server = world.Server(db, "--posts-per-minute", "0")
 rows = ranking(server.port)
 check(rows[0]["name"] == "Renamed", "the rename is not shown: %s" % rows[0])
