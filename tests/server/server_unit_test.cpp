@@ -293,6 +293,34 @@ TEST(RankingCache, OneReaderRefreshesAnOldAnswerWhileTheRestSendIt) {
   EXPECT_EQ(ranking_cache_look(&off, "main", 0, &body), RANKING_CACHE_READ);
 }
 
+TEST(RankingCache, KeepsTheAnswersSentMostRecentlyAndNoneTooOld) {
+  RankingCache c{1000, {}, 0};
+  c.max_entries = 3;
+  std::string body;
+  ranking_cache_keep(&c, "a", "A", c.generation, 0);
+  ranking_cache_keep(&c, "b", "B", c.generation, 1);
+  ranking_cache_keep(&c, "c", "C", c.generation, 2);
+  EXPECT_EQ(ranking_cache_look(&c, "a", 3, &body), RANKING_CACHE_SEND);  // a is sent again: b is the least recent
+  ranking_cache_keep(&c, "d", "D", c.generation, 4);
+  EXPECT_EQ(c.entries.size(), 3u);
+  EXPECT_EQ(c.entries.count("b"), 0u);
+  for (const char* key : {"a", "c", "d"}) EXPECT_EQ(c.entries.count(key), 1u) << key;
+  ranking_cache_keep(&c, "a", "A2", c.generation, 5);  // a key kept again takes no one's room
+  EXPECT_EQ(c.entries.size(), 3u);
+  EXPECT_EQ(c.entries.count("c"), 1u);
+
+  // Twice max_ms after it was read an answer is never sent again: it is dropped, even
+  // with room to spare.
+  c.max_entries = 100;
+  ranking_cache_keep(&c, "e", "E", c.generation, 2003);
+  EXPECT_EQ(c.entries.count("c"), 0u);  // made at 2
+  EXPECT_EQ(c.entries.count("d"), 1u);  // made at 4, 1999 ms old
+  EXPECT_EQ(c.entries.count("a"), 1u);
+  ranking_cache_keep(&c, "f", "F", c.generation, 2004);
+  EXPECT_EQ(c.entries.count("d"), 0u);
+  EXPECT_EQ(RankingCache{}.max_entries, RANKING_CACHE_MAX_ENTRIES);
+}
+
 TEST(RateLimit, FillsAtItsRateAndSaysHowLongToWait) {
   RateLimiter r{2, {}};
   EXPECT_EQ(rate_limit_take(&r, "a", 1000), 0);
