@@ -11,6 +11,9 @@
 #include "world_url.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -195,6 +198,24 @@ TEST(WorldUrl, ChecksWhatThePlayerTyped) {
     if (!ok) {
       EXPECT_EQ(error.find('\n'), std::string::npos);
       EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+// The table the page's rule is checked with too (tests/web/world_name_test.js).
+TEST(RunName, OneTableWithThePage) {
+  std::FILE* file = std::fopen(ZELQ_NAME_RULE_CASES, "rb");
+  ASSERT_NE(file, nullptr) << ZELQ_NAME_RULE_CASES;
+  const nlohmann::json table = nlohmann::json::parse(file);
+  std::fclose(file);
+  ASSERT_GT(table.at("cases").size(), 20u);
+  for (const auto& c : table.at("cases")) {
+    const std::string raw = c.at(0).get<std::string>();
+    std::string name, error;
+    const bool ok = run_name_check(raw, &name, &error);
+    EXPECT_EQ(ok, !c.at(1).is_null()) << raw << ": " << error;
+    if (ok && !c.at(1).is_null()) {
+      EXPECT_EQ(name, c.at(1).get<std::string>());
     }
   }
 }
