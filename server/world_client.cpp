@@ -124,16 +124,18 @@ bool read_run(const std::string& path, std::string* text, std::string* why) {
     *why = regular_file_why(status);
     return false;
   }
-  text->assign(RUN_MAX_BYTES + 1, '\0');
-  const std::size_t size = std::fread(text->data(), 1, text->size(), file);
+  text->clear();
+  char chunk[65536];
+  std::size_t n = 0;
+  // One byte past the limit shows a longer file, however it grows while it is read.
+  while (text->size() <= RUN_MAX_BYTES && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text->append(chunk, n);
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
-  text->resize(size);
   if (failed) {
     *why = "a read failed";
     return false;
   }
-  if (size > RUN_MAX_BYTES) {
+  if (text->size() > RUN_MAX_BYTES) {
     *why = "longer than " + std::to_string(RUN_MAX_BYTES) + " bytes, more than any server takes";
     return false;
   }
