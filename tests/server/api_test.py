@@ -120,6 +120,8 @@ BAD = [
     ("a name of 17 characters", "POST", "/api/runs?name=" + "x" * 17, b"10 0\n", 422),
     ("a name of spaces", "POST", "/api/runs?name=%20%20%20", b"10 0\n", 422),
     ("a name of bad UTF-8", "POST", "/api/runs?name=%C3%28", b"10 0\n", 422),
+    ("a name of Hangul fillers", "POST", "/api/runs?name=%E3%85%A4%E1%85%9F", b"10 0\n", 422),
+    ("a name of a vulgar fraction", "POST", "/api/runs?name=%C2%BD", b"10 0\n", 422),
     ("unknown stages", "GET", "/api/ranking?stages=set:mine", None, 422),
     ("a malformed stage code", "GET", "/api/ranking?stages=code:%27%3B", None, 422),
     ("limit=1000000", "GET", "/api/ranking?limit=1000000", None, 422),
@@ -134,6 +136,9 @@ for what, method, path, body, want in BAD:
     check(headers.get("content-type", "").startswith("application/json") and "error" in json.loads(answer),
           "%s: the answer is no JSON error: %s" % (what, answer[:200]))
     check(server.alive(), "%s: the server died" % what)
+    # A refused name says so, so that the page asks for another instead of keeping it.
+    check((json.loads(answer).get("field") == "name") == what.startswith(("a name", "no name")),
+          "%s: the answer names the wrong field: %s" % (what, answer[:200]))
 
 # Names of any script, trimmed, are fine.
 for k, (name, stored) in enumerate(((" Zoë 北京 ", "Zoë 北京"), ("a-b_c.d 9", "a-b_c.d 9"), ("Ωмега١٢٣", "Ωмега١٢٣"))):
