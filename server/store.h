@@ -61,7 +61,8 @@ class Store {
 
 // Whether db names a PostgreSQL database ("postgresql://..." or "postgres://...").
 bool store_is_postgres(const std::string& db);
-// store_is_postgres opens PostgreSQL, anything else is an SQLite file (its folder is made). Brings the schema up to date. nullptr with one line in error.
+// A db for which store_is_postgres holds opens PostgreSQL, anything else is an SQLite
+// file (its folder is made). Brings the schema up to date. nullptr with one line in error.
 Store* store_open(const std::string& db, std::string* error);
 // Accepts none.
 void store_close(Store* store);
