@@ -23,6 +23,11 @@ bool is_folder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool is_file(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // The folder holding the game's data/ that runs are replayed with: --data, else the
 // installed game's, found from where this program is (so it holds under any prefix),
 // else the working folder (a server started in the source tree).
@@ -96,6 +101,12 @@ int main(int argc, char** argv) {
   }
   const std::string db = options.db.empty() ? server_default_db(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
                                             : options.db;
+  // An admin command works on runs already kept: a path mistyped, or a --db left out,
+  // must not leave a new, empty database that lists nothing. PostgreSQL never makes one.
+  if (options.command != SERVER_SERVE && !store_is_postgres(db) && !is_file(db)) {
+    std::fprintf(stderr, "%s: no database at %s: give the server's --db\n", PROG, db.c_str());
+    return 2;
+  }
   Store* store = store_open(db, &error);
   if (store == nullptr) {
     std::fprintf(stderr, "%s: %s\n", PROG, error.c_str());

@@ -3,22 +3,32 @@
 // most max_ms). When an answer grows old, the first request to see it reads the store
 // again while the others go on sending the old answer, for at most another max_ms: a
 // busy ranking never sends every waiting request to the database at the same moment.
+// The answers kept are bounded, as each new code: query would otherwise add one for good:
+// an answer older than twice max_ms is dropped, and past RANKING_CACHE_MAX_ENTRIES the
+// one sent least recently makes room.
 // Pure bookkeeping over the times it is given, so tests drive it; the caller locks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+
+// A ranking of 100 runs is about 15 KB: a few MB at most.
+constexpr std::size_t RANKING_CACHE_MAX_ENTRIES = 256;
 
 struct RankingCache {
   std::int64_t max_ms = 0;  // 0: nothing is kept
   struct Entry {
     std::string body;
     std::int64_t made_ms;
-    bool refreshing;  // one request is reading the store for this key
+    bool refreshing;     // one request is reading the store for this key
+    std::uint64_t used;  // the value of uses when it was last kept or sent
   };
   std::map<std::string, Entry> entries;
   std::uint64_t generation = 0;  // counts the accepted runs
+  std::uint64_t uses = 0;        // counts the answers kept and sent, for the least recent
+  std::size_t max_entries = RANKING_CACHE_MAX_ENTRIES;
 };
 
 enum RankingCacheLook {

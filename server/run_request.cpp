@@ -1,5 +1,7 @@
 #include "run_request.h"
 
+#include "utf8_text.h"
+
 #include "flow/stage_set.h"
 #include "input/input_script.h"
 #include "stage/layout_text.h"
@@ -10,44 +12,20 @@
 
 namespace {
 
-// One UTF-8 sequence at text[*i]: the code point, or -1 for a malformed, overlong or
-// surrogate sequence.
-std::int32_t next_code_point(const std::string& text, std::size_t* i) {
-  const unsigned char lead = static_cast<unsigned char>(text[*i]);
-  int extra = 0;
-  std::int32_t cp = 0;
-  std::int32_t least = 0;
-  if (lead < 0x80) {
-    ++*i;
-    return lead;
-  } else if ((lead & 0xe0) == 0xc0) {
-    extra = 1, cp = lead & 0x1f, least = 0x80;
-  } else if ((lead & 0xf0) == 0xe0) {
-    extra = 2, cp = lead & 0x0f, least = 0x800;
-  } else if ((lead & 0xf8) == 0xf0) {
-    extra = 3, cp = lead & 0x07, least = 0x10000;
-  } else {
-    return -1;
-  }
-  if (*i + extra >= text.size()) return -1;
-  for (int k = 1; k <= extra; ++k) {
-    const unsigned char c = static_cast<unsigned char>(text[*i + k]);
-    if ((c & 0xc0) != 0x80) return -1;
-    cp = (cp << 6) | (c & 0x3f);
-  }
-  if (cp < least || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return -1;
-  *i += extra + 1;
-  return cp;
-}
-
-// Letters and digits of every script, by the C library's Unicode tables; the locale
-// is made once and never changes the process's own.
+// Letters and digits of every script, by the C library's Unicode tables: its iswalnum
+// is Unicode's Alphabetic property and the decimal digits (Nd), which the page writes as
+// [\p{Alphabetic}\p{Nd}]; other numbers ("½", "²", "①") are no digits. The locale is
+// made once and never changes the process's own.
 bool is_letter_or_digit(std::int32_t cp) {
   static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
   if (cp < 0x80) return (cp >= '0' && cp <= '9') || ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z');
   if (utf8 == static_cast<locale_t>(0)) return false;
   return iswalnum_l(static_cast<wint_t>(cp), utf8) != 0;
 }
+
+// Letters drawn as nothing: the Hangul fillers. They are the letters Unicode marks as
+// default-ignorable, so a name of them alone shows as empty.
+bool is_invisible_letter(std::int32_t cp) { return cp == 0x115f || cp == 0x1160 || cp == 0x3164 || cp == 0xffa0; }
 
 }  // namespace
 
@@ -62,8 +40,9 @@ bool run_name_check(const std::string& raw, std::string* name, std::string* erro
     return false;
   }
   std::size_t chars = 0;
+  bool visible = false;
   for (std::size_t i = 0; i < trimmed.size();) {
-    const std::int32_t cp = next_code_point(trimmed, &i);
+    const std::int32_t cp = utf8_next_code_point(trimmed, &i);
     if (cp < 0) {
       *error = "the name is not UTF-8 text";
       return false;
@@ -72,10 +51,16 @@ bool run_name_check(const std::string& raw, std::string* name, std::string* erro
       *error = "the name is longer than 16 characters";
       return false;
     }
-    if (cp != ' ' && cp != '-' && cp != '_' && cp != '.' && !is_letter_or_digit(cp)) {
+    if (cp == ' ' || cp == '-' || cp == '_' || cp == '.') continue;
+    if (!is_letter_or_digit(cp)) {
       *error = "a name holds only letters, digits, spaces, '-', '_' and '.'";
       return false;
     }
+    visible = visible || !is_invisible_letter(cp);
+  }
+  if (!visible) {
+    *error = "a name holds at least one letter or digit that shows";
+    return false;
   }
   *name = trimmed;
   return true;

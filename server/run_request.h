@@ -11,8 +11,9 @@ constexpr int RANKING_DEFAULT_LIMIT = 20;
 constexpr int RANKING_MAX_LIMIT = 100;
 
 // The display name trimmed of spaces at both ends: 1 to NAME_MAX_CHARS characters,
-// each a letter or digit of any script, a space, '-', '_' or '.', in UTF-8. Returns
-// false with one line in error otherwise.
+// each a letter or digit of any script, a space, '-', '_' or '.', in UTF-8, and at least
+// one of them a letter or digit that shows (no Hangul filler). Returns false with one
+// line in error otherwise. web/world.js checks the same rule before it sends.
 [[nodiscard]] bool run_name_check(const std::string& raw, std::string* name, std::string* error);
 
 // The ranking a query names: "main" or "code:CODE" with a well-formed stage code

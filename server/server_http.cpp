@@ -158,7 +158,7 @@ bool post_precheck(Service* s, const httplib::Request& req, const std::string& b
   }
   std::string error;
   if (!run_name_check(req.get_param_value("name"), name, &error)) {
-    refuse(res, 422, error);
+    answer(res, 422, json{{"error", error}, {"field", "name"}});  // the page asks for another
     return false;
   }
   std::int64_t ticks = 0;

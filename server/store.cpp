@@ -34,10 +34,12 @@ std::string store_recording_key(const std::string& recording) {
   return text;
 }
 
+bool store_is_postgres(const std::string& db) {
+  return db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0;
+}
+
 Store* store_open(const std::string& db, std::string* error) {
-  if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) {
-    return store_postgres_open(db, error);
-  }
+  if (store_is_postgres(db)) return store_postgres_open(db, error);
   return store_sqlite_open(db, error);
 }
 

@@ -59,7 +59,9 @@ class Store {
   virtual std::string last_error() = 0;
 };
 
-// "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is an SQLite
+// Whether db names a PostgreSQL database ("postgresql://..." or "postgres://...").
+bool store_is_postgres(const std::string& db);
+// A db for which store_is_postgres holds opens PostgreSQL, anything else is an SQLite
 // file (its folder is made). Brings the schema up to date. nullptr with one line in error.
 Store* store_open(const std::string& db, std::string* error);
 // Accepts none.

@@ -4,7 +4,10 @@
 #include "store.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <ctime>
@@ -23,11 +26,76 @@ struct ResultFree {
 };
 using Result = std::unique_ptr<PGresult, ResultFree>;
 
+// A database that stops answering (stopped, or a network gone quiet) must cost a request
+// a bounded wait and a 503, never a worker for good. Every connection asks the server for
+// a statement_timeout and TCP keepalives, and gives up connecting after connect_timeout;
+// a server that cannot even cancel a statement is left by this side after ANSWER_WAIT.
+// Settings in the operator's URL take precedence.
+constexpr const char* CONNECT_TIMEOUT_S = "5";
+constexpr int STATEMENT_TIMEOUT_MS = 10000;
+constexpr auto ANSWER_WAIT = std::chrono::milliseconds(STATEMENT_TIMEOUT_MS + 5000);
+const std::string SESSION_OPTIONS = "-c statement_timeout=" + std::to_string(STATEMENT_TIMEOUT_MS);
+using Clock = std::chrono::steady_clock;
+
+PGconn* connect_to(const std::string& url) {
+  const char* const keys[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+                              "keepalives_count", "options", "dbname", nullptr};
+  const char* const values[] = {CONNECT_TIMEOUT_S, "1", "30", "10", "3", SESSION_OPTIONS.c_str(), url.c_str(), nullptr};
+  PGconn* c = PQconnectdbParams(keys, values, 1);
+  // Nonblocking: a large recording sent to a database that reads nothing waits in run's
+  // poll, under its deadline, not in a blocking write.
+  if (PQstatus(c) == CONNECTION_OK) PQsetnonblocking(c, 1);
+  return c;
+}
+
+// Waits until the connection's socket is ready for events or until passes. False when
+// the time is up.
+bool wait_socket(PGconn* c, short events, Clock::time_point until) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{PQsocket(c), events, 0};
+    const int n = poll(&p, 1, static_cast<int>(left));
+    if (n != 0) return true;  // ready, or an error libpq reports on its next call
+  }
+}
+
+// The connection is given up: libpq sees the end of it at once and calls it broken, so
+// the request answers STORE_UNAVAILABLE and the pool drops it.
+void cut(PGconn* c) {
+  shutdown(PQsocket(c), SHUT_RDWR);
+  PQconsumeInput(c);
+}
+
+// One statement, its answer waited for at most ANSWER_WAIT. A null result (a failed send,
+// or no answer in time) reads as an error, with the connection's message.
 Result run(PGconn* conn, const char* sql, std::initializer_list<std::string> params) {
   std::vector<const char*> values;
   for (const std::string& p : params) values.push_back(p.c_str());
-  return Result(PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                             nullptr, 0));
+  const Clock::time_point until = Clock::now() + ANSWER_WAIT;
+  if (!PQsendQueryParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0)) {
+    return Result(nullptr);
+  }
+  int flushed;
+  while ((flushed = PQflush(conn)) == 1) {
+    if (!wait_socket(conn, POLLIN | POLLOUT, until) || !PQconsumeInput(conn)) {
+      cut(conn);
+      return Result(nullptr);
+    }
+  }
+  if (flushed < 0) return Result(nullptr);
+  Result last;
+  for (;;) {
+    while (PQisBusy(conn)) {
+      if (!wait_socket(conn, POLLIN, until) || !PQconsumeInput(conn)) {
+        cut(conn);
+        return Result(nullptr);
+      }
+    }
+    PGresult* next = PQgetResult(conn);
+    if (next == nullptr) return last;
+    last.reset(next);
+  }
 }
 
 bool ok(const Result& r) {
@@ -223,7 +291,12 @@ class PostgresStore final : public Store {
 
   PGconn* acquire() {
     std::unique_lock<std::mutex> lock(mutex_);
-    cond_.wait(lock, [&] { return !idle_.empty() || open_ < POOL_SIZE; });
+    // Every connection busy with a database that does not answer: this request waits no
+    // longer than one of theirs.
+    if (!cond_.wait_for(lock, ANSWER_WAIT, [&] { return !idle_.empty() || open_ < POOL_SIZE; })) {
+      last_error_ = "every connection to PostgreSQL is waiting for an answer";
+      return nullptr;
+    }
     if (!idle_.empty()) {
       PGconn* c = idle_.back();
       idle_.pop_back();
@@ -231,7 +304,7 @@ class PostgresStore final : public Store {
     }
     ++open_;
     lock.unlock();
-    PGconn* c = PQconnectdb(url_.c_str());
+    PGconn* c = connect_to(url_);
     if (PQstatus(c) == CONNECTION_OK) return c;
     lock.lock();
     last_error_ = PQerrorMessage(c);

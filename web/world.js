@@ -14,8 +14,12 @@
   var NAME_KEY = 'zelq-block-world-name';
   var SHOWN = 20;
   var NAME_MAX = 16;
-  // The server's rule for names: letters and digits of any script, space, - _ and .
-  var NAME_RULE = /^[\p{L}\p{N} ._-]+$/u;
+  // The server's rule for names: letters and digits of any script (Unicode's Alphabetic
+  // and decimal digits, as the server's C library has them: "½", "²", "①" are none),
+  // space, - _ and ., and one letter or digit that shows: the Hangul fillers are drawn
+  // as nothing. The server's answer decides; this only saves a round trip.
+  var NAME_RULE = /^[\p{Alphabetic}\p{Nd} ._-]+$/u;
+  var NAME_SHOWS = /[^ ._\-\u115F\u1160\u3164\uFFA0]/u;
   var UNREACHABLE = 'The world ranking cannot be reached';
 
   // The server's address: "?world=URL" when it is an http(s) URL, else the page's origin.
@@ -166,7 +170,28 @@
   function cleanName(name) {
     var trimmed = name.replace(/^ +| +$/g, '');
     var length = Array.from(trimmed).length;
-    return length >= 1 && length <= NAME_MAX && NAME_RULE.test(trimmed) ? trimmed : '';
+    return length >= 1 && length <= NAME_MAX && NAME_RULE.test(trimmed) && NAME_SHOWS.test(trimmed) ? trimmed : '';
+  }
+  // A name is kept once the server has taken a run under it, and forgotten when the
+  // server refuses it: a refused name is never offered again.
+  function keepName(name) {
+    try {
+      if (keptName() !== name) window.localStorage.setItem(NAME_KEY, name);
+    } catch (e) {
+      console.warn('ZELQ block: the name could not be kept: ' + e);
+    }
+  }
+  function forgetName() {
+    try {
+      window.localStorage.removeItem(NAME_KEY);
+    } catch (e) {
+      console.warn('ZELQ block: the refused name could not be forgotten: ' + e);
+    }
+  }
+  function askName(why) {
+    nameForm.hidden = false;
+    nameInput.focus();
+    say(why);
   }
 
   function send() {
@@ -175,9 +200,7 @@
     table.textContent = '';
     var name = cleanName(keptName());
     if (!name) {
-      nameForm.hidden = false;
-      nameInput.focus();
-      say('Your name in the world ranking: 1 to 16 letters, digits, spaces, - _ or .');
+      askName('Your name in the world ranking: 1 to 16 letters, digits, spaces, - _ or .');
       return;
     }
     post(name);
@@ -193,12 +216,16 @@
     }).finally(function () { sending = false; }).then(function (answer) {
       var body = answer.body || {};
       if ((answer.status === 201 || answer.status === 200) && body.rank !== undefined) {
+        keepName(name);
         if (finished === run) finished = null;
         follow();
         say('WORLD RANK ' + text(body.rank) + ': ' + text(body.score) + ' as ' + name + '.');
         return;
       }
-      if (typeof body.error === 'string') {
+      if (answer.status === 422 && body.field === 'name') {
+        forgetName();
+        askName('Not sent: ' + body.error + '. Another name?');
+      } else if (typeof body.error === 'string') {
         say('Not sent: ' + body.error + '.');
       } else {
         say(answer.status === 404 ? unreachable() : unreachable('the server answered ' + answer.status));
@@ -212,11 +239,6 @@
     if (!name) {
       say('A name is 1 to 16 letters, digits, spaces, - _ or .');
       return;
-    }
-    try {
-      window.localStorage.setItem(NAME_KEY, name);
-    } catch (e) {
-      console.warn('ZELQ block: the name could not be kept: ' + e);
     }
     nameForm.hidden = true;
     nameInput.blur();  // the keys go back to the game

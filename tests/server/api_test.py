@@ -131,6 +131,8 @@ BAD = [
     ("a name of 17 characters", "POST", "/api/runs?name=" + "x" * 17, b"10 0\n", 422),
     ("a name of spaces", "POST", "/api/runs?name=%20%20%20", b"10 0\n", 422),
     ("a name of bad UTF-8", "POST", "/api/runs?name=%C3%28", b"10 0\n", 422),
+    ("a name of Hangul fillers", "POST", "/api/runs?name=%E3%85%A4%E1%85%9F", b"10 0\n", 422),
+    ("a name of a vulgar fraction", "POST", "/api/runs?name=%C2%BD", b"10 0\n", 422),
     ("unknown stages", "GET", "/api/ranking?stages=set:mine", None, 422),
     ("a malformed stage code", "GET", "/api/ranking?stages=code:%27%3B", None, 422),
     ("limit=1000000", "GET", "/api/ranking?limit=1000000", None, 422),
@@ -145,6 +147,9 @@ for what, method, path, body, want in BAD:
     check(headers.get("content-type", "").startswith("application/json") and "error" in json.loads(answer),
           "%s: the answer is no JSON error: %s" % (what, answer[:200]))
     check(server.alive(), "%s: the server died" % what)
+    # A refused name says so, so that the page asks for another instead of keeping it.
+    check((json.loads(answer).get("field") == "name") == what.startswith(("a name", "no name")),
+          "%s: the answer names the wrong field: %s" % (what, answer[:200]))
 
 # Names of any script, trimmed, are fine.
 for k, (name, stored) in enumerate(((" Zoë 北京 ", "Zoë 北京"), ("a-b_c.d 9", "a-b_c.d 9"), ("Ωмега١٢٣", "Ωмега١٢٣"))):
@@ -182,6 +187,16 @@ check(listed.returncode == 0 and "bot" in listed.stdout, "admin list: %s %s" % (
 check(admin("rename", str(bot_id), "Renamed").returncode == 0, "admin rename failed")
 check(admin("rename", str(bot_id), "<script>").returncode == 2, "admin rename took a bad name")
 check(admin("remove", "999999").returncode == 1, "admin remove of an unknown run succeeded")
+# Admin commands only look at a database: a missing one (a path mistyped, or --db left
+# out) is one line and status 2, and none is made.
+missing = os.path.join(world.work_dir(), "nowhere", "world.db")
+default_db = os.path.join(os.environ["XDG_DATA_HOME"], "zelq-block-server", "world.db")
+for where, command in ((["--db", missing], ["list"]), (["--db", missing], ["remove", "1"]),
+                       (["--db", db + "-missing"], ["rename", "1", "Ann"]), ([], ["list"])):
+    done = subprocess.run([world.SERVER, *where, "admin", *command], capture_output=True, text=True)
+    check(done.returncode == 2 and "no database at" in done.stderr and done.stderr.count("\n") == 1 and
+          not any(os.path.exists(p) for p in (missing, os.path.dirname(missing), db + "-missing", default_db)),
+          "admin %s %s: %d %r" % (where, command, done.returncode, done.stderr))
 server = world.Server(db, "--posts-per-minute", "0")
 rows = ranking(server.port)
 check(rows[0]["name"] == "Renamed", "the rename is not shown: %s" % rows[0])

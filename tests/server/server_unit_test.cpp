@@ -1,6 +1,6 @@
 // The server's pure parts: the command line and its limits table, the name rules, the
-// ranking query, the recording's cheap checks, the ranking cache, the rate limit and the verdict's hand-over,
-// client addresses and the request head's meter.
+// ranking query, the recording's cheap checks, the client's URLs and printed text, the ranking cache, the rate
+// limit and the verdict's hand-over, client addresses and the request head's meter.
 #include "head_meter.h"
 #include "net_address.h"
 #include "ranking_cache.h"
@@ -9,9 +9,14 @@
 #include "server_options.h"
 #include "stage/layout_text.h"
 #include "store.h"
+#include "utf8_text.h"
 #include "verify_child.h"
+#include "world_url.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
 
 #include <fstream>
 #include <sstream>
@@ -179,6 +184,91 @@ TEST(RunName, Rules) {
   }
 }
 
+TEST(TerminalText, ControlsAndStrayBytesBecomeQuestionMarks) {
+  struct Case {
+    const char* raw;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Ann", "Ann"},
+      {"Zo\xc3\xab \xe5\x8c\x97", "Zo\xc3\xab \xe5\x8c\x97"},         // letters of any script stay
+      {"\x1b]0;owned\x07\x1b[2J", "?]0;owned??[2J"},              // a title and a clear
+      {"a\r\nb\tc\x7f", "a??b?c?"},                               // C0 and DEL
+      {"\xc2\x9b" "31m \xc2\x85", "?31m ?"},                         // C1 (CSI, NEL) as UTF-8
+      {"\x9b" "31m\xff", "?31m?"},                                  // bytes that are no UTF-8
+      {"\xe2\x80", "??"},                                          // cut short
+      {"\xc2\xa0", "\xc2\xa0"},                                      // the first code point past C1
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_terminal_text(c.raw), c.shown) << c.raw;
+}
+
+TEST(WorldUrl, ChecksWhatThePlayerTyped) {
+  struct Case {
+    const char* text;
+    const char* origin;  // nullptr: refused
+    const char* base;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080", ""},
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:8080", ""},
+      {"HTTPS://example.org//", "https://example.org:443", ""},
+      {"http://example.org", "http://example.org:80", ""},
+      {"http://[::1]:9/world/", "http://[::1]:9", "/world"},
+      {"http://h/a%20b", "http://h:80", "/a%20b"},
+      {"http://h:65535", "http://h:65535", ""},
+      {"ftp://h", nullptr, nullptr},
+      {"h:80", nullptr, nullptr},
+      {"http://", nullptr, nullptr},
+      {"http://:80", nullptr, nullptr},
+      {"http://h:0", nullptr, nullptr},
+      {"http://h:65536", nullptr, nullptr},
+      {"http://h:", nullptr, nullptr},
+      {"http://h:8x", nullptr, nullptr},
+      {"http://[::1", nullptr, nullptr},
+      {"http://[]:80", nullptr, nullptr},
+      {"http://[::g]", nullptr, nullptr},
+      {"http://[::1]x", nullptr, nullptr},
+      {"http://u@h", nullptr, nullptr},
+      {"http://h/?a=1", nullptr, nullptr},
+      {"http://h#x", nullptr, nullptr},
+      {"http://h_x", nullptr, nullptr},
+      {"http://h/a b", nullptr, nullptr},
+      {"http://h/\x1b", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    WorldUrl url;
+    std::string error;
+    const bool ok = world_url_parse(c.text, &url, &error);
+    EXPECT_EQ(ok, c.origin != nullptr) << c.text << ": " << error;
+    if (ok && c.origin != nullptr) {
+      EXPECT_EQ(url.origin, c.origin) << c.text;
+      EXPECT_EQ(url.base, c.base) << c.text;
+    }
+    if (!ok) {
+      EXPECT_EQ(error.find('\n'), std::string::npos);
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+// The table the page's rule is checked with too (tests/web/world_name_test.js).
+TEST(RunName, OneTableWithThePage) {
+  std::FILE* file = std::fopen(ZELQ_NAME_RULE_CASES, "rb");
+  ASSERT_NE(file, nullptr) << ZELQ_NAME_RULE_CASES;
+  const nlohmann::json table = nlohmann::json::parse(file);
+  std::fclose(file);
+  ASSERT_GT(table.at("cases").size(), 20u);
+  for (const auto& c : table.at("cases")) {
+    const std::string raw = c.at(0).get<std::string>();
+    std::string name, error;
+    const bool ok = run_name_check(raw, &name, &error);
+    EXPECT_EQ(ok, !c.at(1).is_null()) << raw << ": " << error;
+    if (ok && !c.at(1).is_null()) {
+      EXPECT_EQ(name, c.at(1).get<std::string>());
+    }
+  }
+}
+
 TEST(RankingQuery, StagesAndLimit) {
   struct Case {
     const char* stages;
@@ -271,6 +361,34 @@ TEST(RankingCache, OneReaderRefreshesAnOldAnswerWhileTheRestSendIt) {
   RankingCache off{0, {}, 0};
   ranking_cache_keep(&off, "main", "A", off.generation, 0);
   EXPECT_EQ(ranking_cache_look(&off, "main", 0, &body), RANKING_CACHE_READ);
+}
+
+TEST(RankingCache, KeepsTheAnswersSentMostRecentlyAndNoneTooOld) {
+  RankingCache c{1000, {}, 0};
+  c.max_entries = 3;
+  std::string body;
+  ranking_cache_keep(&c, "a", "A", c.generation, 0);
+  ranking_cache_keep(&c, "b", "B", c.generation, 1);
+  ranking_cache_keep(&c, "c", "C", c.generation, 2);
+  EXPECT_EQ(ranking_cache_look(&c, "a", 3, &body), RANKING_CACHE_SEND);  // a is sent again: b is the least recent
+  ranking_cache_keep(&c, "d", "D", c.generation, 4);
+  EXPECT_EQ(c.entries.size(), 3u);
+  EXPECT_EQ(c.entries.count("b"), 0u);
+  for (const char* key : {"a", "c", "d"}) EXPECT_EQ(c.entries.count(key), 1u) << key;
+  ranking_cache_keep(&c, "a", "A2", c.generation, 5);  // a key kept again takes no one's room
+  EXPECT_EQ(c.entries.size(), 3u);
+  EXPECT_EQ(c.entries.count("c"), 1u);
+
+  // Twice max_ms after it was read an answer is never sent again: it is dropped, even
+  // with room to spare.
+  c.max_entries = 100;
+  ranking_cache_keep(&c, "e", "E", c.generation, 2003);
+  EXPECT_EQ(c.entries.count("c"), 0u);  // made at 2
+  EXPECT_EQ(c.entries.count("d"), 1u);  // made at 4, 1999 ms old
+  EXPECT_EQ(c.entries.count("a"), 1u);
+  ranking_cache_keep(&c, "f", "F", c.generation, 2004);
+  EXPECT_EQ(c.entries.count("d"), 0u);
+  EXPECT_EQ(RankingCache{}.max_entries, RANKING_CACHE_MAX_ENTRIES);
 }
 
 TEST(RateLimit, FillsAtItsRateAndSaysHowLongToWait) {
