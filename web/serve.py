@@ -10,6 +10,10 @@ import http.server
 import sys
 
 
+# How much of a POST body is read before the answer: far more than a run takes.
+POST_READ_MAX = 4 << 20
+
+
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {
         **http.server.SimpleHTTPRequestHandler.extensions_map,
@@ -36,10 +40,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             super().do_HEAD()
 
     def do_POST(self):
-        # The body is read first: a socket closed on unread bytes is reset, and the
-        # browser may lose the answer with it.
+        # The body is read first, up to a run's size and more: a socket closed on unread
+        # bytes is reset, and the browser may lose the answer with it.
         try:
-            length = int(self.headers.get("Content-Length") or 0)
+            length = min(int(self.headers.get("Content-Length") or 0), POST_READ_MAX)
         except ValueError:
             length = 0
         while length > 0:
