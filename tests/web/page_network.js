@@ -93,10 +93,11 @@ async function firstDownloadFails(browser, site, root, check) {
     await page.goto(server.url);
     const told = await page.waitForFunction(() => document.getElementById('status').textContent !== '',
       { timeout: 60000 }).then(() => true, () => false);
-    const seen = await page.evaluate(() => ({ loading: !document.getElementById('loading').hidden,
-      status: document.getElementById('status').textContent,
-      reload: getComputedStyle(document.getElementById('reload-button')).display !== 'none' &&
-        document.getElementById('reload-button').textContent }));
+    const seen = await page.evaluate(() => {
+      const reload = document.getElementById('reload-button');
+      return { loading: !document.getElementById('loading').hidden, status: document.getElementById('status').textContent,
+        reload: !!reload && getComputedStyle(reload).display !== 'none' && reload.textContent };
+    });
     check(`${c.what} the loading screen gives way to the reason the game cannot start, and a Reload`,
       told && !seen.loading && seen.status.startsWith('The game stopped: ') && seen.status.startsWith(c.reason) &&
       seen.reload === 'Reload', `loading screen ${seen.loading ? 'still shown' : 'gone'}, status "${seen.status}", ` +
