@@ -664,7 +664,7 @@ async function stageLinks(browser) {
   await opens(args.url + '#stage=' + CODE, CODE, 'stage-link');
   const help = await page.evaluate(() => ({ text: document.getElementById('help').textContent,
     shown: getComputedStyle(document.getElementById('help')).visibility === 'visible', playing }));
-  check('a stage link, its run under way, shows the help line with the keys until a key is pressed',
+  check('a stage link, its run under way, shows the help line with the keys',
     help.playing && help.shown && help.text.startsWith('Left/Right steer, Z or Space launches'), JSON.stringify(help));
   const notFound = warnings.filter((w) => w.includes('Cannot find preloaded'));
   check('a stage link starts without a warning about a picture still on its way', notFound.length === 0,
