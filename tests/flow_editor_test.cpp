@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -37,9 +38,9 @@ class EditorSession : public ::testing::Test {
     input_close();
     display_destroy(display_);
   }
-  void open(const std::string& path) {
+  void open(const std::string& path, const EditorWords& words = EDITOR_FILE_WORDS) {
     std::string error;
-    editor_ = editor_create(display_, path, &error);
+    editor_ = editor_create(display_, path, &error, words);
     ASSERT_NE(editor_, nullptr) << error;
   }
   // One tick with the events pushed since the last one.
@@ -425,6 +426,34 @@ TEST_F(EditorSession, ClosingTheWindowWithUnsavedChangesWarnsFirst) {
   open("mine.dat");
   SDL_PushEvent(&quit);
   EXPECT_EQ(tick(), 0);
+}
+
+// The desktop names the file and the key that creates it; a platform that keeps the
+// stage elsewhere names it its own way, over a new stage and a stage read back alike.
+TEST_F(EditorSession, TheStageIsCalledByThePlatformsWords) {
+  constexpr EditorWords PAGE{"YOUR STAGE", "NEW STAGE: SAVE KEEPS IT"};
+  struct Case {
+    const EditorWords* words;
+    const char* name;
+    const char* new_notice;
+  };
+  const Case cases[] = {{&EDITOR_FILE_WORDS, "mine.dat", "NEW FILE: CTRL-S CREATES IT"},
+                        {&PAGE, "YOUR STAGE", "NEW STAGE: SAVE KEEPS IT"}};
+  for (const Case& c : cases) {
+    std::remove("mine.dat");
+    open("mine.dat", *c.words);
+    EXPECT_EQ(editor_->name, c.name);
+    EXPECT_STREQ(editor_->notice.data(), c.new_notice);
+    key(SDLK_1);
+    key(SDLK_s, KMOD_LCTRL);
+    tick();
+    editor_destroy(editor_);
+    open("mine.dat", *c.words);
+    EXPECT_EQ(editor_->name, c.name);
+    EXPECT_STREQ(editor_->notice.data(), "");
+    editor_destroy(editor_);
+    editor_ = nullptr;
+  }
 }
 
 TEST(EditorText, NoticesWrapBetweenWords) {

@@ -19,12 +19,24 @@ var Module = {
   // (Emscripten's own progress line is never shown).
   setStatus: function (text) { showProgress(text); },
   onAbort: function (what) { stopped('The game stopped: ' + what); },
+  // The first download's loader says so when a file of its package cannot be made (a
+  // picture no browser can decode), and then waits for that file for ever: the package
+  // came, with bytes that are not this build's (an error page served as 200, a stale copy).
+  printErr: function (text) {
+    console.warn(text);
+    var failed = /^Preloading file (\S+) failed$/.exec(text);
+    if (failed && !document.getElementById('loading').hidden) {
+      stopped('The game stopped: zelq-block.data is not this page\'s (' + failed[1] + ' in it cannot be read)');
+    }
+  },
   // The game is running: it wants the layout (web_page_attach).
   zelqAttached: function () { fitCanvas(); },
   // A run began or ended (web_report_playing).
   zelqPlaying: function (on) {
     playing = on;
-    if (on) document.body.classList.add('played');
+    // A stage link's run starts by itself: its help line stays until the player's first
+    // key or touch.
+    if (on && !(Module.zelqLink && Module.zelqLink.mode === 'play')) document.body.classList.add('played');
     keepAwake();
   },
 };
@@ -44,11 +56,13 @@ function showProgress(text) {
   document.getElementById('bytes-left').textContent =
     left > 0 ? Math.ceil(left / 1024) + ' KB to go' : 'Starting...';
 }
-// The loading screen gives way to the reason the game cannot go on.
+// The loading screen gives way to the reason the game cannot go on, and a reload.
 function stopped(text) {
   document.getElementById('loading').hidden = true;
   statusLine.textContent = text;
+  document.getElementById('reload-button').hidden = false;
 }
+document.getElementById('reload-button').addEventListener('click', function () { location.reload(); });
 window.addEventListener('error', function (event) { stopped('The game stopped: ' + event.message); });
 // A file of the first download that never comes: the failed script is no error of the
 // page's own, and the loader's failed fetch of the .wasm is a promise nobody waits on.
@@ -124,14 +138,21 @@ wholeButton.addEventListener('click', function () {
   wholeButton.blur();  // the keys go back to the game
   fitCanvas();
 });
+// The page's own buttons and notices: what happens on them is not the game's.
+function onPageControl(event) {
+  return !!(event.target && event.target.closest && event.target.closest('button, input, #paused, #zelq-stage-ended'));
+}
+// A key, or a finger or the mouse on the game.
 document.addEventListener('keydown', function () { document.body.classList.add('played'); });
+document.addEventListener('pointerdown', function (event) {
+  if (!onPageControl(event)) document.body.classList.add('played');
+});
 
 // Fingers and the mouse go to the game as they happen, in device pixels, except on the
 // page's own buttons and notices.
 var POINTER_KIND = { pointerdown: 0, pointermove: 1, pointerup: 2, pointercancel: 3 };
 function handOver(event, kind) {
-  if (!Module.zelqGame) return;
-  if (event.target && event.target.closest && event.target.closest('button, input, #paused, #zelq-stage-ended')) return;
+  if (!Module.zelqGame || onPageControl(event)) return;
   var ratio = window.devicePixelRatio || 1;
   var device = event.pointerType === 'mouse' ? 1 : 0;
   // The button matters to the editor: the main one places, the secondary one clears.

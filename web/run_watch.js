@@ -16,7 +16,7 @@
   var style = document.createElement('style');
   style.textContent =
     // Just above the bar, clear of its buttons, like the editor's share line.
-    '#zelq-runs { position: fixed; right: 4px; bottom: calc(40px + env(safe-area-inset-bottom, 0px));' +
+    '#zelq-runs { position: fixed; right: 4px; bottom: calc(var(--bar-height) + 4px + env(safe-area-inset-bottom, 0px));' +
     '  z-index: 2; max-width: calc(100% - 8px); box-sizing: border-box; padding: 8px;' +
     '  background: rgba(0, 0, 40, 0.92); border: 1px solid #444; border-radius: 8px; color: #ccc; }' +
     '#zelq-runs[hidden] { display: none; }' +

@@ -14,6 +14,30 @@ mergeInto(LibraryManager.library, {
   IMG_LoadTyped_RW: function (src, freesrc, type) {
     return _IMG_Load_RW(src, freesrc);
   },
+  // A file that is not there fails to open, as SDL's own SDL_RWFromFile fails, where the
+  // browser's version opens any name and its picture loader then warns that it found
+  // nothing. The game asks the page for a missing file (platform_file_wanted) either way.
+  SDL_RWFromFile__deps: ['$SDL', '$FS', '$Browser'],
+  SDL_RWFromFile__sig: 'iii',
+  SDL_RWFromFile: function (_name, mode) {
+    var name = UTF8ToString(_name);
+    var reading = !mode || UTF8ToString(mode).charAt(0) === 'r';
+    if (reading && !FS.analyzePath(name).exists) return 0;
+    var id = SDL.rwops.length;
+    SDL.rwops.push({ filename: name, mimetype: Browser.getMimetype(name) });
+    return id;
+  },
+  // The browser's version hands a failed open on as source 0, which its loader reads as
+  // a source that is there.
+  Mix_LoadMUS__deps: ['Mix_LoadMUS_RW', 'SDL_RWFromFile', 'SDL_FreeRW'],
+  Mix_LoadMUS__sig: 'ii',
+  Mix_LoadMUS: function (filename) {
+    var rwops = _SDL_RWFromFile(filename, 0);
+    if (!rwops) return 0;
+    var result = _Mix_LoadMUS_RW(rwops);
+    _SDL_FreeRW(rwops);
+    return result;
+  },
   // File sources are numbered from 1, since the game reads 0 as a failed open. The
   // library's own version drops the reserved entry 0 once every source is freed, and
   // the next file opened would then look like a missing one.

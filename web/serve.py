@@ -2,11 +2,16 @@
 
 Browsers compile WebAssembly while it downloads only when it comes as application/wasm,
 which older Pythons do not know; every file is sent uncached so a rebuilt game is
-picked up by a reload.
+picked up by a reload. No world ranking is served here: every /api/ request is answered
+204 No Content, which the page reads as that (web/world.js) without a 404 in the console.
 """
 import functools
 import http.server
 import sys
+
+
+# How much of a POST body is read before the answer: far more than a run takes.
+POST_READ_MAX = 4 << 20
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -18,6 +23,36 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         ".html": "text/html; charset=utf-8",
         ".webmanifest": "application/manifest+json",
     }
+
+    def _no_world_ranking(self):
+        if not self.path.startswith("/api/"):
+            return False
+        self.send_response(204)
+        self.end_headers()
+        return True
+
+    def do_GET(self):
+        if not self._no_world_ranking():
+            super().do_GET()
+
+    def do_HEAD(self):
+        if not self._no_world_ranking():
+            super().do_HEAD()
+
+    def do_POST(self):
+        # The body is read first, up to a run's size and more: a socket closed on unread
+        # bytes is reset, and the browser may lose the answer with it.
+        try:
+            length = min(int(self.headers.get("Content-Length") or 0), POST_READ_MAX)
+        except ValueError:
+            length = 0
+        while length > 0:
+            chunk = self.rfile.read(min(length, 65536))
+            if not chunk:
+                break
+            length -= len(chunk)
+        if not self._no_world_ranking():
+            self.send_error(501, "Unsupported method")
 
     def end_headers(self):
         self.send_header("Cache-Control", "no-store")

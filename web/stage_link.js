@@ -40,7 +40,7 @@
   var style = document.createElement('style');
   style.textContent =
     // Just above the bar, clear of its buttons.
-    '#zelq-stage-share { position: fixed; bottom: calc(40px + env(safe-area-inset-bottom, 0px));' +
+    '#zelq-stage-share { position: fixed; bottom: calc(var(--bar-height) + 4px + env(safe-area-inset-bottom, 0px));' +
     '  left: 4px; width: 24em; max-width: calc(100% - 8px); z-index: 2; display: none; }' +
     '#zelq-stage-ended { position: absolute; left: 0; right: 0; top: 40%; text-align: center; z-index: 2;' +
     '  display: none; color: #fff; background: rgba(0, 0, 0, 0.7); padding: 1em 0; }' +
@@ -50,7 +50,7 @@
     'body.editing #bar { height: auto; flex-direction: column; padding: 2px 4px; gap: 2px; }' +
     'body.editing #help { flex: none; visibility: visible; max-height: none; }' +
     'body.editing #controls { margin-left: 0; flex-wrap: wrap; justify-content: center; }' +
-    'body.editing #controls button { padding: 0 6px; min-width: 40px; }' +
+    'body.editing #controls button { padding: 0 6px; min-width: 44px; }' +
     'body.editing #pause-button { display: none; }';
   document.head.appendChild(style);
 

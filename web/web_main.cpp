@@ -630,7 +630,7 @@ int main(int, char**) {
       web_link_broken(error.c_str());
     }
   } else if (link == WEB_LINK_EDIT) {
-    game->editor = editor_create(game->display, WEB_STAGE_PATH, &error);
+    game->editor = editor_create(game->display, WEB_STAGE_PATH, &error, WEB_EDITOR_WORDS);
     if (game->editor != nullptr) {
       input_set_typing(1);
       // How much of a picked file Open reads: what the loader can reach, and one byte

@@ -21,6 +21,9 @@
   var NAME_RULE = /^[\p{Alphabetic}\p{Nd} ._-]+$/u;
   var NAME_SHOWS = /[^ ._\-\u115F\u1160\u3164\uFFA0]/u;
   var UNREACHABLE = 'The world ranking cannot be reached';
+  // What a page served without a world ranking says: web/serve answers /api/ with 204
+  // (no 404 in the console), a static host with a page that is no server's JSON.
+  var NOT_SERVED = 'No world ranking is served here.';
 
   // The server's address: "?world=URL" when it is an http(s) URL, else the page's origin.
   var base = location.origin;
@@ -41,7 +44,7 @@
 
   var style = document.createElement('style');
   style.textContent =
-    '#zelq-world { position: fixed; right: 4px; bottom: calc(40px + env(safe-area-inset-bottom, 0px));' +
+    '#zelq-world { position: fixed; right: 4px; bottom: calc(var(--bar-height) + 4px + env(safe-area-inset-bottom, 0px));' +
     '  z-index: 3; max-width: calc(100% - 8px); max-height: calc(100% - 60px); overflow: auto;' +
     '  box-sizing: border-box; padding: 8px; background: rgba(0, 0, 40, 0.95); border: 1px solid #444;' +
     '  border-radius: 8px; color: #ccc; user-select: text; -webkit-user-select: text; }' +
@@ -62,6 +65,7 @@
 
   var panel, said, table, nameForm, nameInput, worldButton, sendButton;
   var finished = null;  // {text, score} of the run that ended last, until it is sent
+  var listed = false;   // the panel shows the world's list, not Send's question or answer
   var game = function () { return Module.zelqGame; };
   // A run under way is never disturbed: its keys, its picture and its paddle are the game's.
   var busy = function () { return playing || document.body.classList.contains('watching'); };
@@ -108,12 +112,20 @@
   function unreachable(why) {
     return UNREACHABLE + (why ? ': ' + why : '') + '.';
   }
+  function notServed(answer) {
+    return answer.status === 204 || (answer.status === 404 && answer.body === null);
+  }
 
   function showRanking() {
+    listed = true;
     table.textContent = '';
     say('Asking the world ranking\u2026');
     ask('/api/ranking?stages=' + encodeURIComponent(stages) + '&limit=' + SHOWN).then(function (answer) {
       var list = answer.body && Array.isArray(answer.body.ranking) ? answer.body.ranking : null;
+      if (notServed(answer)) {
+        say(NOT_SERVED);
+        return;
+      }
       if (answer.status !== 200 || list === null) {
         say(answer.body && typeof answer.body.error === 'string' ? unreachable(answer.body.error) : unreachable());
         return;
@@ -196,6 +208,7 @@
 
   function send() {
     if (!finished) return;
+    listed = false;
     showPanel(true);
     table.textContent = '';
     var name = cleanName(keptName());
@@ -222,13 +235,15 @@
         say('WORLD RANK ' + text(body.rank) + ': ' + text(body.score) + ' as ' + name + '.');
         return;
       }
-      if (answer.status === 422 && body.field === 'name') {
+      if (notServed(answer)) {
+        say(NOT_SERVED);
+      } else if (answer.status === 422 && body.field === 'name') {
         forgetName();
         askName('Not sent: ' + body.error + '. Another name?');
       } else if (typeof body.error === 'string') {
         say('Not sent: ' + body.error + '.');
       } else {
-        say(answer.status === 404 ? unreachable() : unreachable('the server answered ' + answer.status));
+        say(unreachable('the server answered ' + answer.status));
       }
     }, function () {
       say(unreachable(addressFault));
@@ -265,8 +280,10 @@
   function build() {
     var bar = document.getElementById('controls');
     var pageButtons = document.getElementById('pause-button');
+    // World shows the list, even over Send's question or answer; pressed on the list, it
+    // closes the panel.
     worldButton = button(bar, 'zelq-world-button', 'World', function () {
-      if (panel.hidden) {
+      if (panel.hidden || !listed) {
         showPanel(true);
         nameForm.hidden = true;
         showRanking();

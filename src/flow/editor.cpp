@@ -220,13 +220,13 @@ void apply_click(Editor* editor, const TypedEvent& click) {
   edit_set(&editor->model, column, cell, paint == 1 ? editor->model.kind : 0, 1);
 }
 
-// The file name and kind, the notice and the code after C, as the text lines allow.
+// The stage's name and kind, the notice and the code after C, as the text lines allow.
 void draw_text(Editor* editor) {
   const EditorModel& model = editor->model;
   const std::string suffix = (edit_unsaved(&model) != 0 ? " *" : "") + std::string("  KIND ") +
                              std::to_string(model.kind);
   const std::string code = editor->show_code != 0 ? layout_format_code(model.layout) : "";
-  const std::vector<std::string> lines = editor_text_lines(file_name(editor->path), suffix, editor->notice.data(),
+  const std::vector<std::string> lines = editor_text_lines(editor->name, suffix, editor->notice.data(),
                                                            code, TEXT_LINE_CHARS, TEXT_LINES);
   int slot = SLOT_TEXT_BASE;
   for (std::size_t line = 0; line < lines.size(); ++line) {
@@ -268,7 +268,7 @@ void draw_editor(Editor* editor) {
 
 }  // namespace
 
-Editor* editor_create(Display* display, const std::string& path, std::string* error) {
+Editor* editor_create(Display* display, const std::string& path, std::string* error, const EditorWords& words) {
   StageLayout layout;
   bool standard = true;
   std::string why;
@@ -287,9 +287,10 @@ Editor* editor_create(Display* display, const std::string& path, std::string* er
   }
   editor->display = display;
   editor->path = path;
+  editor->name = words.name != nullptr ? words.name : file_name(path);
   editor->field = field;
   edit_start(&editor->model, layout);
-  if (read == 0) set_notice(editor, "NEW FILE: CTRL-S CREATES IT");
+  if (read == 0) set_notice(editor, words.new_file);
   if (read > 0 && !standard) set_notice(editor, "NOT A STANDARD LAYOUT: SAVING REWRITES IT");
   editor->stage_picture = stage_one_picture();
   load_editor_pictures(editor);

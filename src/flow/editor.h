@@ -20,10 +20,19 @@ constexpr const char* EDITOR_FONT_PATH = "data/editor00.png";
 constexpr int IMAGE_EDITOR_FONT = 2;  // image-bank slot of the editor's letters
 constexpr int EDIT_NOTICE_SIZE = 120;
 
+// How the editor speaks of the stage it keeps: the desktop's words name the file and the
+// keys that save it; a platform that keeps the stage elsewhere (the page) has its own.
+struct EditorWords {
+  const char* name;      // on the status line before the kind; none: the file's name
+  const char* new_file;  // the notice over a stage that no save has made yet
+};
+constexpr EditorWords EDITOR_FILE_WORDS{nullptr, "NEW FILE: CTRL-S CREATES IT"};
+
 struct Editor {
   Display* display;   // not owned
   EditorModel model;
   std::string path;   // the layout file; created by the first save when missing
+  std::string name;   // what the status line calls the stage
   std::array<char, EDIT_NOTICE_SIZE> notice;  // "" when there is none
   int warned;         // 1 while the notice is the unsaved-changes warning
   int show_code;      // 1: the stage code is shown under the notice
@@ -42,8 +51,9 @@ struct Editor {
 // creates it; a file that is not in the standard form is read as the loader reads it,
 // with a notice that saving rewrites it. Returns none, with one line in error, when
 // the file is there but cannot be read, or memory is short. Loads the sheet, stage 1's
-// picture and the editor's letters into display.
-Editor* editor_create(Display* display, const std::string& path, std::string* error);
+// picture and the editor's letters into display. words: how the stage is spoken of.
+Editor* editor_create(Display* display, const std::string& path, std::string* error,
+                      const EditorWords& words = EDITOR_FILE_WORDS);
 void editor_destroy(Editor* editor);  // accepts none; stops an F5 run's music
 // Puts layout in place of the stage being made as one change, which Undo takes back and
 // which is unsaved until Ctrl+S: a stage from a link or a picked file, opened over the

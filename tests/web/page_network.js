@@ -7,6 +7,8 @@
 // - Offline: after a first visit in which every piece arrived, the server is stopped and
 //   the page reloaded; a run reaches stage 2 and shows it as the simulator does, picture
 //   and all.
+// - A file of the first download that never comes, or a data package of the wrong bytes:
+//   the loading screen gives way to the reason and a Reload.
 // - Two copies of the site on one origin (/a/ and /b/, different builds): each keeps
 //   its own offline copy, and each build's cache holds its whole build.
 const fs = require('fs');
@@ -69,25 +71,37 @@ const PHONE = {
   userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Mobile Safari/537.36',
 };
 
-// One file of the first download that cannot be had (the network is gone): the loading
-// screen gives way to the reason instead of waiting for ever.
+// One file of the first download that cannot be had (the network is gone), or the data
+// package answered 200 with bytes that are not this build's (a host's error page): the
+// loading screen gives way to the reason, with a Reload, instead of waiting for ever.
 async function firstDownloadFails(browser, site, root, check) {
   const server = await serve(root, site);
-  for (const file of ['zelq-block.js', 'zelq-block.wasm', 'zelq-block.data']) {
+  const cases = [
+    ...['zelq-block.js', 'zelq-block.wasm', 'zelq-block.data'].map((file) => ({ file, what: `without ${file}`,
+      answer: (request) => request.abort('internetdisconnected'), reason: '' })),
+    { file: 'zelq-block.data', what: 'with an error page for zelq-block.data, answered 200',
+      answer: (request) => request.respond({ status: 200, contentType: 'text/html', body: '<html>Not here</html>' }),
+      reason: 'The game stopped: zelq-block.data is not this page\'s (/data/' },
+  ];
+  for (const c of cases) {
     const page = await browser.newPage();
     await page.setRequestInterception(true);
     page.on('request', (request) => {
-      if (new URL(request.url()).pathname.endsWith('/' + file)) request.abort('internetdisconnected');
+      if (new URL(request.url()).pathname.endsWith('/' + c.file)) c.answer(request);
       else request.continue();
     });
     await page.goto(server.url);
     const told = await page.waitForFunction(() => document.getElementById('status').textContent !== '',
       { timeout: 60000 }).then(() => true, () => false);
-    const seen = await page.evaluate(() => ({ loading: !document.getElementById('loading').hidden,
-      status: document.getElementById('status').textContent }));
-    check(`without ${file} the loading screen gives way to the reason the game cannot start`,
-      told && !seen.loading && seen.status.startsWith('The game stopped: '),
-      `loading screen ${seen.loading ? 'still shown' : 'gone'}, status "${seen.status}"`);
+    const seen = await page.evaluate(() => {
+      const reload = document.getElementById('reload-button');
+      return { loading: !document.getElementById('loading').hidden, status: document.getElementById('status').textContent,
+        reload: !!reload && getComputedStyle(reload).display !== 'none' && reload.textContent };
+    });
+    check(`${c.what} the loading screen gives way to the reason the game cannot start, and a Reload`,
+      told && !seen.loading && seen.status.startsWith('The game stopped: ') && seen.status.startsWith(c.reason) &&
+      seen.reload === 'Reload', `loading screen ${seen.loading ? 'still shown' : 'gone'}, status "${seen.status}", ` +
+      `button ${JSON.stringify(seen.reload)}`);
     await page.close();
   }
   await server.stop();

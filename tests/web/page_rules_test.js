@@ -5,7 +5,8 @@
 // there, nor does one tab's copy undo another tab's Save; a malformed stage link says why
 // and the page goes on; Edit on a linked stage edits that stage; at a device-pixel ratio
 // of 5 and in a wide desktop window the mouse lands on the cell it is over; a wide window
-// fills its room unless whole pixels are asked for; P pauses and plays on, and a volume
+// fills its room unless whole pixels are asked for; P pauses and plays on, the first frame
+// after a resume catches nothing of the pause up, and a volume
 // key's notice shows while paused; editing never pauses, and Close ends a paused Play at
 // once; a phone's tap may wander 5 page pixels. Watch lists the run a played game kept, which
 // downloads as a file the desktop's simulator verifies, plays as the simulator replays it
@@ -345,6 +346,21 @@ async function pauseKey(browser) {
   check('P again plays on', (await t.ticks()) > at &&
     !(await page.evaluate(() => document.body.classList.contains('paused'))));
   check('the help line names P and the Pause button', (await page.$eval('#help', (e) => e.textContent)).includes('P or Pause pauses'));
+
+  // Resuming starts the clock afresh: the time paused is not owed. After 1.5 s paused, a
+  // frame called at once after the resume runs no tick (with the time owed it would run
+  // the most a frame may, four). Resume and frame in one task: nothing runs between.
+  await page.evaluate(() => Module._zelq_pause(Module.zelqGame, 1));
+  const since = await page.evaluate(() => performance.now());
+  await page.waitForFunction((s) => performance.now() >= s + 1500, { timeout: 10000 }, since);
+  const resumed = await page.evaluate(() => {
+    const before = Module.zelqTicks;
+    Module._zelq_pause(Module.zelqGame, 0);
+    Module._zelq_frame(Module.zelqGame);
+    return { ran: Module.zelqTicks - before, paused: document.body.classList.contains('paused') };
+  });
+  check('the first frame after a 1.5 s pause runs no tick: the pause is not caught up',
+    resumed.ran === 0 && !resumed.paused, JSON.stringify(resumed));
   await page.close();
 }
 

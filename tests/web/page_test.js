@@ -5,10 +5,12 @@
 // and the stage appears, the arrow keys are turned with the picture, a lost run's ranking
 // survives a reload and asks once for lasting storage, the help line never covers the
 // picture, and the manifest and its icons load. On an emulated phone: the picture is
-// upright at the largest whole device-pixel scale, a tap starts a run, drags steer each
+// upright at the largest whole device-pixel scale, every bar button is a finger's 44 x 44,
+// a tap starts a run, drags steer each
 // way without scrolling or zooming, a second finger launches, and the pause button and
 // the notice's tap pause and resume. A gamepad faked after load starts a run and steers.
-// Stage links play their stage as the simulator does; the editor is worked by mouse on a
+// Stage links play their stage as the simulator does, with the help line and no warning
+// of a picture still to come; the editor, in the page's own words, is worked by mouse on a
 // desktop page and by touch alone on a phone, plays, saves to IndexedDB, downloads and
 // opens files. Offline, a reload still shows the title. On Fast 4G, offline with the
 // server stopped, and with two copies on one origin: page_network.js. The browser
@@ -211,6 +213,47 @@ function framesDiffer(a, b) {
     if (Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2])) > TOLERANCE) ++off;
   }
   return off;
+}
+
+// The bar's buttons shown smaller than a finger's 44 x 44 page pixels, with their sizes.
+const smallBarButtons = (page) => page.evaluate(() => [...document.querySelectorAll('#controls button')]
+  .filter((b) => b.getClientRects().length > 0).map((b) => [b.textContent, b.getBoundingClientRect()])
+  .filter(([, r]) => r.width < 44 || r.height < 44)
+  .map(([label, r]) => `${label} ${r.width.toFixed(0)} x ${r.height.toFixed(0)}`));
+
+// The editor's lines of text as its letters (data/editor00.png, src/flow/editor_text.h)
+// draw them: line n runs down the frame from (463 - 9 n, 10), a character a cell of 9 x 7
+// frame pixels, the letters' cells stacked down the picture in EDITOR_CHARS order. Returns
+// how many of the letters' inked pixels the shot frame shows otherwise.
+const EDITOR_CHARS = " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!?-.,:'/><*";
+async function editorTextOff(page, frame, lines) {
+  const font = await page.evaluate(async () => {
+    const bitmap = await createImageBitmap(new Blob([FS.readFile('/data/editor00.png')], { type: 'image/png' }));
+    const c = document.createElement('canvas');
+    c.width = bitmap.width;
+    c.height = bitmap.height;
+    const ctx = c.getContext('2d');
+    ctx.drawImage(bitmap, 0, 0);
+    return { width: bitmap.width, data: Array.from(ctx.getImageData(0, 0, bitmap.width, bitmap.height).data) };
+  });
+  let off = 0, inked = 0;
+  lines.forEach((line, n) => {
+    [...line].forEach((ch, at) => {
+      const cell = EDITOR_CHARS.indexOf(ch);
+      for (let dy = 0; dy < 7; ++dy) {
+        for (let dx = 0; dx < 9; ++dx) {
+          const f = ((cell * 7 + dy) * font.width + dx) * 4;
+          if (font.data[f + 3] !== 255) continue;
+          ++inked;
+          const i = ((10 + 7 * at + dy) * GAME_W + 463 - 9 * n + dx) * 3;
+          for (let k = 0; k < 3; ++k) {
+            if (Math.abs(frame[i + k] - font.data[f + k]) > TOLERANCE) { ++off; break; }
+          }
+        }
+      }
+    });
+  });
+  return { off, inked };
 }
 
 async function run(browser) {
@@ -470,6 +513,8 @@ async function phone(browser) {
     Math.abs(box.width * 3 - 272 * 4) < 1 && Math.abs(box.height * 3 - 480 * 4) < 1,
     `${box.width.toFixed(1)} x ${box.height.toFixed(1)} page pixels`);
   await t.clearOfPicture('on a phone the help line and buttons do not cover the picture');
+  const small = await smallBarButtons(page);
+  check('on a phone every button in the bar is at least 44 x 44', small.length === 0, small.join(', '));
   check('a phone is offered the editor', (await page.$('#zelq-edit')) !== null);
   check('a phone\'s help line names touch', (await page.$eval('#help', (e) => e.textContent)).includes('finger'));
   const ranking = await t.pageRanking();
@@ -614,7 +659,16 @@ async function stageLinks(browser) {
       simFrame('sim-' + name, FIXTURE_RANKING, '', 200, ['--play-code', code]));
   };
   const CODE = '1.22.333.4444';
+  const warnings = [];
+  page.on('console', (m) => { if (m.type() === 'warning' || m.type() === 'warn') warnings.push(m.text()); });
   await opens(args.url + '#stage=' + CODE, CODE, 'stage-link');
+  const help = await page.evaluate(() => ({ text: document.getElementById('help').textContent,
+    shown: getComputedStyle(document.getElementById('help')).visibility === 'visible', playing }));
+  check('a stage link, its run under way, shows the help line with the keys',
+    help.playing && help.shown && help.text.startsWith('Left/Right steer, Z or Space launches'), JSON.stringify(help));
+  const notFound = warnings.filter((w) => w.includes('Cannot find preloaded'));
+  check('a stage link starts without a warning about a picture still on its way', notFound.length === 0,
+    notFound.join(' | '));
   check('the link\'s stage is played without its own ranking being saved',
     await page.evaluate(() => !(Module.zelqSaves >= 1)));
   check('a linked stage offers Edit in the bar, before the page\'s own buttons', await page.evaluate(() =>
@@ -700,6 +754,13 @@ async function stageEditing(browser) {
       return r.left >= 0 && r.right <= window.innerWidth + 0.5 && r.bottom <= window.innerHeight + 0.5;
     }));
   check('on a phone every one of the editor\'s controls is on the screen', fits);
+  const small = await smallBarButtons(page);
+  check('on a phone every one of the editor\'s buttons is at least 44 x 44', small.length === 0, small.join(', '));
+  // The page's own words over a stage no Save has made yet: no file name, no key.
+  const wording = ['YOUR STAGE  KIND 1', 'NEW STAGE: SAVE KEEPS IT IN THIS', 'BROWSER'];
+  const written = await editorTextOff(page, await shoot('edit-new-stage'), wording);
+  check('a new stage in the page\'s editor says: ' + wording.join(' / '), written.off <= written.inked * MAX_OFF_SHARE * 10,
+    `${written.off} of ${written.inked} inked pixels differ`);
   const at = await t.layout();
   const cell = (column, c) => pagePoint(at, 408 - 16 * column, 8 + 32 * c + 16);
   const palette = (kind) => kind <= 5 ? pagePoint(at, 24, 72 + 32 * (kind - 1)) : pagePoint(at, 8, 88 + 32 * (kind - 6));

@@ -2,11 +2,12 @@
 // The page against a real world ranking server (zelq-block-server on a free loopback
 // port, with a database of the test's own, serving the built page): a run played by keys
 // is sent with a name asked for once and kept, the server's rank is shown, World lists
-// the run with its name as text, and its Watch plays it as the simulator replays it,
-// back to the world's list after, with the page's own ranking untouched. Names from a
-// server are never markup. With no server (the plain static page, a refused port, an
-// address that is not http) World and Send say the ranking cannot be reached, and the
-// game plays on.
+// the run with its name as text (pressed over Send's answer too), and its Watch plays it
+// as the simulator replays it, back to the world's list after, with the page's own
+// ranking untouched; a run that scored 0 is not offered. Names from a server are never
+// markup. With no server (a refused port, an address that is not http)
+// World and Send say the ranking cannot be reached; the plain web/serve says none is
+// served there, with nothing in the console; the game plays on.
 // Usage (through web_test.sh, ZELQ_SERVER_BINARY naming the server):
 //   node page_world_test.js --url URL --sim SIM --root REPO --work DIR --shots DIR
 const fs = require('fs');
@@ -138,13 +139,13 @@ async function sendAndWatch(browser, url) {
   check('a sent run is offered no more', !(await sendShown()));
   check('typing the name started no run', !(await page.evaluate(() => playing)));
 
-  // World lists it, the name as text.
-  await page.click('#zelq-world-close');
+  // World, pressed over Send's answer, lists it, the name as text.
   await page.click('#zelq-world-button');
   await page.waitForSelector('#zelq-world tr.zelq-world-run', { timeout: 10000 }).catch(() => {});
   const rows = await page.$$eval('#zelq-world tr.zelq-world-run', (rs) => rs.map((r) =>
     Array.from(r.cells).map((c) => c.textContent)));
-  check('World lists the sent run: rank, name, score, stage',
+  check('World over Send\'s answer lists the sent run: rank, name, score, stage',
+    await page.evaluate(() => !document.getElementById('zelq-world').hidden) &&
     rows.length === 1 && rows[0][0] === '1.' && rows[0][1] === NAME && rows[0][2] === String(entry.score) &&
     rows[0][4] === `stage ${entry.stage}`, JSON.stringify(rows));
 
@@ -206,6 +207,11 @@ async function sendAndWatch(browser, url) {
     JSON.stringify(shown.cells));
   page.off('request', answerCrafted);
   await page.setRequestInterception(false);
+  // A run that ended with no score is not offered.
+  check('Send is not offered for a run that scored 0', await page.evaluate(() => {
+    Module.zelqRunFinished('1 16\n# end tick 1 score 0\n');
+    return document.getElementById('zelq-send-button').hidden;
+  }));
   check('no error in the world page\'s console', t.problems.length === 0, t.problems.join(' | '));
   await page.close();
 }
@@ -259,22 +265,26 @@ async function linkedStage(browser, url) {
   await page.close();
 }
 
-// With no world ranking to reach, World and Send say so and the game plays on.
+// With no world ranking to reach, World and Send say so and the game plays on. The
+// plain web/serve says no world ranking is served there, and its console stays clean.
 async function noServer(browser, url) {
+  const unreachable = 'The world ranking cannot be reached';
   const cases = [
-    { what: 'the plain static page (no /api)', address: args.url, reason: '' },
-    { what: 'a server address where nothing listens', address: `${url}?world=http://127.0.0.1:9/`, reason: '' },
+    { what: 'the plain static page (no /api)', address: args.url, said: 'No world ranking is served here.',
+      quiet: true },
+    { what: 'a server address where nothing listens', address: `${url}?world=http://127.0.0.1:9/`,
+      said: `${unreachable}.` },
     { what: 'a world= address that is not http', address: `${url}?world=javascript:alert(1)`,
-      reason: ': the address after world= is not an http or https URL' },
+      said: `${unreachable}: the address after world= is not an http or https URL.` },
   ];
   for (const c of cases) {
     const { page, t } = await desktopPage(browser);
     await page.goto(c.address);
     await t.waitTitle(10);
     await page.click('#zelq-world-button');
-    await waitSaid(page, 'The world');
-    check(`World with ${c.what} says the ranking cannot be reached`,
-      (await said(page)) === `The world ranking cannot be reached${c.reason}.`, await said(page));
+    await page.waitForFunction(() => !document.getElementById('zelq-world-said').textContent.startsWith('Asking'),
+      { timeout: 15000 }).catch(() => {});
+    check(`World with ${c.what} says: ${c.said}`, (await said(page)) === c.said, await said(page));
     // Send, with a run that scored and a name kept.
     await page.evaluate(() => {
       window.localStorage.setItem('zelq-block-world-name', 'Bo');
@@ -282,10 +292,11 @@ async function noServer(browser, url) {
     });
     await page.click('#zelq-world-close');
     await page.click('#zelq-send-button');
-    await page.waitForFunction(() => document.getElementById('zelq-world-said').textContent.startsWith('The world'),
+    await page.waitForFunction(() => !document.getElementById('zelq-world-said').textContent.startsWith('Sending'),
       { timeout: 15000 }).catch(() => {});
-    check(`Send with ${c.what} says the ranking cannot be reached`,
-      (await said(page)).startsWith('The world ranking cannot be reached'), await said(page));
+    const sendSaid = c.quiet ? c.said : unreachable;
+    check(`Send with ${c.what} says: ${sendSaid}`, (await said(page)).startsWith(sendSaid), await said(page));
+    if (c.quiet) check(`World and Send with ${c.what} log no error`, t.problems.length === 0, t.problems.join(' | '));
     await t.tap('z');
     await page.waitForFunction(() => playing, { timeout: 10000 }).catch(() => {});
     check(`with ${c.what} the game plays on: Z starts a run`, await page.evaluate(() => playing));
