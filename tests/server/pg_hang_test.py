@@ -60,7 +60,9 @@ class Resume:
 
 resume = Resume()
 world._started.append(("resume", resume))
-server = world.Server(pg.url, "--posts-per-minute", "0", "--cache-ms", "0", "--max-connections", "16")
+# Every request below comes from this one address at once: the per-address cap is raised.
+server = world.Server(pg.url, "--posts-per-minute", "0", "--cache-ms", "0", "--max-connections", "16",
+                      "--connections-per-address", "64")
 status, _, body = world.post_run(server.port, world.short_run(1))
 check(status == 201, "a run before the stop answered %d %s" % (status, body))
 
