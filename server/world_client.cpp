@@ -52,8 +52,10 @@ int send(const std::string& url, const std::string& file, const std::string& nam
   if (res->status == 200 || res->status == 201) {
     try {
       const nlohmann::json j = nlohmann::json::parse(res->body);
-      std::printf("%s: place %lld, score %lld, stage %lld (run %lld)\n", res->status == 201 ? "stored" : "already stored",
-                  j.value("rank", 0LL), j.value("score", 0LL), j.value("stage", 0LL), j.value("id", 0LL));
+      // A run sent before keeps the name it was first sent under: say whose it is.
+      const std::string said = res->status == 201 ? "stored" : "already stored as " + j.value("name", std::string()) + "'s run";
+      std::printf("%s: place %lld, score %lld, stage %lld (run %lld)\n", said.c_str(), j.value("rank", 0LL),
+                  j.value("score", 0LL), j.value("stage", 0LL), j.value("id", 0LL));
       return 0;
     } catch (const nlohmann::json::exception&) {
     }
