@@ -73,6 +73,9 @@ class Store {
   // then matches no other).
   virtual StoreStatus unkeyed(int limit, std::vector<StoreUnkeyed>* out) = 0;
   virtual StoreStatus set_play(std::int64_t id, std::int64_t score_tick, const std::string& play_key) = 0;
+  // Whether a commit is on disk before add_run returns, by the database's own settings
+  // for this store's connections, read back (SQLite: WAL with synchronous FULL).
+  virtual bool durable() = 0;
   // The last failure in one line, for the log (never shown to clients).
   virtual std::string last_error() = 0;
 };

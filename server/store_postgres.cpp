@@ -230,6 +230,14 @@ class PostgresStore final : public Store {
                   {std::to_string(id), std::to_string(score_tick), play_key});
   }
 
+  bool durable() override {
+    Lease lease(this);
+    if (lease.conn == nullptr) return false;
+    const Result r = run(lease.conn, "SELECT current_setting('fsync'), current_setting('synchronous_commit')", {});
+    return ok(r) && PQntuples(r.get()) == 1 && text_at(r, 0, 0) == "on" && text_at(r, 0, 1) != "off" &&
+           text_at(r, 0, 1) != "local";
+  }
+
   std::string last_error() override {
     std::lock_guard<std::mutex> lock(mutex_);
     return last_error_;

@@ -146,7 +146,7 @@ class SqliteStore final : public Store {
       }
     }
     if (copied) {
-      exec("ROLLBACK");
+      roll_back_keeping_error();
       *out = StoreAdded{id, 0, false, true, name};
       return STORE_OK;
     }
@@ -166,7 +166,7 @@ class SqliteStore final : public Store {
     if (rc != SQLITE_ROW) return rollback(rc);
     st = exec("COMMIT");
     if (st != STORE_OK) {
-      exec("ROLLBACK");
+      roll_back_keeping_error();
       return st;
     }
     *out = StoreAdded{id, rank, existed, false, name};
@@ -257,6 +257,14 @@ class SqliteStore final : public Store {
     return sqlite3_changes(db_) == 0 ? STORE_NOT_FOUND : STORE_OK;
   }
 
+  bool durable() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement journal(db_, "PRAGMA journal_mode");
+    Statement sync(db_, "PRAGMA synchronous");
+    if (journal.step() != SQLITE_ROW || sync.step() != SQLITE_ROW) return false;
+    return journal.text_at(0) == "wal" && sync.int_at(0) >= 2;  // 2 FULL, 3 EXTRA
+  }
+
   std::string last_error() override {
     std::lock_guard<std::mutex> lock(mutex_);
     return last_error_;
@@ -290,8 +298,16 @@ class SqliteStore final : public Store {
 
   StoreStatus rollback(int rc) {
     const StoreStatus st = finish(rc);
-    exec("ROLLBACK");
+    roll_back_keeping_error();
     return st == STORE_OK ? STORE_FAILED : st;
+  }
+
+  // Ends a failed transaction. A failure such as a full disk may already have rolled it
+  // back, and the ROLLBACK's own "no transaction is active" would then hide the cause.
+  void roll_back_keeping_error() {
+    const std::string cause = last_error_;
+    exec("ROLLBACK");
+    last_error_ = cause;
   }
 
   sqlite3* db_;
