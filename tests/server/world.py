@@ -177,11 +177,19 @@ class Postgres:
         if os.path.exists(os.path.join(self.data, "postmaster.pid")):
             self._as_user([PG_BIN + "/pg_ctl", "-D", self.data, "-m", "fast", "-w", "stop"])
 
+    def sql(self, sql, db="world"):
+        """What psql prints for sql, unaligned and without headings."""
+        return subprocess.run((["runuser", "-u", self.user, "--"] if os.getuid() == 0 else []) +
+                              ["/usr/bin/psql", "-v", "ON_ERROR_STOP=1", "-h", self.dir, "-U", "zelq", "-d", db,
+                               "-tAc", sql], check=True, capture_output=True, text=True).stdout
+
     def count(self, sql):
-        out = subprocess.run((["runuser", "-u", self.user, "--"] if os.getuid() == 0 else []) +
-                             ["/usr/bin/psql", "-h", self.dir, "-U", "zelq", "-d", "world", "-tAc", sql],
-                             check=True, capture_output=True, text=True).stdout
-        return int(out.strip())
+        return int(self.sql(sql).strip())
+
+    def create(self, db):
+        """A new empty database of this cluster, and its URL."""
+        self._as_user([PG_BIN + "/createdb", "-h", self.dir, "-U", "zelq", db])
+        return "postgresql:///%s?host=%s&user=zelq" % (db, urllib.parse.quote(self.dir, safe=""))
 
 
 def postgres_or_skip():
