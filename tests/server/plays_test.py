@@ -66,7 +66,7 @@ def check_store(port, label):
 
     # The same bytes again: the same run, whoever sends them, and whose it is.
     status, _, body = post_run(port, sent, "Thief")
-    check(status == 200 and body["id"] == first and body["name"] == "Owner",
+    check(status == 200 and body["id"] == first and body.get("name") == "Owner",
           "%s: the same recording again answered %d %s" % (label, status, body))
     # Copies spelled otherwise: refused, naming the first.
     for what, text in COPIES:
@@ -151,7 +151,7 @@ def check_migrated(port, label):
     check(status == 409 and body.get("id") == 2 and "Early" in body.get("error", ""),
           "%s: a copy of a migrated run answered %d %s" % (label, status, body))
     status, _, body = post_run(port, original, "Thief")
-    check(status == 200 and body["id"] == 2 and body["name"] == "Early",
+    check(status == 200 and body["id"] == 2 and body.get("name") == "Early",
           "%s: a migrated run sent again answered %d %s" % (label, status, body))
 
 
