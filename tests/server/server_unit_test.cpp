@@ -1,5 +1,7 @@
 // The server's pure parts: the command line and its limits table, the name rules, the
 // ranking query, the recording's cheap checks, the ranking cache, the rate limit and the verdict's hand-over.
+#include "flow/gameflow.h"
+#include "flow/play_digest.h"
 #include "ranking_cache.h"
 #include "rate_limit.h"
 #include "run_request.h"
@@ -334,6 +336,45 @@ TEST(Store, MigrationsAreNumberedInOrderForBothDatabases) {
   EXPECT_EQ(store_recording_key("a"), store_recording_key("a"));
   EXPECT_NE(store_recording_key("a"), store_recording_key("b"));
   EXPECT_EQ(store_recording_key("").size(), 16u);
+}
+
+// The play's digest sees every field the game logic keeps, and nothing of the buttons.
+TEST(PlayDigest, EveryKeptFieldCountsButTheButtonsDoNot) {
+  Display* display = display_create_unseen(480, 272);
+  GameFlow* flow = gameflow_create_bare(display);
+  ASSERT_NE(flow, nullptr);
+  flow->stage = stage_create(display);
+  ASSERT_NE(flow->stage, nullptr);
+  const std::string bare = play_digest(flow, 0);
+  EXPECT_EQ(bare.size(), 16u);
+  EXPECT_EQ(bare.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(play_digest(flow, 0), bare);  // the same state, the same digest
+  EXPECT_NE(play_digest(nullptr, 0), bare);
+  using Change = void (*)(GameFlow*, int);
+  const std::vector<std::pair<const char*, Change>> changes = {
+      {"flow counter", [](GameFlow* f, int d) { f->counter += d; }},
+      {"flow state", [](GameFlow* f, int d) { f->state += d; }},
+      {"run score", [](GameFlow* f, int d) { f->score += d; }},
+      {"draws of released stages", [](GameFlow* f, int d) { f->draws += d; }},
+      {"stage score", [](GameFlow* f, int d) { f->stage->score += d; }},
+      {"paddle", [](GameFlow* f, int d) { f->stage->paddle_y += d; }},
+      {"paddle motion", [](GameFlow* f, int d) { f->stage->paddle_motion += d; }},
+      {"last block", [](GameFlow* f, int d) { f->stage->blocks[MAX_BLOCKS - 1].active += d; }},
+      {"last ball", [](GameFlow* f, int d) { f->stage->balls[MAX_BALLS - 1].angle += d; }},
+      {"last item", [](GameFlow* f, int d) { f->stage->items[MAX_ITEMS - 1].countdown += d; }},
+      {"stage draws", [](GameFlow* f, int d) { f->stage->draws += d; }},
+  };
+  for (const auto& [what, change] : changes) {
+    change(flow, 1);
+    EXPECT_NE(play_digest(flow, 0), bare) << what;
+    change(flow, -1);
+    EXPECT_EQ(play_digest(flow, 0), bare) << what;
+  }
+  EXPECT_NE(play_digest(flow, 1), bare);  // where the header put the generator
+  run_tape_add(&flow->tape, 0x40, 0x40);  // the buttons are not the play
+  EXPECT_EQ(play_digest(flow, 0), bare);
+  gameflow_destroy(flow);
+  display_destroy(display);
 }
 
 // An SQLite store in a file of its own, removed with its WAL at the end.
