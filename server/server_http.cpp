@@ -304,7 +304,8 @@ void get_health(Service* s, httplib::Response& res) {
 
 // Gives every run stored before plays were kept its play, by one replay each: a copy of
 // it is then known like a copy of any other. A run that no longer replays gets an empty
-// play, which matches none. Ends early, saying why, when the database fails.
+// play, which matches none. Ends early, saying why, when the database fails or the
+// machine cannot replay now.
 void key_stored_runs(Service* s) {
   constexpr int BATCH = 64;
   std::int64_t done = 0;
@@ -318,6 +319,13 @@ void key_stored_runs(Service* s) {
     for (const StoreUnkeyed& u : runs) {
       const VerifyResult r = verify_in_child(u.recording, s->data_dir, s->options->limits.max_ticks,
                                              s->options->limits.cpu_seconds);
+      if (r.outcome == VERIFY_TOO_SLOW || r.outcome == VERIFY_BROKEN) {
+        // The machine, not the run: the runs left are replayed at the next start.
+        std::fprintf(stderr, "zelq-block-server: run %lld could not be replayed now (%s); runs stored before plays "
+                     "were kept are looked at again at the next start\n", static_cast<long long>(u.id),
+                     r.error.empty() ? "too slow" : r.error.c_str());
+        return;
+      }
       const bool replayed = r.outcome == VERIFY_DONE && r.verdict.status == RUN_VERIFY_OK;
       if (!replayed) std::fprintf(stderr, "zelq-block-server: run %lld no longer replays\n", static_cast<long long>(u.id));
       st = s->store->set_play(u.id, replayed ? r.verdict.score_tick : 0, replayed ? r.verdict.play_digest : "");
