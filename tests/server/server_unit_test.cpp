@@ -240,6 +240,7 @@ TEST(RunText, KeptWithoutCommentsAndBlankLines) {
        "# end tick 15 score 10\n10 0\n"},
       {"10 0\r\n# note\r\n5 4\r\n", "10 0\r\n5 4\r\n"},
       {"0 64\n10 0\n", "0 64\n10 0\n"},  // a button line, even of no ticks, is the run's
+      {"10 0\n# end tick 1234567890123456789 score 5\n", "10 0\n"},  // too long a number for the reader
   };
   for (const Case& c : cases) EXPECT_EQ(run_text_kept(c.sent), c.kept) << c.sent;
 }
@@ -420,6 +421,28 @@ TEST(Store, AFailedWriteReportsItsCauseNotTheRollback) {
   StoreAdded added{};
   EXPECT_NE(store->add_run(a_run("00000000000000aa"), &added), STORE_OK);
   EXPECT_NE(store->last_error().find("the disk is full"), std::string::npos) << store->last_error();
+  store_close(store);
+}
+
+// A commit that fails (here a deferred constraint, as a full disk may) leaves no
+// transaction open: the next run is stored.
+TEST(Store, AFailedCommitLeavesTheStoreUsable) {
+  SqliteFile file;
+  std::string error;
+  Store* store = store_open(file.path, &error);
+  ASSERT_NE(store, nullptr) << error;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+                         "CREATE TABLE child (pid INTEGER REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED);"
+                         "CREATE TRIGGER orphan AFTER INSERT ON runs BEGIN INSERT INTO child VALUES (999); END",
+                         nullptr, nullptr, nullptr), SQLITE_OK);
+  StoreAdded added{};
+  EXPECT_NE(store->add_run(a_run("00000000000000aa"), &added), STORE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "DROP TRIGGER orphan", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  EXPECT_EQ(store->add_run(a_run("00000000000000bb"), &added), STORE_OK) << store->last_error();
   store_close(store);
 }
 
