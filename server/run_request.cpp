@@ -2,13 +2,17 @@
 
 #include "utf8_text.h"
 
+#include "flow/run_header.h"
 #include "flow/stage_set.h"
+#include "stage/stage.h"
 #include "input/input_script.h"
 #include "stage/layout_text.h"
 
+#include <array>
 #include <charconv>
 #include <cwctype>
 #include <locale.h>
+#include <vector>
 
 namespace {
 
@@ -100,10 +104,36 @@ bool ranking_query_parse(const std::string& stages, const std::string& limit, Ra
   return true;
 }
 
+static_assert(RUN_DRAWS_PER_TICK_MAX == 2 * MAX_ITEMS, "two draws per item, one item per free slot a tick");
+
 bool run_text_check(const std::string& text, std::int64_t max_ticks, std::int64_t* ticks,
                     std::string* error) {
   if (text.empty()) {
     *error = "the body is empty: send a recording";
+    return false;
+  }
+  // A store must give back the bytes it took: text that one database would cut short or
+  // refuse is refused here, the same for both.
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '\0') {
+      *error = "the recording holds a NUL byte";
+      return false;
+    }
+    if (utf8_next_code_point(text, &i) < 0) {
+      *error = "the recording is not UTF-8 text";
+      return false;
+    }
+  }
+  RunHeader header;
+  std::string header_error;
+  if (!run_header_parse(text.data(), text.size(), &header, &header_error)) {
+    *error = "not a recording: " + header_error;
+    return false;
+  }
+  const std::int64_t max_draws = RUN_DRAWS_PER_TICK_MAX * max_ticks;
+  if (header.draws > max_draws) {
+    *error = "the run's # draws is more than " + std::to_string(max_draws) + " (" +
+             std::to_string(RUN_DRAWS_PER_TICK_MAX) + " a tick for the longest run taken)";
     return false;
   }
   InputScript script;
@@ -118,4 +148,66 @@ bool run_text_check(const std::string& text, std::int64_t max_ticks, std::int64_
     return false;
   }
   return true;
+}
+
+namespace {
+
+// A whole decimal number as the header reader takes one: an optional '-', 1 to 18 digits.
+bool is_header_number(const std::string& field) {
+  const std::size_t i = field.size() > 1 && field[0] == '-' ? 1 : 0;
+  if (i >= field.size() || field.size() - i > 18) return false;
+  return field.find_first_not_of("0123456789", i) == std::string::npos;
+}
+
+// The header kind a line declares (an index into HEADER_KINDS), or -1 for a line the
+// header reader passes over: the same fields and the same forms it takes.
+constexpr std::array<const char*, 5> HEADER_KINDS = {"zelq-block", "stages", "data", "draws", "end"};
+int header_kind(const std::string& line) {
+  std::array<std::string, 7> f;  // one more than the longest header line, to see that it is longer
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < line.size() && n < f.size();) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) f[n++] = line.substr(start, i - start);
+  }
+  if (n < 2 || f[0] != "#") return -1;
+  if (f[1] == "zelq-block" && (n != 4 || f[2] != "run")) return -1;
+  if (f[1] == "end" && (n != 6 || f[2] != "tick" || f[4] != "score" || !is_header_number(f[3]) ||
+                        !is_header_number(f[5]))) {
+    return -1;
+  }
+  for (std::size_t k = 0; k < HEADER_KINDS.size(); ++k) {
+    if (f[1] == HEADER_KINDS[k]) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string run_text_kept(const std::string& text) {
+  std::vector<std::string> lines;
+  std::array<std::int64_t, HEADER_KINDS.size()> last_of_kind;
+  last_of_kind.fill(-1);
+  std::vector<int> kinds;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    const std::size_t first = line.find_first_not_of(" \t\r\v\f");  // the button reader's blanks
+    if (first == std::string::npos) continue;  // blank
+    const int kind = header_kind(line);
+    if (kind < 0 && line[first] == '#') continue;  // a comment
+    if (kind >= 0) last_of_kind[static_cast<std::size_t>(kind)] = static_cast<std::int64_t>(lines.size());
+    lines.push_back(line);
+    kinds.push_back(kind);
+  }
+  std::string kept;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (kinds[i] >= 0 && last_of_kind[static_cast<std::size_t>(kinds[i])] != static_cast<std::int64_t>(i)) continue;
+    kept += lines[i];
+    kept += '\n';
+  }
+  return kept;
 }

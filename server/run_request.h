@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 
 constexpr std::size_t NAME_MAX_CHARS = 16;
@@ -25,7 +26,18 @@ struct RankingQuery {
 [[nodiscard]] bool ranking_query_parse(const std::string& stages, const std::string& limit,
                                        RankingQuery* out, std::string* error);
 
-// The cheap checks before a replay: the text reads as a recording and holds at most
-// max_ticks ticks. ticks gets the number of ticks it holds.
+// The most numbers one tick can draw: two for each score item released, and a tick
+// releases at most one item into each free slot of the item table.
+constexpr std::int64_t RUN_DRAWS_PER_TICK_MAX = 2 * 128;
+
+// The cheap checks before a replay: the text is UTF-8 without NUL, reads as a recording,
+// holds at most max_ticks ticks and names at most RUN_DRAWS_PER_TICK_MAX * max_ticks
+// draws (a session before the run as long as the longest run; each draw costs the replay
+// one step of the generator). ticks gets the number of ticks it holds.
 [[nodiscard]] bool run_text_check(const std::string& text, std::int64_t max_ticks,
                                   std::int64_t* ticks, std::string* error);
+
+// The recording as the server keeps and serves it: its button lines and its header
+// lines (the last of each kind, which is the one a replay reads), without blank lines
+// and other comments. It replays exactly as text does.
+std::string run_text_kept(const std::string& text);

@@ -188,6 +188,12 @@ bool verdict_refuses(const Service* s, const VerifyResult& r, httplib::Response&
     return true;
   }
   const RunVerdict& v = r.verdict;
+  // A set's runs are refused before anything else the replay says of them: no folder
+  // would let this server check one.
+  if (v.stages == "set") {
+    refuse(res, 422, "runs on a stage set are not ranked: send runs on the main stages or a stage code");
+    return true;
+  }
   if (v.status == RUN_VERIFY_MISMATCH) {
     answer(res, 422, json{{"error", "the run does not replay to what its last line claims"},
                           {"claimed_score", v.claimed_score}, {"score", v.score},
@@ -198,12 +204,12 @@ bool verdict_refuses(const Service* s, const VerifyResult& r, httplib::Response&
     refuse(res, 422, v.error.empty() ? "the run cannot be replayed" : v.error);
     return true;
   }
-  if (v.stages == "set") {
-    refuse(res, 422, "runs on a stage set cannot be checked here: send runs on the main stages or a stage code");
-    return true;
-  }
   if (v.stages != "main" && v.stages != "code") {
     refuse(res, 422, "the run names no stages this server knows");
+    return true;
+  }
+  if (v.score <= 0) {
+    refuse(res, 422, "the run scores nothing: runs that score are ranked");
     return true;
   }
   return false;
@@ -223,11 +229,17 @@ void post_run(Service* s, const httplib::Request& req, const std::string& body, 
   if (verdict_refuses(s, r, res)) return;
   const RunVerdict& v = r.verdict;
   StoreNewRun run{v.stages == "code" ? "code:" + v.code : "main", name, v.score, v.stage, v.ticks, v.draws,
-                  v.ending, body};
+                  v.ending, run_text_kept(body), store_recording_key(body), v.score_tick, v.play_digest};
   StoreAdded added{};
   const StoreStatus st = s->store->add_run(run, &added);
   if (st != STORE_OK) {
     store_refuse(s, res, st);
+    return;
+  }
+  if (added.copied) {
+    answer(res, 409, json{{"error", "the same play as run " + std::to_string(added.id) + " of " + added.name +
+                                        ", sent before: only its first sender is ranked"},
+                          {"id", added.id}});
     return;
   }
   if (!added.existed) {
@@ -236,7 +248,7 @@ void post_run(Service* s, const httplib::Request& req, const std::string& body, 
   }
   answer(res, added.existed ? 200 : 201,
          json{{"id", added.id}, {"score", v.score}, {"stage", v.stage}, {"rank", added.rank}, {"draws", v.draws},
-              {"stages", run.stages}});
+              {"stages", run.stages}, {"name", added.name}});
 }
 
 json entry_json(const StoreEntry& e) {
@@ -388,6 +400,43 @@ std::string printable(const std::string& text) {
   return out;
 }
 
+// Gives every run stored before plays were kept its play, by one replay each: a copy of
+// it is then known like a copy of any other. A run that no longer replays gets an empty
+// play, which matches none. Ends early, saying why, when the database fails or the
+// machine cannot replay now.
+void key_stored_runs(Service* s) {
+  constexpr int BATCH = 64;
+  std::int64_t done = 0;
+  for (;;) {
+    std::vector<StoreUnkeyed> runs;
+    StoreStatus st = s->store->unkeyed(BATCH, &runs);
+    if (st != STORE_OK || runs.empty()) {
+      if (st != STORE_OK) std::fprintf(stderr, "zelq-block-server: database: %s\n", s->store->last_error().c_str());
+      break;
+    }
+    for (const StoreUnkeyed& u : runs) {
+      const VerifyResult r = verify_in_child(u.recording, s->data_dir, s->options->limits.max_ticks,
+                                             s->options->limits.cpu_seconds);
+      if (r.outcome == VERIFY_TOO_SLOW || r.outcome == VERIFY_BROKEN) {
+        // The machine, not the run: the runs left are replayed at the next start.
+        std::fprintf(stderr, "zelq-block-server: run %lld could not be replayed now (%s); runs stored before plays "
+                     "were kept are looked at again at the next start\n", static_cast<long long>(u.id),
+                     r.error.empty() ? "too slow" : r.error.c_str());
+        return;
+      }
+      const bool replayed = r.outcome == VERIFY_DONE && r.verdict.status == RUN_VERIFY_OK;
+      if (!replayed) std::fprintf(stderr, "zelq-block-server: run %lld no longer replays\n", static_cast<long long>(u.id));
+      st = s->store->set_play(u.id, replayed ? r.verdict.score_tick : 0, replayed ? r.verdict.play_digest : "");
+      if (st != STORE_OK && st != STORE_NOT_FOUND) {
+        std::fprintf(stderr, "zelq-block-server: database: %s\n", s->store->last_error().c_str());
+        return;
+      }
+      ++done;
+    }
+  }
+  if (done > 0) std::fprintf(stderr, "zelq-block-server: replayed %lld stored runs for their plays\n", static_cast<long long>(done));
+}
+
 // Set as each request is routed, read by the log line.
 thread_local std::int64_t request_start_ms = 0;
 
@@ -419,6 +468,7 @@ int server_serve(const ServerOptions& options, Store* store, const std::string& 
                   VerifyGate(limits.verify_jobs > 0 ? limits.verify_jobs : std::max(1L, cores), limits.verify_queue),
                   {}, RankingCache{limits.cache_ms, {}, 0}, {}, RateLimiter{limits.posts_per_minute, {}}};
   Service* s = &service;
+  key_stored_runs(s);
 
   sigset_t signals;
   sigemptyset(&signals);

@@ -20,6 +20,14 @@ const StoreMigration STORE_MIGRATIONS[] = {
      " rkey TEXT NOT NULL, recording TEXT NOT NULL);"
      "CREATE INDEX runs_rank ON runs (stages, score DESC, ticks, id);"
      "CREATE INDEX runs_rkey ON runs (rkey);"},
+    // The play each run makes, to know a copy however it is spelled. NULL until the
+    // server has replayed the runs stored before this step.
+    {2,
+     "ALTER TABLE runs ADD COLUMN score_tick INTEGER;"
+     "ALTER TABLE runs ADD COLUMN play_key TEXT;"
+     "CREATE INDEX runs_play ON runs (play_key, score_tick);",
+     "ALTER TABLE runs ADD COLUMN score_tick BIGINT, ADD COLUMN play_key TEXT;"
+     "CREATE INDEX runs_play ON runs (play_key, score_tick);"},
 };
 const int STORE_MIGRATION_COUNT = sizeof STORE_MIGRATIONS / sizeof STORE_MIGRATIONS[0];
 

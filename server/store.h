@@ -20,7 +20,12 @@ struct StoreNewRun {
   std::string name;
   std::int64_t score, stage, ticks, draws;
   bool ending;
-  std::string recording;
+  std::string recording;  // as it is kept and served (run_text_kept)
+  std::string sent_key;   // store_recording_key of the bytes as sent: the same bytes again are the same run
+  // The play itself (RunVerdict's score_tick and play_digest): another recording that
+  // reaches the same state at the same last score change is a copy of this run.
+  std::int64_t score_tick;
+  std::string play_key;
 };
 
 struct StoreEntry {
@@ -36,14 +41,22 @@ struct StoreAdded {
   std::int64_t id;
   std::int64_t rank;
   bool existed;  // the same recording was stored before: id and rank are its own
+  bool copied;   // another recording of the same play was stored before: id is that run's, nothing stored
+  std::string name;  // the stored run's name: the one sent, or the earlier run's
+};
+
+// A stored run whose play is not yet known (stored before plays were kept).
+struct StoreUnkeyed {
+  std::int64_t id;
+  std::string recording;
 };
 
 // The interface both stores implement; create them with store_open.
 class Store {
  public:
   virtual ~Store() = default;
-  // Stores run in one transaction, or finds the same recording already stored; on
-  // STORE_OK the run is durably on disk.
+  // Stores run in one transaction, or finds the same recording (existed) or the same play
+  // (copied) already stored; on STORE_OK the run is durably on disk.
   virtual StoreStatus add_run(const StoreNewRun& run, StoreAdded* out) = 0;
   // The best `limit` runs of one ranking: highest score first, then fewer ticks, then
   // the earlier run.
@@ -55,6 +68,14 @@ class Store {
   virtual StoreStatus remove(std::int64_t id) = 0;
   virtual StoreStatus rename(std::int64_t id, const std::string& name) = 0;
   virtual StoreStatus health() = 0;
+  // Up to `limit` runs stored before their play was kept, lowest id first; and the play
+  // found by replaying one (an empty play_key for a run that no longer replays, which
+  // then matches no other).
+  virtual StoreStatus unkeyed(int limit, std::vector<StoreUnkeyed>* out) = 0;
+  virtual StoreStatus set_play(std::int64_t id, std::int64_t score_tick, const std::string& play_key) = 0;
+  // Whether a commit is on disk before add_run returns, by the database's own settings
+  // for this store's connections, read back (SQLite: WAL with synchronous FULL).
+  virtual bool durable() = 0;
   // The last failure in one line, for the log (never shown to clients).
   virtual std::string last_error() = 0;
 };
@@ -77,8 +98,7 @@ struct StoreMigration {
 extern const StoreMigration STORE_MIGRATIONS[];
 extern const int STORE_MIGRATION_COUNT;
 
-// The key that finds the same recording again: FNV-1a 64 of the text, in hex. Only a
-// first look: the stores compare the whole text too.
+// The key that finds the same recording again: FNV-1a 64 of the text as sent, in hex.
 std::string store_recording_key(const std::string& recording);
 
 Store* store_sqlite_open(const std::string& path, std::string* error);

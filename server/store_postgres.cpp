@@ -173,38 +173,47 @@ class PostgresStore final : public Store {
     Lease lease(this);
     PGconn* c = lease.conn;
     if (c == nullptr) return STORE_UNAVAILABLE;
-    const std::string key = store_recording_key(r.recording);
-    // The same recording sent to two servers at once: the lock on its key makes one wait
-    // for the other's commit, so it finds that run instead of storing it twice.
-    const std::string lock_id = std::to_string(static_cast<std::int64_t>(std::strtoull(key.c_str(), nullptr, 16)));
+    // The same play sent to two servers at once: the lock on its key makes one wait for
+    // the other's commit, so it finds that run instead of storing the play twice.
+    const std::string lock_id = std::to_string(static_cast<std::int64_t>(std::strtoull(r.play_key.c_str(), nullptr, 16)));
     if (!ok(run(c, "BEGIN", {}))) return fail(c);
     if (!ok(run(c, "SELECT pg_advisory_xact_lock($1::bigint)", {lock_id}))) return rollback(c);
-    const Result found = run(c, "SELECT id, stages, score, ticks FROM runs WHERE rkey = $1 AND recording = $2",
-                             {key, r.recording});
+    // The same bytes are the same run again, anything else a copy of the earliest run of that play.
+    const Result found = run(c,
+                             "SELECT id, stages, score, ticks, rkey = $4, name FROM runs"
+                             " WHERE stages = $1 AND play_key = $2 AND score_tick = $3 ORDER BY rkey = $4 DESC, id LIMIT 1",
+                             {r.stages, r.play_key, std::to_string(r.score_tick), r.sent_key});
     if (!ok(found)) return rollback(c);
     std::int64_t id = 0, score = r.score, ticks = r.ticks;
-    std::string stages = r.stages;
-    const bool existed = PQntuples(found.get()) > 0;
+    std::string stages = r.stages, name = r.name;
+    const bool existed = PQntuples(found.get()) > 0 && PQgetvalue(found.get(), 0, 4)[0] == 't';
+    if (PQntuples(found.get()) > 0 && !existed) {
+      const std::int64_t original = int_at(found, 0, 0);
+      if (!ok(run(c, "ROLLBACK", {}))) return fail(c);
+      *out = StoreAdded{original, 0, false, true, text_at(found, 0, 5)};
+      return STORE_OK;
+    }
     if (existed) {
       id = int_at(found, 0, 0);
       stages = text_at(found, 0, 1);
       score = int_at(found, 0, 2);
       ticks = int_at(found, 0, 3);
+      name = text_at(found, 0, 5);
     } else {
       const Result inserted = run(
           c,
-          "INSERT INTO runs (stages, name, score, stage, ticks, draws, ending, created, rkey, recording)"
-          " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id",
+          "INSERT INTO runs (stages, name, score, stage, ticks, draws, ending, created, rkey, recording, score_tick,"
+          " play_key) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) RETURNING id",
           {r.stages, r.name, std::to_string(r.score), std::to_string(r.stage), std::to_string(r.ticks),
-           std::to_string(r.draws), r.ending ? "true" : "false", std::to_string(std::time(nullptr)), key,
-           r.recording});
+           std::to_string(r.draws), r.ending ? "true" : "false", std::to_string(std::time(nullptr)), r.sent_key,
+           r.recording, std::to_string(r.score_tick), r.play_key});
       if (!ok(inserted)) return rollback(c);
       id = int_at(inserted, 0, 0);
     }
     const Result rank = run(c, RANK_SQL, {stages, std::to_string(score), std::to_string(ticks), std::to_string(id)});
     if (!ok(rank)) return rollback(c);
     if (!ok(run(c, "COMMIT", {}))) return fail(c);
-    *out = StoreAdded{id, int_at(rank, 0, 0), existed};
+    *out = StoreAdded{id, int_at(rank, 0, 0), existed, false, name};
     return STORE_OK;
   }
 
@@ -271,6 +280,30 @@ class PostgresStore final : public Store {
     Lease lease(this);
     if (lease.conn == nullptr) return STORE_UNAVAILABLE;
     return ok(run(lease.conn, "SELECT COUNT(*) FROM schema_migrations", {})) ? STORE_OK : fail(lease.conn);
+  }
+
+  StoreStatus unkeyed(int limit, std::vector<StoreUnkeyed>* out) override {
+    Lease lease(this);
+    if (lease.conn == nullptr) return STORE_UNAVAILABLE;
+    const Result r = run(lease.conn, "SELECT id, recording FROM runs WHERE play_key IS NULL ORDER BY id LIMIT $1",
+                         {std::to_string(limit)});
+    if (!ok(r)) return fail(lease.conn);
+    out->clear();
+    for (int i = 0; i < PQntuples(r.get()); ++i) out->push_back(StoreUnkeyed{int_at(r, i, 0), text_at(r, i, 1)});
+    return STORE_OK;
+  }
+
+  StoreStatus set_play(std::int64_t id, std::int64_t score_tick, const std::string& play_key) override {
+    return change("UPDATE runs SET score_tick = $2, play_key = $3 WHERE id = $1",
+                  {std::to_string(id), std::to_string(score_tick), play_key});
+  }
+
+  bool durable() override {
+    Lease lease(this);
+    if (lease.conn == nullptr) return false;
+    const Result r = run(lease.conn, "SELECT current_setting('fsync'), current_setting('synchronous_commit')", {});
+    return ok(r) && PQntuples(r.get()) == 1 && text_at(r, 0, 0) == "on" && text_at(r, 0, 1) != "off" &&
+           text_at(r, 0, 1) != "local";
   }
 
   std::string last_error() override {

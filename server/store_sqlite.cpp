@@ -122,31 +122,42 @@ class SqliteStore final : public Store {
     // adding it cannot interleave with another process doing the same.
     StoreStatus st = exec("BEGIN IMMEDIATE");
     if (st != STORE_OK) return st;
-    const std::string key = store_recording_key(run.recording);
     std::int64_t id = 0, score = run.score, ticks = run.ticks;
     std::string stages = run.stages;
-    bool existed = false;
+    std::string name = run.name;
+    bool existed = false, copied = false;
     {
-      Statement find(db_, "SELECT id, stages, score, ticks FROM runs WHERE rkey = ?1 AND recording = ?2");
-      const int rc = find.bind(1, key).bind(2, run.recording).step();
+      // The same play stored before: the same bytes are the same run again, anything else
+      // a copy of the earliest run of that play.
+      Statement find(db_,
+                     "SELECT id, stages, score, ticks, rkey = ?4, name FROM runs"
+                     " WHERE stages = ?1 AND play_key = ?2 AND score_tick = ?3 ORDER BY rkey = ?4 DESC, id LIMIT 1");
+      const int rc = find.bind(1, run.stages).bind(2, run.play_key).bind(3, run.score_tick).bind(4, run.sent_key).step();
       if (rc == SQLITE_ROW) {
-        existed = true;
+        existed = find.int_at(4) != 0;
+        copied = !existed;
         id = find.int_at(0);
         stages = find.text_at(1);
         score = find.int_at(2);
         ticks = find.int_at(3);
+        name = find.text_at(5);
       } else if (rc != SQLITE_DONE) {
         return rollback(rc);
       }
     }
+    if (copied) {
+      roll_back_keeping_error();
+      *out = StoreAdded{id, 0, false, true, name};
+      return STORE_OK;
+    }
     if (!existed) {
       Statement insert(db_,
-                       "INSERT INTO runs (stages, name, score, stage, ticks, draws, ending, created, rkey, recording)"
-                       " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+                       "INSERT INTO runs (stages, name, score, stage, ticks, draws, ending, created, rkey, recording,"
+                       " score_tick, play_key) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
       const int rc = insert.bind(1, run.stages).bind(2, run.name).bind(3, run.score).bind(4, run.stage)
                          .bind(5, run.ticks).bind(6, run.draws).bind(7, run.ending ? 1 : 0)
-                         .bind(8, static_cast<std::int64_t>(std::time(nullptr))).bind(9, key)
-                         .bind(10, run.recording).step();
+                         .bind(8, static_cast<std::int64_t>(std::time(nullptr))).bind(9, run.sent_key)
+                         .bind(10, run.recording).bind(11, run.score_tick).bind(12, run.play_key).step();
       if (rc != SQLITE_DONE) return rollback(rc);
       id = sqlite3_last_insert_rowid(db_);
     }
@@ -155,10 +166,10 @@ class SqliteStore final : public Store {
     if (rc != SQLITE_ROW) return rollback(rc);
     st = exec("COMMIT");
     if (st != STORE_OK) {
-      exec("ROLLBACK");
+      roll_back_keeping_error();
       return st;
     }
-    *out = StoreAdded{id, rank, existed};
+    *out = StoreAdded{id, rank, existed, false, name};
     return STORE_OK;
   }
 
@@ -228,6 +239,32 @@ class SqliteStore final : public Store {
     return finish(s.step());
   }
 
+  StoreStatus unkeyed(int limit, std::vector<StoreUnkeyed>* out) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    out->clear();
+    Statement s(db_, "SELECT id, recording FROM runs WHERE play_key IS NULL ORDER BY id LIMIT ?1");
+    s.bind(1, limit);
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) out->push_back(StoreUnkeyed{s.int_at(0), s.text_at(1)});
+    return finish(rc);
+  }
+
+  StoreStatus set_play(std::int64_t id, std::int64_t score_tick, const std::string& play_key) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement s(db_, "UPDATE runs SET score_tick = ?1, play_key = ?2 WHERE id = ?3");
+    const int rc = s.bind(1, score_tick).bind(2, play_key).bind(3, id).step();
+    if (rc != SQLITE_DONE) return finish(rc);
+    return sqlite3_changes(db_) == 0 ? STORE_NOT_FOUND : STORE_OK;
+  }
+
+  bool durable() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement journal(db_, "PRAGMA journal_mode");
+    Statement sync(db_, "PRAGMA synchronous");
+    if (journal.step() != SQLITE_ROW || sync.step() != SQLITE_ROW) return false;
+    return journal.text_at(0) == "wal" && sync.int_at(0) >= 2;  // 2 FULL, 3 EXTRA
+  }
+
   std::string last_error() override {
     std::lock_guard<std::mutex> lock(mutex_);
     return last_error_;
@@ -261,8 +298,16 @@ class SqliteStore final : public Store {
 
   StoreStatus rollback(int rc) {
     const StoreStatus st = finish(rc);
-    exec("ROLLBACK");
+    roll_back_keeping_error();
     return st == STORE_OK ? STORE_FAILED : st;
+  }
+
+  // Ends a failed transaction. A failure such as a full disk may already have rolled it
+  // back, and the ROLLBACK's own "no transaction is active" would then hide the cause.
+  void roll_back_keeping_error() {
+    const std::string cause = last_error_;
+    exec("ROLLBACK");
+    last_error_ = cause;
   }
 
   sqlite3* db_;

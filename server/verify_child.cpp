@@ -107,7 +107,8 @@ std::string verdict_to_json(const RunVerdict& v) {
                             {"has_trailer", v.has_trailer}, {"claimed_score", v.claimed_score},
                             {"claimed_ticks", v.claimed_ticks}, {"stages", v.stages},
                             {"code", v.code},           {"set_name", v.set_name},
-                            {"digest", v.digest},       {"draws", v.draws}};
+                            {"digest", v.digest},       {"draws", v.draws},
+                            {"score_tick", v.score_tick}, {"play_digest", v.play_digest}};
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -128,6 +129,8 @@ bool verdict_from_json(const std::string& text, RunVerdict* v) {
     v->set_name = j.at("set_name").get<std::string>();
     v->digest = j.at("digest").get<std::string>();
     v->draws = j.at("draws").get<std::int64_t>();
+    v->score_tick = j.at("score_tick").get<std::int64_t>();
+    v->play_digest = j.at("play_digest").get<std::string>();
     return true;
   } catch (const nlohmann::json::exception&) {
     return false;

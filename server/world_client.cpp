@@ -160,8 +160,10 @@ int send(const std::string& url_text, const WorldUrl& url, const std::string& fi
   if (status == 200 || status == 201) {
     try {
       const nlohmann::json j = nlohmann::json::parse(ex.body);
-      std::printf("%s: place %lld, score %lld, stage %lld (run %lld)\n", status == 201 ? "stored" : "already stored",
-                  j.value("rank", 0LL), j.value("score", 0LL), j.value("stage", 0LL), j.value("id", 0LL));
+      // A run sent before keeps the name it was first sent under: say whose it is.
+      const std::string said = status == 201 ? "stored" : "already stored as " + shown(j.value("name", std::string())) + "'s run";
+      std::printf("%s: place %lld, score %lld, stage %lld (run %lld)\n", said.c_str(), j.value("rank", 0LL),
+                  j.value("score", 0LL), j.value("stage", 0LL), j.value("id", 0LL));
       return 0;
     } catch (const nlohmann::json::exception&) {
     }

@@ -232,7 +232,9 @@
         keepName(name);
         if (finished === run) finished = null;
         follow();
-        say('WORLD RANK ' + text(body.rank) + ': ' + text(body.score) + ' as ' + name + '.');
+        // A run sent before keeps the name it was first sent under: say whose it is.
+        var owner = typeof body.name === 'string' ? body.name : name;
+        say('WORLD RANK ' + text(body.rank) + ': ' + text(body.score) + ' as ' + text(owner) + '.');
         return;
       }
       if (notServed(answer)) {

@@ -1,5 +1,6 @@
 -- Each request sends the same whole ten-stage run with a different comment line, so
--- every one is replayed from its first tick to its last and stored.
+-- every one is replayed from its first tick to its last. The first is stored; the rest
+-- are the same play and answered 409 once replayed, which skips only the write.
 local f = assert(io.open(os.getenv("ZELQ_WHOLE_RUN"), "r"))
 local run = f:read("*a")
 f:close()

@@ -5,6 +5,7 @@
 #include "app/game_setup.h"
 
 #include "flow/gameflow.h"
+#include "flow/play_digest.h"
 #include "flow/run_header.h"
 #include "flow/stage_set.h"
 #include "input/input.h"
@@ -112,6 +113,9 @@ RunVerdict run_verify_observed(const std::string& recording_text, const std::str
   ScriptCursor cursor;
   std::uint32_t mask = 0;
   std::int64_t tick = 0;
+  int last_score = gameflow_score(flow);
+  verdict.score_tick = 0;
+  verdict.play_digest = play_digest(flow, header.draws);
   while (input_script_next(script, &cursor, &mask)) {
     input_poll();
     input_hold_pad0(mask);
@@ -120,6 +124,11 @@ RunVerdict run_verify_observed(const std::string& recording_text, const std::str
     gameflow_tick(flow, static_cast<int>(tick));
     if (flow->state == FLOW_ENDING_START || flow->state == FLOW_ENDING) verdict.ending = true;
     if (observe != nullptr) observe(ctx, tick, flow, display);
+    if (gameflow_score(flow) != last_score) {
+      last_score = gameflow_score(flow);
+      verdict.score_tick = tick;
+      verdict.play_digest = play_digest(flow, header.draws);
+    }
   }
   sound_log_clear();
   verdict.ticks = tick;

@@ -25,6 +25,10 @@ struct RunVerdict {
   std::string set_name;                // for "set" runs
   std::string digest;                  // the stages' digest named in the header
   std::int64_t draws;                  // "# draws N", 0 when absent
+  // The tick at which the score last changed (0: it never did) and play_digest of the
+  // game state that tick left: the play itself, however the recording spells it.
+  std::int64_t score_tick;
+  std::string play_digest;
 };
 
 // Seeds the C library's generator as the game does at start-up, then draws draws numbers:

@@ -65,7 +65,7 @@ if client:
     url = "http://127.0.0.1:%d" % port
     run_file = os.path.join(world.work_dir(), "client-run.txt")
     for text, name, code, said in ((world.short_run(400), "Client", 0, "stored: place"),
-                                   (world.short_run(400), "Client", 0, "already stored"),
+                                   (world.short_run(400), "Again", 0, "already stored as Client's run"),
                                    (forged, "Client", 1, "claimed %d" % (bot_score + 1000)),
                                    (world.short_run(401), "<b>", 1, "refused (422)")):
         with open(run_file, "w") as f:

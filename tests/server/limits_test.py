@@ -162,7 +162,8 @@ sent = threading.Event()
 
 def send_last():
     conn = world.http.client.HTTPConnection("127.0.0.1", server.port, timeout=60)
-    conn.request("POST", "/api/runs?name=last", body=b"440000 0\n")
+    # A play that scores (only those are ranked), then most of a second of idle ticks.
+    conn.request("POST", "/api/runs?name=last", body=world.short_run(60).replace("300 0\n", "440000 0\n").encode())
     sent.set()
     res = conn.getresponse()
     answer["a"] = (res.status, world.json.loads(res.read()))

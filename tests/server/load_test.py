@@ -36,7 +36,7 @@ def stored(port, expected):
     conn.close()
 
 
-texts_all = texts + [world.short_run(i) + "# second\n" for i in range(1000)]
+texts_all = texts + [world.short_run(1000 + i) for i in range(600)]
 stored(server.port, created)
 rows = world.ranking(server.port)
 check([r["rank"] for r in rows] == list(range(1, 101)), "the ranking's places are not 1..100")

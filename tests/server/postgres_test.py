@@ -40,7 +40,7 @@ def stop_midway(answers_so_far):
     return bool(stopped) and len(answers_so_far) >= 150
 
 
-more = [world.short_run(i) + "# more\n" for i in range(400)]
+more = [world.short_run(1000 + i) for i in range(400)]
 answers = world.load([a.port, b.port], more, connections=8, stop_after=stop_midway)
 statuses = [s for s, _ in answers.values()]
 check(503 in statuses, "no 503 while PostgreSQL was down: %s" % sorted(set(statuses)))
@@ -50,7 +50,7 @@ check(status == 503, "healthz answered %d with PostgreSQL down" % status)
 check(a.alive() and b.alive(), "a server died with PostgreSQL")
 pg.start()
 for server in (a, b):
-    status, _, body = world.post_run(server.port, world.short_run(7) + "# back %d\n" % server.port)
+    status, _, body = world.post_run(server.port, world.short_run(1400 + server.port % 2))
     check(status in (200, 201), "after PostgreSQL came back a run answered %d %s" % (status, body))
     status, _, _ = request(server.port, "GET", "/healthz")
     check(status == 200, "healthz answered %d after PostgreSQL came back" % status)

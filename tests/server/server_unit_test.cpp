@@ -1,6 +1,8 @@
 // The server's pure parts: the command line and its limits table, the name rules, the
 // ranking query, the recording's cheap checks, the client's URLs and printed text, the ranking cache, the rate
-// limit and the verdict's hand-over, client addresses and the request head's meter.
+// limit and the verdict's hand-over, client addresses and the request head's meter, plays and stores.
+#include "flow/gameflow.h"
+#include "flow/play_digest.h"
 #include "head_meter.h"
 #include "net_address.h"
 #include "ranking_cache.h"
@@ -15,12 +17,14 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <cstdio>
-
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -328,6 +332,57 @@ TEST(RunText, CheapChecksBeforeAReplay) {
   EXPECT_FALSE(run_text_check(std::string("\x00\xff\x01", 3), 450000, &ticks, &error));
 }
 
+// The server keeps only what it serves and replays, and refuses what a store would
+// change, before it replays anything.
+TEST(RunText, JunkRefusedBeforeAReplay) {
+  struct Case {
+    std::string text;
+    bool taken;
+    const char* why;  // part of the error
+  };
+  const std::int64_t bound = RUN_DRAWS_PER_TICK_MAX * 1000;
+  const std::vector<Case> cases = {
+      {std::string("10 0\n# a \0 b\n", 13), false, "NUL"},
+      {"10 0\n# \xff\n", false, "UTF-8"},
+      {"10 0\n# \xc0\xaf\n", false, "UTF-8"},        // an overlong '/'
+      {"10 0\n# \xed\xa0\x80\n", false, "UTF-8"},    // a surrogate
+      {"10 0\n# caf\xc3\xa9 \xe2\x82\xac\n", true, ""},  // letters of other scripts are text
+      {"# draws " + std::to_string(bound) + "\n10 0\n", true, ""},
+      {"# draws " + std::to_string(bound + 1) + "\n10 0\n", false, "# draws"},
+      {"# draws 1000000000\n10 0\n", false, "# draws"},
+  };
+  for (const Case& c : cases) {
+    std::int64_t ticks = 0;
+    std::string error;
+    EXPECT_EQ(run_text_check(c.text, 1000, &ticks, &error), c.taken) << c.text;
+    if (!c.taken) {
+      EXPECT_NE(error.find(c.why), std::string::npos) << c.text << ": " << error;
+    }
+  }
+}
+
+TEST(RunText, KeptWithoutCommentsAndBlankLines) {
+  struct Case {
+    const char* sent;
+    const char* kept;
+  };
+  const std::vector<Case> cases = {
+      {"10 0\n5 4\n", "10 0\n5 4\n"},
+      {"10 0\n5 4", "10 0\n5 4\n"},  // the last line end is given
+      {"# zelq-block run 2\n# note\n\n  \t\n10 0\n#tight\n  # indented\n\v# form\n5 4\n# end tick 15 score 10\n",
+       "# zelq-block run 2\n10 0\n5 4\n# end tick 15 score 10\n"},
+      // Header lines the replay reads: the last of each kind, where it stood.
+      {"# draws 5\n# stages code 1\n10 0\n# draws 7\n", "# stages code 1\n10 0\n# draws 7\n"},
+      // Lines the header reader passes over are comments, even when they look like it.
+      {"# end tick 15 score 10\n10 0\n# end of the run\n# zelq-block was here\n",
+       "# end tick 15 score 10\n10 0\n"},
+      {"10 0\r\n# note\r\n5 4\r\n", "10 0\r\n5 4\r\n"},
+      {"0 64\n10 0\n", "0 64\n10 0\n"},  // a button line, even of no ticks, is the run's
+      {"10 0\n# end tick 1234567890123456789 score 5\n", "10 0\n"},  // too long a number for the reader
+  };
+  for (const Case& c : cases) EXPECT_EQ(run_text_kept(c.sent), c.kept) << c.sent;
+}
+
 // One request at a time reads an old answer again; the rest send the old one meanwhile,
 // but never one older than twice the limit, and never one from before an accepted run.
 TEST(RankingCache, OneReaderRefreshesAnOldAnswerWhileTheRestSendIt) {
@@ -538,6 +593,8 @@ TEST(Verdict, CrossesThePipeWhole) {
   v.code = "1.11.111";
   v.digest = "ab";
   v.draws = 42;
+  v.score_tick = 1234;
+  v.play_digest = "0123456789abcdef";
   RunVerdict back{};
   ASSERT_TRUE(verdict_from_json(verdict_to_json(v), &back));
   EXPECT_EQ(verdict_to_json(back), verdict_to_json(v));
@@ -554,6 +611,150 @@ TEST(Store, MigrationsAreNumberedInOrderForBothDatabases) {
   EXPECT_EQ(store_recording_key("a"), store_recording_key("a"));
   EXPECT_NE(store_recording_key("a"), store_recording_key("b"));
   EXPECT_EQ(store_recording_key("").size(), 16u);
+}
+
+// The play's digest sees every field the game logic keeps, and nothing of the buttons.
+TEST(PlayDigest, EveryKeptFieldCountsButTheButtonsDoNot) {
+  Display* display = display_create_unseen(480, 272);
+  GameFlow* flow = gameflow_create_bare(display);
+  ASSERT_NE(flow, nullptr);
+  flow->stage = stage_create(display);
+  ASSERT_NE(flow->stage, nullptr);
+  const std::string bare = play_digest(flow, 0);
+  EXPECT_EQ(bare.size(), 16u);
+  EXPECT_EQ(bare.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(play_digest(flow, 0), bare);  // the same state, the same digest
+  EXPECT_NE(play_digest(nullptr, 0), bare);
+  using Change = void (*)(GameFlow*, int);
+  const std::vector<std::pair<const char*, Change>> changes = {
+      {"flow counter", [](GameFlow* f, int d) { f->counter += d; }},
+      {"flow state", [](GameFlow* f, int d) { f->state += d; }},
+      {"run score", [](GameFlow* f, int d) { f->score += d; }},
+      {"draws of released stages", [](GameFlow* f, int d) { f->draws += d; }},
+      {"stage score", [](GameFlow* f, int d) { f->stage->score += d; }},
+      {"paddle", [](GameFlow* f, int d) { f->stage->paddle_y += d; }},
+      {"paddle motion", [](GameFlow* f, int d) { f->stage->paddle_motion += d; }},
+      {"last block", [](GameFlow* f, int d) { f->stage->blocks[MAX_BLOCKS - 1].active += d; }},
+      {"last ball", [](GameFlow* f, int d) { f->stage->balls[MAX_BALLS - 1].angle += d; }},
+      {"last item", [](GameFlow* f, int d) { f->stage->items[MAX_ITEMS - 1].countdown += d; }},
+      {"stage draws", [](GameFlow* f, int d) { f->stage->draws += d; }},
+  };
+  for (const auto& [what, change] : changes) {
+    change(flow, 1);
+    EXPECT_NE(play_digest(flow, 0), bare) << what;
+    change(flow, -1);
+    EXPECT_EQ(play_digest(flow, 0), bare) << what;
+  }
+  EXPECT_NE(play_digest(flow, 1), bare);  // where the header put the generator
+  run_tape_add(&flow->tape, 0x40, 0x40);  // the buttons are not the play
+  EXPECT_EQ(play_digest(flow, 0), bare);
+  gameflow_destroy(flow);
+  display_destroy(display);
+}
+
+// An SQLite store in a file of its own, removed with its WAL at the end.
+struct SqliteFile {
+  std::string path;
+  SqliteFile() {
+    char dir[] = "/tmp/zelq-store-XXXXXX";
+    path = std::string(mkdtemp(dir)) + "/runs.db";
+  }
+  ~SqliteFile() {
+    for (const char* end : {"", "-wal", "-shm"}) unlink((path + end).c_str());
+    rmdir(path.substr(0, path.rfind('/')).c_str());
+  }
+};
+
+StoreNewRun a_run(const std::string& play_key) {
+  return StoreNewRun{"main", "Ann", 100, 1, 500, 0, false, "500 0\n", store_recording_key("500 0\n"), 400, play_key};
+}
+
+// A 201 must outlive a power cut: the connection the store writes through commits in
+// WAL mode with a full sync.
+TEST(Store, SqliteCommitsAreOnDiskBeforeTheAnswer) {
+  SqliteFile file;
+  std::string error;
+  Store* store = store_open(file.path, &error);
+  ASSERT_NE(store, nullptr) << error;
+  EXPECT_TRUE(store->durable());
+  store_close(store);
+}
+
+// A failure that ends the transaction itself (a full disk does) is what the log shows,
+// not the ROLLBACK that follows and finds no transaction.
+TEST(Store, AFailedWriteReportsItsCauseNotTheRollback) {
+  SqliteFile file;
+  std::string error;
+  Store* store = store_open(file.path, &error);
+  ASSERT_NE(store, nullptr) << error;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TRIGGER full BEFORE INSERT ON runs BEGIN SELECT RAISE(ROLLBACK, 'the disk is full'); END",
+                         nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  StoreAdded added{};
+  EXPECT_NE(store->add_run(a_run("00000000000000aa"), &added), STORE_OK);
+  EXPECT_NE(store->last_error().find("the disk is full"), std::string::npos) << store->last_error();
+  store_close(store);
+}
+
+// A commit that fails (here a deferred constraint, as a full disk may) leaves no
+// transaction open: the next run is stored.
+TEST(Store, AFailedCommitLeavesTheStoreUsable) {
+  SqliteFile file;
+  std::string error;
+  Store* store = store_open(file.path, &error);
+  ASSERT_NE(store, nullptr) << error;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+                         "CREATE TABLE child (pid INTEGER REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED);"
+                         "CREATE TRIGGER orphan AFTER INSERT ON runs BEGIN INSERT INTO child VALUES (999); END",
+                         nullptr, nullptr, nullptr), SQLITE_OK);
+  StoreAdded added{};
+  EXPECT_NE(store->add_run(a_run("00000000000000aa"), &added), STORE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "DROP TRIGGER orphan", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  EXPECT_EQ(store->add_run(a_run("00000000000000bb"), &added), STORE_OK) << store->last_error();
+  store_close(store);
+}
+
+// One play is stored once: the same sent bytes are the same run, other bytes of the same
+// play (the same tick and state at its last score) a copy of the first; the stores agree.
+TEST(Store, SamePlayIsStoredOnce) {
+  SqliteFile file;
+  std::string error;
+  Store* store = store_open(file.path, &error);
+  ASSERT_NE(store, nullptr) << error;
+  StoreAdded first{}, again{}, copy{}, other{}, later{};
+  ASSERT_EQ(store->add_run(a_run("00000000000000aa"), &first), STORE_OK);
+  EXPECT_FALSE(first.existed || first.copied);
+  StoreNewRun same = a_run("00000000000000aa");
+  same.name = "Bob";
+  ASSERT_EQ(store->add_run(same, &again), STORE_OK);
+  EXPECT_TRUE(again.existed);
+  EXPECT_EQ(again.id, first.id);
+  EXPECT_EQ(again.name, "Ann");
+  StoreNewRun spelled = same;
+  spelled.recording = "250 0\n250 0\n";
+  spelled.sent_key = store_recording_key("250 0\n# mine\n250 0\n");
+  ASSERT_EQ(store->add_run(spelled, &copy), STORE_OK);
+  EXPECT_TRUE(copy.copied);
+  EXPECT_EQ(copy.id, first.id);
+  EXPECT_EQ(copy.name, "Ann");
+  StoreNewRun elsewhere = spelled;
+  elsewhere.score_tick = 401;  // the same state a tick later is another play
+  ASSERT_EQ(store->add_run(elsewhere, &other), STORE_OK);
+  EXPECT_FALSE(other.existed || other.copied);
+  StoreNewRun code = spelled;
+  code.stages = "code:1";
+  ASSERT_EQ(store->add_run(code, &later), STORE_OK);
+  EXPECT_FALSE(later.existed || later.copied);
+  std::vector<StoreEntry> runs;
+  ASSERT_EQ(store->list(&runs), STORE_OK);
+  EXPECT_EQ(runs.size(), 3u);
+  store_close(store);
 }
 
 }  // namespace

@@ -103,6 +103,12 @@ def ranking(port, stages="main", limit=100):
 def bot_run(ticks, miss_px=0):
     """A recording of the simulator's bot playing `ticks` ticks, with its trailer, and
     the score the simulator saw: built from the trace's held masks."""
+    masks, scores = bot_play(ticks, miss_px)
+    return run_length(masks) + "# end tick %d score %d\n" % (len(masks), scores[-1]), scores[-1]
+
+
+def bot_play(ticks, miss_px=0):
+    """The bot's held mask and the score the player sees, tick by tick."""
     trace = os.path.join(_work, "bot-trace.txt")
     script = os.path.join(_work, "bot-start.txt")
     with open(script, "w") as f:
@@ -110,16 +116,15 @@ def bot_run(ticks, miss_px=0):
     subprocess.run([SIM, "--data", SOURCE, "--input", script, "--bot", "--bot-miss", str(miss_px), "--ticks",
                     str(ticks), "--trace", trace], check=True, stdout=subprocess.DEVNULL,
                    env=dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy"))
-    masks = []
-    last = None
+    masks, scores = [], []
     with open(trace) as f:
         for line in f:
-            last = json.loads(line)
-            masks.append(int(last["held"]))
+            row = json.loads(line)
+            masks.append(int(row["held"]))
+            # The score the player sees: the stage's while one is played, as the game's trailer.
+            scores.append(int(row["stage"]["score"]) if row.get("stage") else int(row["score"]))
     os.unlink(trace)
-    # The score the player sees: the stage's while one is played, as the game's trailer.
-    score = int(last["stage"]["score"]) if last.get("stage") else int(last["score"])
-    return run_length(masks) + "# end tick %d score %d\n" % (len(masks), score), score
+    return masks, scores
 
 
 def run_length(masks):
@@ -133,8 +138,12 @@ def run_length(masks):
 
 
 def short_run(i):
-    """A distinct run of a few hundred ticks: the title, a start and some steering."""
-    return "60 0\n6 16\n%d 0\n%d 4\n" % (100 + i % 97, 1 + i // 97)
+    """A distinct play of a few hundred ticks that scores 150 (the server ranks only runs
+    that score, and one play once): the bot's start after a wait of its own, then the
+    paddle steered up or down for a number of ticks of its own. i from 0 to 1599."""
+    wait, steer = 64 + i % 40, i // 40
+    mask, held = (1, (steer + 1) // 2) if steer % 2 else (2, steer // 2)
+    return "2 0\n1 128\n%d 0\n1 32\n1 66\n1 98\n1 66\n1 98\n6 66\n%d %d\n300 0\n" % (wait, held, mask)
 
 
 class Postgres:
@@ -168,11 +177,19 @@ class Postgres:
         if os.path.exists(os.path.join(self.data, "postmaster.pid")):
             self._as_user([PG_BIN + "/pg_ctl", "-D", self.data, "-m", "fast", "-w", "stop"])
 
+    def sql(self, sql, db="world"):
+        """What psql prints for sql, unaligned and without headings."""
+        return subprocess.run((["runuser", "-u", self.user, "--"] if os.getuid() == 0 else []) +
+                              ["/usr/bin/psql", "-v", "ON_ERROR_STOP=1", "-h", self.dir, "-U", "zelq", "-d", db,
+                               "-tAc", sql], check=True, capture_output=True, text=True).stdout
+
     def count(self, sql):
-        out = subprocess.run((["runuser", "-u", self.user, "--"] if os.getuid() == 0 else []) +
-                             ["/usr/bin/psql", "-h", self.dir, "-U", "zelq", "-d", "world", "-tAc", sql],
-                             check=True, capture_output=True, text=True).stdout
-        return int(out.strip())
+        return int(self.sql(sql).strip())
+
+    def create(self, db):
+        """A new empty database of this cluster, and its URL."""
+        self._as_user([PG_BIN + "/createdb", "-h", self.dir, "-U", "zelq", db])
+        return "postgresql:///%s?host=%s&user=zelq" % (db, urllib.parse.quote(self.dir, safe=""))
 
 
 def postgres_or_skip():
