@@ -264,6 +264,62 @@ TEST_F(SessionTest, ARunPausedAndResumedIsTapedAsPlayedWhateverEndedThePause) {
   }
 }
 
+// The "demo" line is the player's: one edited while the game runs stays through the
+// game's next save (here the mute key's). Only a file without one takes this start's
+// --demo, with the first save, once.
+TEST_F(SessionTest, ADemoLineEditedWhileTheGameRunsStaysThroughItsSaves) {
+  struct Case {
+    const char* what;
+    const char* at_start;  // none: no file
+    int option;
+    const char* first_save;  // the demo line after the first save, "" for none
+  };
+  const Case cases[] = {
+      {"the file's own line", "demo yes\n", OPTION_UNSET, "demo yes\n"},
+      {"the file's line and --no-demo for this start", "demo yes\n", 0, "demo yes\n"},
+      {"the launcher's --demo on a first start", nullptr, 1, "demo yes\n"},
+      {"nothing said", nullptr, OPTION_UNSET, ""},
+  };
+  const char* was = std::getenv("XDG_CONFIG_HOME");
+  const std::string old = was != nullptr ? was : "";
+  const std::string config = (dir_.path() / "cfg").string();
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(config);
+    if (c.at_start != nullptr) {
+      std::filesystem::create_directories(std::filesystem::path(session_.settings_path).parent_path());
+      write_file(session_.settings_path, c.at_start);
+    }
+    Options options;
+    options.demo = c.option;
+    Session session = session_start(options);
+    session.display = display_;
+    session_handle(&session, INPUT_REQ_MUTE);
+    std::string saved = read_file(session_.settings_path);
+    const bool has_line = saved.find("demo ") != std::string::npos;
+    EXPECT_EQ(has_line, c.first_save[0] != '\0') << saved;
+    if (has_line) {
+      EXPECT_NE(saved.find(c.first_save), std::string::npos) << saved;
+    }
+    // The player edits the file while the game runs; the next save keeps the edit.
+    const std::size_t at = saved.find("demo ");
+    saved = at == std::string::npos ? saved + "demo no\n" : saved.replace(at, saved.find('\n', at) - at + 1, "demo no\n");
+    write_file(session_.settings_path, saved);
+    session_handle(&session, INPUT_REQ_MUTE);
+    const std::string again = read_file(session_.settings_path);
+    EXPECT_NE(again.find("demo no\n"), std::string::npos) << again;
+    EXPECT_EQ(again.find("demo yes"), std::string::npos) << again;
+    EXPECT_NE(again.find("mute no\n"), std::string::npos) << "the mute key's own line is saved: " << again;
+  }
+  if (was != nullptr) {
+    setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  sound_set_levels(SoundLevels{});
+}
+
 TEST_F(SessionTest, QuitWhilePausedEndsTheLoop) {
   session_handle(&session_, INPUT_REQ_PAUSE);
   push_key(SDLK_ESCAPE, true);
