@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/run_verify.h"
+
 // Every limit the server enforces, each a named option with its default in SERVER_LIMITS.
 struct ServerLimits {
   std::int64_t max_body_bytes;    // a larger POST body is answered 413
@@ -35,7 +37,7 @@ struct LimitOption {
 };
 
 // 2 hours of play at the game's 62.5 ticks a second (16 ms a tick): 7200 * 1000 / 16.
-constexpr std::int64_t SERVER_TWO_HOURS_OF_TICKS = 450000;
+constexpr std::int64_t SERVER_TWO_HOURS_OF_TICKS = RUN_VERIFY_MAX_TICKS;
 
 inline constexpr LimitOption SERVER_LIMITS[] = {
     {"max-body-bytes", &ServerLimits::max_body_bytes, 1 << 20, 1, 64 << 20,

@@ -114,3 +114,35 @@ TEST_F(RunWatchTest, TheReplaysKeysActAndItsEndGivesTheTitleBackAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stage code's run put among a ranking's kept runs does not play as a place of that
+// ranking (--watch N, the page's Watch, the demo): a kept run is read against the
+// ranking's own stages and refused as another set's run is. Named as a file, it plays its
+// code, as --replay plays it.
+TEST(RunWatchKept, ACodesRunAmongTheKeptRunsIsRefusedButPlaysAsAFile) {
+  TempWorkDir dir;
+  write_file("code.run", "# zelq-block run 2\n# stages code 1.11.111\n# draws 0\n3 0x000\n# end tick 3 score 0\n");
+  struct Case {
+    ReplayOf of;
+    bool read;
+  };
+  for (const Case c : {Case{REPLAY_OF_FILE, true}, Case{REPLAY_OF_RANKING, false}}) {
+    StageSource source = STAGE_SOURCE_GAME;
+    StageSet set{};
+    InputScript script;
+    RunHeader header;
+    std::string error;
+    EXPECT_EQ(replay_recording_load("code.run", &source, &set, &script, &header, &error, c.of), c.read) << c.of;
+    if (c.read) {
+      EXPECT_EQ(source, STAGE_SOURCE_SET) << "the code is played";
+    } else {
+      EXPECT_EQ(error.rfind("code.run: the stages differ: the recording plays the stage code 1.11.111", 0), 0u)
+          << error;
+      EXPECT_EQ(source, STAGE_SOURCE_GAME);
+    }
+  }
+}
+
+}  // namespace

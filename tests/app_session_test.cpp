@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 #include <gtest/gtest.h>
 
+#include "flow/run_tape.h"
 #include "input/input.h"
 #include "sound/sound.h"
 #include "test_support.h"
@@ -186,6 +188,136 @@ TEST_F(SessionTest, AViewChangeOrAResumeOwesNoCatchUpTicks) {
   EXPECT_EQ(loop.frame_start, long_ago);
   EXPECT_EQ(loop.skip_count, 2);
   session_.loop = nullptr;
+}
+
+// A run paused and resumed is taped tick by tick as it is played: the press that ended
+// the pause is spent on it, and the tape's held masks give every tick the presses the
+// game saw, so the run is kept (faithful) and replays as it was played. Left held after
+// the pause held before it, the resume's button only counts again once let go.
+TEST_F(SessionTest, ARunPausedAndResumedIsTapedAsPlayedWhateverEndedThePause) {
+  enum Resume { BY_KEY, BY_MOUSE };
+  struct Case {
+    const char* name;
+    std::uint32_t pause;  // how the pause came
+    Resume how;
+    SDLKey key;           // for BY_KEY
+  };
+  const Case cases[] = {
+      {"P, then a start key", INPUT_REQ_PAUSE, BY_KEY, SDLK_SPACE},
+      {"P, then a fast button that also starts", INPUT_REQ_PAUSE, BY_KEY, SDLK_c},
+      {"focus lost, then a click", INPUT_REQ_FOCUS_LOST, BY_MOUSE, SDLK_UNKNOWN},
+      {"P, then P", INPUT_REQ_PAUSE, BY_KEY, SDLK_p},
+  };
+  const auto push_resume = [](const Case& c, bool down) {
+    if (c.how == BY_KEY) {
+      push_key(c.key, down);
+      return;
+    }
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.type = event.type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    input_open();
+    RunTape tape{};
+    std::vector<std::uint32_t> held, pressed;  // what the game saw, tick by tick
+    const auto tick = [&] {
+      input_poll();
+      if (held.empty()) run_tape_start(&tape, 0);
+      held.push_back(input_held(0));
+      pressed.push_back(input_pressed(0));
+      run_tape_add(&tape, held.back(), pressed.back());
+    };
+    push_key(SDLK_LEFT, true);  // held across the pause
+    tick();
+    tick();
+    session_handle(&session_, c.pause);
+    ASSERT_EQ(session_.paused, 1);
+    push_resume(c, true);
+    ASSERT_EQ(session_paused_step(&session_), 1);
+    ASSERT_EQ(session_.paused, 0);
+    const std::size_t resumed = held.size();
+    tick();
+    tick();
+    push_resume(c, false);
+    tick();
+    push_resume(c, true);  // pressed again: a press of the game's
+    tick();
+    push_resume(c, false);
+    push_key(SDLK_LEFT, false);
+    tick();
+
+    EXPECT_EQ(tape.faithful, 1) << "a run paused this way would not be kept";
+    for (std::size_t i = 1; i < held.size(); ++i) {
+      EXPECT_EQ(pressed[i], held[i] & ~held[i - 1]) << "tick " << i << ": a replay of the tape sees other presses";
+    }
+    EXPECT_EQ(held[resumed], held[resumed - 1]) << "the tick after the pause holds what the one before held";
+    EXPECT_EQ(pressed[resumed], 0u) << "the resume's press reached the game";
+    if (c.key != SDLK_p) {
+      EXPECT_NE(pressed[resumed + 3] & BTN_START_MASK, 0u) << "the next press is the game's";
+    }
+    input_poll();
+  }
+}
+
+// The "demo" line is the player's: one edited while the game runs stays through the
+// game's next save (here the mute key's). Only a file without one takes this start's
+// --demo, with the first save, once.
+TEST_F(SessionTest, ADemoLineEditedWhileTheGameRunsStaysThroughItsSaves) {
+  struct Case {
+    const char* what;
+    const char* at_start;  // none: no file
+    int option;
+    const char* first_save;  // the demo line after the first save, "" for none
+  };
+  const Case cases[] = {
+      {"the file's own line", "demo yes\n", OPTION_UNSET, "demo yes\n"},
+      {"the file's line and --no-demo for this start", "demo yes\n", 0, "demo yes\n"},
+      {"the launcher's --demo on a first start", nullptr, 1, "demo yes\n"},
+      {"nothing said", nullptr, OPTION_UNSET, ""},
+  };
+  const char* was = std::getenv("XDG_CONFIG_HOME");
+  const std::string old = was != nullptr ? was : "";
+  const std::string config = (dir_.path() / "cfg").string();
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(config);
+    if (c.at_start != nullptr) {
+      std::filesystem::create_directories(std::filesystem::path(session_.settings_path).parent_path());
+      write_file(session_.settings_path, c.at_start);
+    }
+    Options options;
+    options.demo = c.option;
+    Session session = session_start(options);
+    session.display = display_;
+    session_handle(&session, INPUT_REQ_MUTE);
+    std::string saved = read_file(session_.settings_path);
+    const bool has_line = saved.find("demo ") != std::string::npos;
+    EXPECT_EQ(has_line, c.first_save[0] != '\0') << saved;
+    if (has_line) {
+      EXPECT_NE(saved.find(c.first_save), std::string::npos) << saved;
+    }
+    // The player edits the file while the game runs; the next save keeps the edit.
+    const std::size_t at = saved.find("demo ");
+    saved = at == std::string::npos ? saved + "demo no\n" : saved.replace(at, saved.find('\n', at) - at + 1, "demo no\n");
+    write_file(session_.settings_path, saved);
+    session_handle(&session, INPUT_REQ_MUTE);
+    const std::string again = read_file(session_.settings_path);
+    EXPECT_NE(again.find("demo no\n"), std::string::npos) << again;
+    EXPECT_EQ(again.find("demo yes"), std::string::npos) << again;
+    EXPECT_NE(again.find("mute no\n"), std::string::npos) << "the mute key's own line is saved: " << again;
+  }
+  if (was != nullptr) {
+    setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  sound_set_levels(SoundLevels{});
 }
 
 TEST_F(SessionTest, QuitWhilePausedEndsTheLoop) {

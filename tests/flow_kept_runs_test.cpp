@@ -5,14 +5,19 @@
 #include "flow/kept_runs.h"
 #include "flow/run_header.h"
 #include "flow/stage_table.h"
+#include "platform/file_lock.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -88,6 +93,7 @@ TEST(KeptRuns, RunsEnterPlacesAndThosePushedOutAreRemoved) {
     std::array<bool, HISCORE_COUNT> run;  // which places then have a kept run
   };
   const Step steps[] = {
+      {10, {50, 40, 30, 20, 10}, {false, false, false, false, true}},   // equal to the lowest: enters
       {60, {60, 50, 40, 30, 20}, {true, false, false, false, false}},   // place 1
       {45, {60, 50, 45, 40, 30}, {true, false, true, false, false}},    // place 3
       {35, {60, 50, 45, 40, 35}, {true, false, true, false, true}},     // place 5
@@ -154,6 +160,147 @@ TEST(KeptRuns, AFinishedRunIsOfferedOnlyWhereAskedEnteredOrNot) {
     EXPECT_EQ(run_files(), c.saving != 0 && c.score > 10 ? 1 : 0) << c.what << ": kept as before";
     gameflow_destroy(flow);
   }
+}
+
+// Of two runs of one score with one place for it, the newer stays: it is the run that
+// last reached that score, and the place shows the run its ranking entry came from.
+TEST(KeptRuns, OfTwoRunsOfOneScoreTheNewerKeepsTheOnePlace) {
+  TempWorkDir dir;
+  write_file(HISCORE_PATH, "60\n50\n45\n40\n30\n");
+  const std::string older = expected_text(45);
+  const std::string newer = older + "# the newer run\n";
+  std::string error;
+  ASSERT_TRUE(kept_run_write(HISCORE_PATH, older, 45, &error)) << error;
+  ASSERT_TRUE(kept_run_write(HISCORE_PATH, newer, 45, &error)) << error;
+  const Hiscores table = {60, 50, 45, 40, 30};
+  EXPECT_EQ(read_file(kept_run_path(HISCORE_PATH, table, 3)), newer);
+  kept_runs_prune(HISCORE_PATH, table);
+  ASSERT_EQ(run_files(), 1);
+  EXPECT_EQ(read_file(kept_run_path(HISCORE_PATH, table, 3)), newer) << "the older run was kept";
+}
+
+// A temporary file of a kept run is another game's write under way until it is old: a
+// fresh one stays through a prune, one two hours old (a killed write's) goes.
+TEST(KeptRuns, APruneLeavesAFreshTemporaryFileAndRemovesAStaleOne) {
+  TempWorkDir dir;
+  write_file(HISCORE_PATH, "50\n40\n30\n20\n10\n");
+  std::filesystem::create_directories("data/runs");
+  const std::string fresh = "data/runs/000000000001000000000-77-60.run.tmp-Ab12Cd";
+  const std::string stale = "data/runs/000000000000000000000-78-70.run.tmp-Ef34Gh";
+  write_file(fresh, expected_text(60).substr(0, 20));
+  write_file(stale, expected_text(70).substr(0, 20));
+  const time_t two_hours_ago = std::time(nullptr) - 2 * 3600;
+  const timeval times[2] = {{two_hours_ago, 0}, {two_hours_ago, 0}};
+  ASSERT_EQ(utimes(stale.c_str(), times), 0);
+  kept_runs_prune(HISCORE_PATH, Hiscores{50, 40, 30, 20, 10});
+  EXPECT_TRUE(std::filesystem::exists(fresh)) << "a write under way was removed";
+  EXPECT_FALSE(std::filesystem::exists(stale)) << "a killed write's file stays for good";
+}
+
+// A ranking out of reach (a pipe, or a link whose end is on a mount that is away) is
+// neither read as five zeros nor pruned against: every kept run stays, and the line on
+// standard error names the game's own ranking.
+TEST(KeptRuns, ARankingThatCannotBeReadCostsNoRun) {
+  struct Case {
+    const char* what;
+    void (*put)();                    // in place of the ranking file
+    const char* line;                 // on standard error, "" for none
+  };
+  const Case cases[] = {
+      {"a pipe", [] { ASSERT_EQ(mkfifo(HISCORE_PATH, 0644), 0); },
+       "zelq-block: the ranking not read: data/hiscore.dat: not a regular file\n"},
+      {"a link whose end is away", [] { ASSERT_EQ(symlink("/nonexistent-mount/zelq/hiscore.dat", HISCORE_PATH), 0); },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempWorkDir dir;
+    write_file(HISCORE_PATH, "50\n40\n30\n20\n10\n");
+    GameFlow* flow = gameflow_create(nullptr);
+    ASSERT_NE(flow, nullptr);
+    for (const int score : {60, 55, 45}) end_run(flow, score);
+    ASSERT_EQ(run_files(), 3);
+    std::filesystem::remove(HISCORE_PATH);
+    c.put();
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    end_run(flow, 70);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "File can't open - hiscore.dat\n") << "the save failed and says so, as before";
+    EXPECT_EQ(err, c.line);
+    EXPECT_EQ(err.find("set's"), std::string::npos);
+    EXPECT_GE(run_files(), 3) << "kept runs were deleted";
+    const Hiscores table{70, 60, 55, 50, 45};
+    EXPECT_EQ(flow->hiscores, table);
+    gameflow_destroy(flow);
+  }
+}
+
+// Two games on one ranking folder save in turn: each reads the ranking again before it
+// saves, so the later save keeps the earlier game's entries, and its prune their runs.
+TEST(KeptRuns, TwoGamesOnOneRankingKeepEachOthersEntriesAndRuns) {
+  TempWorkDir dir;
+  write_file(HISCORE_PATH, "50\n40\n30\n20\n10\n");
+  GameFlow* a = gameflow_create(nullptr);
+  GameFlow* b = gameflow_create(nullptr);  // started before a played: holds the old ranking
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  for (const int score : {950, 800, 720, 640, 610}) end_run(a, score);
+  end_run(b, 300);  // too low for the ranking a left
+  const Hiscores of_a = {950, 800, 720, 640, 610};
+  EXPECT_EQ(ranking_on_disk(), of_a);
+  EXPECT_EQ(check_places(of_a, "after b's 300"), 5) << "b's prune removed a's runs";
+  EXPECT_EQ(b->hiscores, of_a) << "b's title shows the ranking as saved";
+  end_run(b, 700);
+  const Hiscores both = {950, 800, 720, 700, 640};
+  EXPECT_EQ(ranking_on_disk(), both);
+  EXPECT_EQ(check_places(both, "after b's 700"), 5);
+  end_run(a, 720);  // a's own entries are not doubled by the merge; an equal score goes in
+  const Hiscores again = {950, 800, 720, 720, 700};
+  EXPECT_EQ(ranking_on_disk(), again);
+  EXPECT_EQ(check_places(again, "after a's 720"), 5);
+  EXPECT_EQ(run_files(), 5);
+  gameflow_destroy(a);
+  gameflow_destroy(b);
+}
+
+// The ranking's lock holds a second game's save back until the first has read, merged and
+// saved: the second then reads the first's table, and both games' entries stay.
+TEST(KeptRuns, ASaveWaitsForTheRankingsLockAndReadsWhatTheHolderSaved) {
+  TempWorkDir dir;
+  write_file(HISCORE_PATH, "50\n40\n30\n20\n10\n");
+  FileLock held = file_lock_take(HISCORE_PATH);
+  ASSERT_GE(held.fd, 0);
+  EXPECT_TRUE(std::filesystem::exists(file_lock_path(HISCORE_PATH)));
+  int done[2];
+  ASSERT_EQ(pipe(done), 0);
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(done[0]);
+    GameFlow* flow = gameflow_create(nullptr);
+    if (write(done[1], "r", 1) != 1) _exit(1);  // the ranking is read: now the save
+    end_run(flow, 45);
+    _exit(write(done[1], "s", 1) == 1 ? 0 : 1);
+  }
+  close(done[1]);
+  char byte = 0;
+  ASSERT_EQ(read(done[0], &byte, 1), 1);
+  // While the lock is held the child's save does not end (it would within this bound).
+  pollfd waiting{done[0], POLLIN, 0};
+  EXPECT_EQ(poll(&waiting, 1, 500), 0) << "the save went on while another game held the lock";
+  // Meanwhile this game saves a run of its own, as the holder of the lock.
+  write_file(HISCORE_PATH, "900\n50\n40\n30\n20\n");
+  file_lock_release(&held);
+  ASSERT_EQ(read(done[0], &byte, 1), 1);
+  EXPECT_EQ(byte, 's');
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(done[0]);
+  EXPECT_EQ(exit_status_of(status), 0);
+  EXPECT_EQ(ranking_on_disk(), (Hiscores{900, 50, 45, 40, 30}));
 }
 
 // Children end runs with rising scores, each entering place 1 and pushing a run out;

@@ -293,6 +293,53 @@ TEST_F(SimRuns, ATrailerThatDisagreesEndsWithStatus3AndSaysBoth) {
   EXPECT_EQ(run_sim({"--verify", "missing.txt"}).status, 2);
 }
 
+// What --verify makes of a kept run's trailer changed, of a file with nothing to replay
+// and of a run longer than --max-ticks: a claim that is false is status 3, a line that
+// starts "# end" but does not read, an empty file or one longer than the bound status 2.
+TEST_F(SimRuns, VerifyReadsTheTrailerStrictlyAndBoundsTheTicks) {
+  const std::array<KeptRun, HISCORE_COUNT> kept = play_session();
+  ASSERT_FALSE(kept[0].path.empty());
+  const std::string run = read_file(kept[0].path);
+  const std::size_t trailer = run.rfind("# end tick ");
+  ASSERT_NE(trailer, std::string::npos);
+  const std::string body = run.substr(0, trailer);
+  std::int64_t ticks = 0;
+  for (const char* p = run.c_str() + trailer + 11; *p >= '0' && *p <= '9'; ++p) ticks = ticks * 10 + (*p - '0');
+  const std::string score = std::to_string(kept[0].score);
+  const std::string tick = std::to_string(ticks);
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> more;  // after --verify FILE
+    int status;
+  };
+  const Case cases[] = {
+      {"as kept", run, {}, 0},
+      {"the right score, a wrong tick count", body + "# end tick " + std::to_string(ticks + 1) + " score " + score + "\n",
+       {}, 3},
+      {"a score with a letter after it", body + "# end tick " + tick + " score " + score + "x\n", {}, 2},
+      {"a score of 20 digits", body + "# end tick " + tick + " score 12345678901234567890\n", {}, 2},
+      {"a word after the score", body + "# end tick " + tick + " score " + score + " extra\n", {}, 2},
+      {"a negative tick count", body + "# end tick -" + tick + " score " + score + "\n", {}, 2},
+      {"\"# end\" alone", body + "# end\n", {}, 2},
+      {"an empty file", "", {}, 2},
+      {"comments only", "# zelq-block run 2\n# draws 0\n", {}, 2},
+      {"longer than --max-ticks", run, {"--max-ticks", std::to_string(ticks - 1)}, 2},
+      {"as long as --max-ticks", run, {"--max-ticks", tick}, 0},
+      {"longer than the default bound", "# zelq-block run 2\n450001 0x000\n", {}, 2},
+  };
+  for (const Case& c : cases) {
+    write_file("case.txt", c.text);
+    std::vector<std::string> argv = {"--verify", "case.txt"};
+    argv.insert(argv.end(), c.more.begin(), c.more.end());
+    const SimResult v = run_sim(argv);
+    EXPECT_EQ(v.status, c.status) << c.what << "\n" << v.out << v.err;
+    EXPECT_EQ(ok_in(v.out), c.status == 0) << c.what << ": " << v.out;
+  }
+  const SimResult no_verify = run_sim({"--data", ".", "--input", "empty.txt", "--ticks", "1", "--max-ticks", "5"});
+  EXPECT_EQ(no_verify.status, 2) << "--max-ticks goes with --verify only";
+}
+
 // The logic-only replay against the simulator's drawing one: every tick's trace line,
 // sprites and sounds included, over the scripted scenario of the recorded hashes and a
 // whole bot run.

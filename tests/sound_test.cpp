@@ -277,6 +277,20 @@ TEST(SoundLevels, HushedTheMixerIsSilentAndTheLevelsStayThePlayers) {
   sound_set_levels(SoundLevels{});
 }
 
+// A player who never touched the levels hears no demo either: the hush alone silences a
+// mixer still at the volumes it opened with, and lifting it gives them back.
+TEST(SoundLevels, HushedAtTheDefaultLevelsTheMixerIsSilent) {
+  sound_set_levels(SoundLevels{});
+  SoundSession session("S001 data/short.wav\n");  // a fresh mixer: no level set yet
+  ASSERT_TRUE(sound_audio_ok());
+  sound_set_hushed(1);
+  EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+  EXPECT_EQ(Mix_Volume(-1, -1), 0);
+  sound_set_hushed(0);
+  EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
+  EXPECT_EQ(Mix_Volume(-1, -1), MIX_MAX_VOLUME);
+}
+
 TEST(SoundLevels, ChosenBeforeTheDeviceOpensTheyApplyWhenItDoes) {
   sound_set_levels(SoundLevels{70, 20, 0});
   {

@@ -389,6 +389,8 @@ void run_paused_frame(WebGame* game) {
   // A watched run steps one tick per full stop while it stands paused.
   if (follow_watch(game, requests, 1) != 0) display_present(game->display);
   if (resume) {
+    // The resume's press is spent on it, as on the desktop (session.cpp).
+    input_resume_taken();
     set_paused(game, game->hidden, game->blurred, 0);
     return;
   }
@@ -537,7 +539,8 @@ EMSCRIPTEN_KEEPALIVE void zelq_watch(WebGame* game, int place) {
   std::string path = WEB_PICKED_RUN;
   if (place != 0) path = kept_run_path(gameflow_ranking_path(game->flow), game->flow->hiscores, place);
   std::string error = "place " + std::to_string(place) + " of the ranking has no kept run";
-  if (!path.empty() && run_watch_start(&game->watch, game->flow, path, &error)) {
+  const ReplayOf of = place != 0 ? REPLAY_OF_RANKING : REPLAY_OF_FILE;
+  if (!path.empty() && run_watch_start(&game->watch, game->flow, path, &error, of)) {
     game->run.replay = &game->watch.run;
     touch_release_all(&game->touch);
     // Shown from its first tick, at x1, with the marker; not paused.

@@ -128,7 +128,9 @@ int main(int argc, char** argv) {
   }
   InputScript replay;
   RunHeader replay_header;  // none: the generator starts from its seed
-  if (!replay_path.empty() && !replay_recording_load(replay_path, &source, &set, &replay, &replay_header, &error)) {
+  const ReplayOf replay_of = options.watch_place != 0 ? REPLAY_OF_RANKING : REPLAY_OF_FILE;
+  if (!replay_path.empty() &&
+      !replay_recording_load(replay_path, &source, &set, &replay, &replay_header, &error, replay_of)) {
     std::fprintf(stderr, "zelq-block: %s\n", error.c_str());
     return EXIT_USAGE;
   }

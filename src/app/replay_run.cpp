@@ -36,7 +36,7 @@ int begin(ReplayRun* run) {
 }  // namespace
 
 bool replay_recording_load(const std::string& path, StageSource* source, StageSet* set, InputScript* script,
-                           RunHeader* header, std::string* error) {
+                           RunHeader* header, std::string* error, ReplayOf of) {
   if (!recording_load(path, script, header, error)) return false;
   // Nothing to show: refused rather than a replay that ends before it begins.
   if (script->total_ticks == 0) {
@@ -44,6 +44,14 @@ bool replay_recording_load(const std::string& path, StageSource* source, StageSe
     return false;
   }
   std::string why;
+  if (of == REPLAY_OF_RANKING && header->stages == RUN_STAGES_CODE) {
+    // Matched against the ranking's own stages, which are never a code's.
+    const RunHeader at_hand = run_header_for(*source == STAGE_SOURCE_SET ? set : nullptr, header->draws);
+    if (!run_header_matches(*header, at_hand, &why)) {
+      *error = path + ": " + why;
+      return false;
+    }
+  }
   if (!stage_source_for_recording(*header, source, set, &why)) {
     *error = path + ": " + why;
     return false;
@@ -52,10 +60,11 @@ bool replay_recording_load(const std::string& path, StageSource* source, StageSe
 }
 
 bool replay_recording_read(const std::string& path, const StageSet* ranking_set, InputScript* script,
-                           StageSet* own_set, RunHeader* header, const StageSet** played, std::string* error) {
+                           StageSet* own_set, RunHeader* header, const StageSet** played, std::string* error,
+                           ReplayOf of) {
   StageSource source = ranking_set != nullptr ? STAGE_SOURCE_SET : STAGE_SOURCE_GAME;
   if (ranking_set != nullptr) *own_set = *ranking_set;
-  if (!replay_recording_load(path, &source, own_set, script, header, error)) return false;
+  if (!replay_recording_load(path, &source, own_set, script, header, error, of)) return false;
   *played = source == STAGE_SOURCE_SET ? own_set : nullptr;
   return true;
 }

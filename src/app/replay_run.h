@@ -27,14 +27,20 @@ struct ReplayRun {
   int over;                   // 1 once the recording is used up: no tick runs any more
 };
 
+// What a recording is read as: a file the player names, which may be a stage code's run
+// and then plays that code; or a kept run of a ranking, which belongs to the ranking's
+// stages, so a code's run there is refused as another set's is.
+enum ReplayOf { REPLAY_OF_FILE = 0, REPLAY_OF_RANKING = 1 };
+
 // Reads the recording at path for a replay on what source and set hold (the command
 // line's choice, a ranking's set): its ticks into script and its header lines into header
-// (recording_load); a code recording switches source and set to its code when they hold
-// the game's own stages (stage_source_for_recording). Returns false with one line in
-// error when it cannot be read, holds no ticks (an empty file, comments only), or names
-// stages or data other than those at hand.
+// (recording_load); read as REPLAY_OF_FILE, a code recording switches source and set to
+// its code when they hold the game's own stages (stage_source_for_recording). Returns
+// false with one line in error when it cannot be read, holds no ticks (an empty file,
+// comments only), or names stages or data other than those at hand.
 [[nodiscard]] bool replay_recording_load(const std::string& path, StageSource* source, StageSet* set,
-                                         InputScript* script, RunHeader* header, std::string* error);
+                                         InputScript* script, RunHeader* header, std::string* error,
+                                         ReplayOf of = REPLAY_OF_FILE);
 
 // Reads the run at path for a replay on the ranking set's stages (none: the game's own)
 // into script, header and own_set: replay_recording_load from that choice. *played is the
@@ -42,7 +48,7 @@ struct ReplayRun {
 // the game's own stages. Returns false with one line in error.
 [[nodiscard]] bool replay_recording_read(const std::string& path, const StageSet* ranking_set, InputScript* script,
                                          StageSet* own_set, RunHeader* header, const StageSet** played,
-                                         std::string* error);
+                                         std::string* error, ReplayOf of = REPLAY_OF_FILE);
 // After a replay shown in place of flow's title (a demo, a watched run): the generator
 // stands where flow's own runs left it, the replay's sprites are gone and the title is
 // loaded again on flow's next tick. Call once the replay's flow has ended.

@@ -67,6 +67,8 @@ RunVerdict run_verify_observed(const std::string& recording_text, const std::str
   if (!input_script_parse(recording_text.data(), recording_text.size(), &script, &script_error)) {
     return unreadable(verdict, "line " + std::to_string(script_error.line) + ": " + script_error.message);
   }
+  // As --replay refuses it: there is nothing to check.
+  if (script.total_ticks == 0) return unreadable(verdict, "the recording holds no ticks");
   if (limits.max_ticks > 0 && script.total_ticks > limits.max_ticks) {
     return unreadable(verdict, "the recording runs " + std::to_string(script.total_ticks) + " ticks, more than " +
                                    std::to_string(limits.max_ticks));

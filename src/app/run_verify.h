@@ -7,8 +7,12 @@
 #include <cstdint>
 #include <string>
 
+// The longest run checked unless told otherwise: two hours of ticks, the ranking
+// server's default too.
+constexpr std::int64_t RUN_VERIFY_MAX_TICKS = 450000;
+
 struct RunVerifyLimits {
-  std::int64_t max_ticks;  // 0: no limit. 2 hours of ticks = 450000
+  std::int64_t max_ticks;  // 0: no limit
 };
 
 enum RunVerifyStatus { RUN_VERIFY_OK = 0, RUN_VERIFY_UNREADABLE = 2, RUN_VERIFY_MISMATCH = 3 };
@@ -37,7 +41,9 @@ struct RunVerdict {
 void run_seed_generator(std::int64_t draws);
 
 // Replays a recording's text (header lines, "<count> <mask>" lines, trailer) with the
-// logic-only path, on the stages it names, against the data in data_dir. Never draws,
+// logic-only path, on the stages it names, against the data in data_dir. A recording
+// with no tick (empty, or comments only), more ticks than limits allow, or a "# end" line
+// that does not read is UNREADABLE. Never draws,
 // never loads a picture or sound, never writes a file, never touches a ranking. Seeds the
 // program's generator itself (seed 1, then `draws` draws) exactly as the game does.
 // Uses the input and sound modules' module-wide records, so one call at a time per

@@ -4,7 +4,7 @@
 #include "input/input.h"
 #include "sound/sound.h"
 
-bool run_watch_start(RunWatch* watch, GameFlow* flow, const std::string& path, std::string* error) {
+bool run_watch_start(RunWatch* watch, GameFlow* flow, const std::string& path, std::string* error, ReplayOf of) {
   if (watch->watching != 0 || flow == nullptr) {
     *error = "a run is already on show";
     return false;
@@ -15,7 +15,7 @@ bool run_watch_start(RunWatch* watch, GameFlow* flow, const std::string& path, s
   }
   RunHeader header;
   const StageSet* played = nullptr;
-  if (!replay_recording_read(path, flow->set, &watch->script, &watch->set, &header, &played, error)) return false;
+  if (!replay_recording_read(path, flow->set, &watch->script, &watch->set, &header, &played, error, of)) return false;
   music_stop();
   effects_stop();
   if (replay_run_start(&watch->run, flow->display, &watch->script, played, header.draws) == 0) {

@@ -28,10 +28,12 @@ struct RunWatch {
 };
 
 // Starts the recording at path on flow's display, read for flow's ranking (its set, or
-// the game's own stages) as --replay reads it. Only from the title: a run under way is
-// never cut short. Returns false, with one line in error, when nothing is on show:
-// not on the title, or the recording cannot be read or names other stages or data.
-[[nodiscard]] bool run_watch_start(RunWatch* watch, GameFlow* flow, const std::string& path, std::string* error);
+// the game's own stages) as --replay reads it, or as --watch N reads a kept run (of
+// REPLAY_OF_RANKING). Only from the title: a run under way is never cut short. Returns
+// false, with one line in error, when nothing is on show: not on the title, or the
+// recording cannot be read or names other stages or data.
+[[nodiscard]] bool run_watch_start(RunWatch* watch, GameFlow* flow, const std::string& path, std::string* error,
+                                   ReplayOf of = REPLAY_OF_FILE);
 // One batch's INPUT_REQ_* bits (only the replay's keys count), with the pause as the
 // platform holds it: the speed, one tick per step while paused, a restart, as
 // replay_run_act does them. Returns 1 when the frame changed and a paused picture must

@@ -28,18 +28,27 @@ void restart_pacing(Session* session) {
   if (session->loop != nullptr) frame_loop_resume(session->loop, SDL_GetTicks());
 }
 
+// Always right after a poll (the paused one, or the frame's): what that poll pressed to
+// resume is spent on it.
 void resume(Session* session) {
   session->paused = 0;
+  input_resume_taken();
   sound_resume();
   restart_pacing(session);
 }
 
-void save_choice(const Session& session) {
-  if (session.settings_path.empty()) return;
+// Writes the lines the player changes through the game; the "demo" line only the once
+// a file without one takes this start's --demo, so an edit of it while the game runs stays.
+void save_choice(Session* session) {
+  if (session->settings_path.empty()) return;
+  Settings next = desktop_settings(session->choice, session->settings);
+  if (session->demo_to_save == 0) next.demo = -1;  // left as the file has it
   std::string error;
-  if (!settings_save(session.settings_path, desktop_settings(session.choice, session.settings), &error)) {
+  if (!settings_save(session->settings_path, next, &error)) {
     std::fprintf(stderr, "zelq-block: settings not saved: %s\n", error.c_str());
+    return;
   }
+  session->demo_to_save = 0;
 }
 
 void change_view(Session* session, std::uint32_t requests) {
@@ -64,7 +73,7 @@ void change_view(Session* session, std::uint32_t requests) {
   session->choice = next;
   input_set_view(next.turn);
   session->repaint = 1;
-  save_choice(*session);
+  save_choice(session);
   restart_pacing(session);
 }
 
@@ -73,7 +82,7 @@ void change_sound(Session* session, std::uint32_t requests) {
   sound_set_levels(session->choice.sound);
   display_set_notice(session->display, sound_keys_notice(session->choice.sound, requests).c_str());
   session->repaint = 1;  // a paused game shows the notice too
-  save_choice(*session);
+  save_choice(session);
   // The save waited on the disk: that time is not owed as catch-up ticks either.
   restart_pacing(session);
 }
@@ -121,7 +130,10 @@ Session session_start(const Options& options) {
   session.demo = options.demo != OPTION_UNSET ? options.demo : session.settings.demo == 1;
   // A file that says nothing about the demo keeps the choice of this start with the
   // next save (the launcher's --demo on a first start); one that says something keeps it.
-  if (session.settings.demo < 0 && options.demo != OPTION_UNSET) session.settings.demo = options.demo;
+  if (session.settings.demo < 0 && options.demo != OPTION_UNSET) {
+    session.settings.demo = options.demo;
+    session.demo_to_save = 1;
+  }
   input_set_keymap(session.settings.keymap);
   sound_set_levels(session.choice.sound);
   // The same choice with no desktop to fit is the scale that was asked for.

@@ -23,6 +23,8 @@ struct Session {
   std::string settings_path;  // "" when there is nowhere to keep settings
   Settings settings;          // as loaded (or the defaults): a save keeps what it does not change
   int demo;                   // 1: the title plays a demo after a while (--demo, --no-demo, "demo")
+  int demo_to_save;           // 1 until a save wrote this start's --demo choice into a file without a
+                              // "demo" line; the line is never written otherwise (the player's own)
   int paused;
   int repaint;                // the paused picture must be drawn again
   int lost;                   // 1 when no view could be shown: there is no window, the game must end

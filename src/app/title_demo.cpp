@@ -13,7 +13,7 @@ namespace {
 bool read_run(TitleDemo* demo, const std::string& path, const StageSet* set, RunHeader* header,
               const StageSet** played) {
   std::string error;
-  return replay_recording_read(path, set, &demo->script, &demo->set, header, played, &error);
+  return replay_recording_read(path, set, &demo->script, &demo->set, header, played, &error, REPLAY_OF_RANKING);
 }
 
 // The kept run of place 1 when there is one that plays here, else the shipped one.

@@ -8,6 +8,7 @@
 #include "flow/stage_table.h"
 #include "fixed/wait_counter.h"
 #include "input/input.h"
+#include "platform/file_lock.h"
 #include "platform/platform.h"
 #include "sound/sound.h"
 #include "stage/stage_draw.h"
@@ -111,12 +112,33 @@ void keep_run(GameFlow* flow, bool entered) {
   tape.lines = std::string();  // the memory goes back until the next run
 }
 
-void save_ranking(GameFlow* flow) {
-  if (flow->set == nullptr) {
-    hiscores_save(flow);
-  } else {
-    stage_set_ranking_save(flow->set->ranking_path, flow->hiscores);
-  }
+bool save_ranking(GameFlow* flow) {
+  if (flow->set == nullptr) return hiscores_save(flow);
+  return stage_set_ranking_save(flow->set->ranking_path, flow->hiscores);
+}
+
+// Another game on the same ranking may have saved it since this one read it: its entries
+// join this one's, so the save keeps both games' and the prune both games' runs.
+void read_ranking_again(GameFlow* flow, const std::string& ranking) {
+  if (ranking.empty()) return;
+  Hiscores on_disk = flow->hiscores;
+  const char* which = flow->set != nullptr ? "the set's ranking" : "the ranking";
+  if (hiscores_read_again(ranking, which, &on_disk) != RANKING_READ || on_disk == flow->hiscores) return;
+  flow->hiscores = hiscores_merge(flow->hiscores, on_disk);
+}
+
+// The hi-score row with the ranking kept: under the ranking's lock, the file read again,
+// the run written beside it, the ranking saved, and only a saved ranking's runs pruned.
+void enter_and_save(GameFlow* flow) {
+  const std::string ranking = gameflow_ranking_path(flow);
+  FileLock lock = ranking.empty() ? FileLock{-1} : file_lock_take(ranking);
+  read_ranking_again(flow, ranking);
+  const bool entered = score_enters(*flow);
+  hiscore_insert(flow);
+  keep_run(flow, entered);
+  if (save_ranking(flow)) kept_runs_prune(ranking, flow->hiscores);
+  file_lock_release(&lock);
+  if (!ranking.empty()) platform_runs_saved(kept_runs_folder(ranking).c_str());
 }
 
 }  // namespace
@@ -232,14 +254,10 @@ int gameflow_tick(GameFlow* flow, int /*tick*/) {
       }
       break;
     case FLOW_HISCORE: {
-      const bool entered = score_enters(*flow);
-      hiscore_insert(flow);
       if (flow->hiscore_saving != 0) {
-        keep_run(flow, entered);
-        save_ranking(flow);
-        const std::string ranking = gameflow_ranking_path(flow);
-        kept_runs_prune(ranking);
-        if (!ranking.empty()) platform_runs_saved(kept_runs_folder(ranking).c_str());
+        enter_and_save(flow);
+      } else {
+        hiscore_insert(flow);
       }
       flow->tape.taping = 0;
       hide_all_sprites(flow);

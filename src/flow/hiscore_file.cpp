@@ -5,9 +5,12 @@
 #include "platform/platform.h"
 #include "platform/regular_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 
 namespace {
@@ -78,12 +81,45 @@ void hiscores_load(GameFlow* flow) {
   std::fclose(file);
 }
 
-void hiscores_save(GameFlow* flow) {
-  if (flow == nullptr) return;
+bool hiscores_save(GameFlow* flow) {
+  if (flow == nullptr) return false;
   if (hiscores_file_save(HISCORE_PATH, flow->hiscores) != ATOMIC_DONE) {
     print_cannot_open();
-    return;
+    return false;
   }
   // Only a table written in full reaches the platform's lasting copy.
   platform_hiscore_saved();
+  return true;
+}
+
+RankingRead hiscores_read_again(const std::string& path, const char* which, Hiscores* out) {
+  ReadOpen status;
+  std::FILE* file = regular_file_open(path, &status);
+  if (file == nullptr) {
+    if (status == READ_OPEN_MISSING) return RANKING_MISSING;
+    std::fprintf(stderr, "zelq-block: %s not read: %s: %s\n", which, path.c_str(), regular_file_why(status).c_str());
+    return RANKING_UNREADABLE;
+  }
+  hiscores_read(file, *out);
+  std::fclose(file);
+  return RANKING_READ;
+}
+
+Hiscores hiscores_merge(const Hiscores& a, const Hiscores& b) {
+  Hiscores x = a;
+  Hiscores y = b;
+  std::sort(x.begin(), x.end(), std::greater<int>());
+  std::sort(y.begin(), y.end(), std::greater<int>());
+  Hiscores merged{};
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (int& entry : merged) {
+    // Both are exhausted only after ten entries, so one of them always has the next.
+    const bool from_x = j >= y.size() || (i < x.size() && x[i] >= y[j]);
+    entry = from_x ? x[i] : y[j];
+    // A score both hold is the same entry once: it is taken from both.
+    if (i < x.size() && x[i] == entry) ++i;
+    if (j < y.size() && y[j] == entry) ++j;
+  }
+  return merged;
 }

@@ -215,13 +215,11 @@ bool kept_run_write(const std::string& ranking_path, const std::string& text, in
   return true;
 }
 
-void kept_runs_prune(const std::string& ranking_path) {
+void kept_runs_prune(const std::string& ranking_path, const Hiscores& saved) {
   const std::string folder = kept_runs_folder(ranking_path);
   if (folder.empty()) return;
-  Hiscores on_disk{};
-  stage_set_ranking_load(ranking_path, &on_disk);
   const std::vector<RunFile> runs = list_runs(folder);
-  const std::array<int, HISCORE_COUNT> chosen = assign(runs, on_disk);
+  const std::array<int, HISCORE_COUNT> chosen = assign(runs, saved);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     if (std::find(chosen.begin(), chosen.end(), static_cast<int>(i)) == chosen.end()) unlink(runs[i].path.c_str());
   }

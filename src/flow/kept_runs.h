@@ -7,12 +7,16 @@
 // matched to ranking entries by their trailer's score alone, never by place, so that a
 // kill at any moment leaves every entry with a run that replays to its score or with
 // none, never with a wrong one:
+//   0. the ranking's lock is taken and the file read again and merged (another game
+//      may have saved it since);
 //   1. kept_run_write puts the new run in place (atomic writer, a name of its own)
 //      before the ranking is saved;
 //   2. the ranking is saved;
-//   3. kept_runs_prune removes every run whose score the saved ranking no longer holds.
-// Two games saving at once end the same way: each run is whole, and a run that lost its
-// entry to the other game is removed by the next prune (until then it is only unused).
+//   3. only when it was, kept_runs_prune removes every run whose score the saved
+//      ranking no longer holds; then the lock goes.
+// Two games on one ranking take turns under the lock, so neither drops the other's
+// entries nor their runs; without a lock (none could be taken) each run is still whole,
+// and a run that lost its entry is removed by the next prune.
 #pragma once
 
 #include "flow/stage_table.h"
@@ -50,10 +54,13 @@ std::array<KeptRun, HISCORE_COUNT> kept_runs_list(const std::string& ranking_pat
 // not be written; the ranking is then saved all the same.
 [[nodiscard]] bool kept_run_write(const std::string& ranking_path, const std::string& text, int score,
                                   std::string* error);
-// Call after the ranking has been saved: reads the ranking file as it now stands and
-// removes every kept run its entries do not need (for each score, as many runs as
-// entries hold it, the newest kept). Temporary files a killed write left go once stale.
-void kept_runs_prune(const std::string& ranking_path);
+// Call only after saved was written to the ranking file, and under the ranking's lock
+// (file_lock_take), so saved is what the file holds: removes every kept run its entries
+// do not need (for each score, as many runs as entries hold it, the newest kept).
+// Temporary files a killed write left go once stale. Never called for a ranking that
+// could not be saved, so a ranking out of reach (a pipe, a link whose end is away) costs
+// no run.
+void kept_runs_prune(const std::string& ranking_path, const Hiscores& saved);
 
 // The trailer's score of a kept run's text; false when it has no trailer.
 bool kept_run_trailer_score(const std::string& text, int* score);

@@ -127,14 +127,18 @@ bool run_header_parse(const char* text, std::size_t len, RunHeader* out, std::st
         return fail(error, line, "\"# draws\" must be followed by a count from 0 to " + std::to_string(RUN_DRAWS_MAX));
       }
       header.draws = draws;
-    } else if (f[1] == "end" && f.size() == 6 && f[2] == "tick" && f[4] == "score") {
-      std::int64_t ticks = 0;
-      std::int64_t score = 0;
-      if (parse_int(f[3], &ticks) && parse_int(f[5], &score)) {
-        header.has_trailer = true;
-        header.trailer_ticks = ticks;
-        header.trailer_score = score;
+    } else if (f[1] == "end") {
+      // A trailer that does not read is no missing trailer: a run whose claim cannot be
+      // read is not one that claims nothing.
+      std::int64_t ticks = -1;
+      std::int64_t score = -1;
+      if (f.size() != 6 || f[2] != "tick" || f[4] != "score" || !parse_int(f[3], &ticks) || ticks < 0 ||
+          !parse_int(f[5], &score) || score < 0) {
+        return fail(error, line, "\"# end\" must be followed by \"tick N score S\", two counts from 0");
       }
+      header.has_trailer = true;
+      header.trailer_ticks = ticks;
+      header.trailer_score = score;
     }
   }
   *out = header;

@@ -124,11 +124,13 @@ void stage_set_ranking_load(const std::string& path, Hiscores* hiscores) {
   }
 }
 
-void stage_set_ranking_save(const std::string& path, const Hiscores& hiscores) {
-  if (path.empty()) return;
+bool stage_set_ranking_save(const std::string& path, const Hiscores& hiscores) {
+  if (path.empty()) return false;
   const AtomicResult result = hiscores_file_save(path, hiscores);
   if (result != ATOMIC_DONE) {
     std::fprintf(stderr, "zelq-block: the set's ranking not saved: %s: %s\n", path.c_str(),
                  atomic_file_why(result).c_str());
+    return false;
   }
+  return true;
 }

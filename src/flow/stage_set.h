@@ -52,4 +52,5 @@ std::string stage_set_ranking_path(const std::string& data_folder, const std::st
 // written whole through the atomic writer, its folder made when needed. A failed save
 // prints one line on standard error and keeps the old file.
 void stage_set_ranking_load(const std::string& path, Hiscores* hiscores);
-void stage_set_ranking_save(const std::string& path, const Hiscores& hiscores);
+// Returns true when the file holds hiscores (path "": false, nothing kept).
+bool stage_set_ranking_save(const std::string& path, const Hiscores& hiscores);

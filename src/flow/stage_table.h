@@ -41,8 +41,22 @@ void hiscores_load(GameFlow* flow);
 // Writes flow->hiscores to "data/hiscore.dat" with hiscores_file_save. A failed save
 // prints "File can't open - hiscore.dat" and leaves the old file as it was; a successful
 // one is then reported to the platform (platform_hiscore_saved), which keeps it where it
-// lasts.
-void hiscores_save(GameFlow* flow);
+// lasts. Returns true when the file holds the table.
+bool hiscores_save(GameFlow* flow);
+
+// A ranking file read again before a save, as another game may have saved it meanwhile.
+enum RankingRead {
+  RANKING_READ = 0,     // read; out holds its table
+  RANKING_MISSING,      // no file (nor a link's end): out is left alone
+  RANKING_UNREADABLE,   // a pipe, a folder, no permission: out is left alone, one line said so
+};
+// Reads the ranking at path into out without waiting on it; which names it in the line on
+// standard error ("the ranking", "the set's ranking") when it cannot be read.
+RankingRead hiscores_read_again(const std::string& path, const char* which, Hiscores* out);
+// Both tables in one: every score as many times as the table holding it more often holds
+// it, highest first, the five highest kept. Two games that loaded the same ranking and
+// each added runs keep the entries of both, and the entries they share once.
+Hiscores hiscores_merge(const Hiscores& a, const Hiscores& b);
 
 // The ranking as its file holds it: the five entries as "%d\n" each. The one writer of
 // the text, for the game's ranking and a set's.

@@ -8,7 +8,7 @@ const char* const SIM_USAGE =
     "usage: zelq-block-sim --data DIR [--input FILE] [--ticks N] [--sprites] [--trace FILE]\n"
     "                      [--shot TICK:FILE.bmp]... [--bot [--bot-miss PX] [--bot-balls N]]\n"
     "                      [--stop-after-ending] [--stages DIR | --play-code CODE]\n"
-    "       zelq-block-sim --verify FILE [--data DIR] [--stages DIR]\n"
+    "       zelq-block-sim --verify FILE [--data DIR] [--stages DIR] [--max-ticks N]\n"
     "  --data DIR      run in DIR (it holds data/ and ending01.png)\n"
     "  --input FILE    script of \"<count> <mask>\" lines: hold the pad-0 mask for count ticks\n"
     "                  (optional: without it no button is pressed, and --ticks is needed)\n"
@@ -25,7 +25,9 @@ const char* const SIM_USAGE =
     "  --play-code CODE  play the one stage of a stage code, as the game does\n"
     "  --verify FILE   replay a recording by the game logic alone (no drawing) and print one\n"
     "                  JSON line; status 0 when its trailer's score and tick agree, 3 when\n"
-    "                  they do not, 2 when it cannot be replayed (--stages: a set's folder)\n";
+    "                  they do not, 2 when it cannot be replayed (--stages: a set's folder)\n"
+    "  --max-ticks N   with --verify: a recording of more ticks is not replayed (status 2);\n"
+    "                  default 450000 (two hours), as the ranking server's\n";
 
 namespace {
 
@@ -55,17 +57,19 @@ bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string
   bool have_input = false;
   bool have_trace = false;
   bool others = false;  // an option --verify does not take
+  bool max_ticks_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
     const bool takes_value =
         opt == "--data" || opt == "--input" || opt == "--ticks" || opt == "--trace" || opt == "--verify" ||
         opt == "--shot" || opt == "--bot-miss" || opt == "--bot-balls" || opt == "--stages" ||
-        opt == "--play-code";
+        opt == "--play-code" || opt == "--max-ticks";
     if (opt == "--help" || opt == "-h") {
       out->help = true;
       return true;
     }
-    others = others || !(opt == "--data" || opt == "--verify" || opt == "--stages");
+    others = others || !(opt == "--data" || opt == "--verify" || opt == "--stages" || opt == "--max-ticks");
+    max_ticks_given = max_ticks_given || opt == "--max-ticks";
     if (opt == "--sprites") {
       out->sprites = true;
       continue;
@@ -85,6 +89,11 @@ bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string
       if (!out->verify_path.empty()) return fail(error, "--verify given twice");
       if (*value == '\0') return fail(error, "--verify needs a non-empty value");
       out->verify_path = value;
+    } else if (opt == "--max-ticks") {
+      if (!parse_count(value, SIM_MAX_TICKS_LIMIT, &out->max_ticks) || out->max_ticks < 1) {
+        return fail(error, std::string("--max-ticks \"") + value + "\" is not a whole number from 1 to " +
+                               std::to_string(SIM_MAX_TICKS_LIMIT));
+      }
     } else if (opt == "--stages" || opt == "--play-code") {
       if (*value == '\0') return fail(error, opt + " needs a non-empty value");
       (opt == "--stages" ? out->stages_dir : out->play_code) = value;
@@ -133,10 +142,11 @@ bool sim_args_parse(int argc, const char* const* argv, SimArgs* out, std::string
     }
   }
   if (!out->verify_path.empty()) {
-    if (others) return fail(error, "--verify takes only --data and --stages");
+    if (others) return fail(error, "--verify takes only --data, --stages and --max-ticks");
     if (!have_data) out->data_dir = ".";
     return true;
   }
+  if (max_ticks_given) return fail(error, "--max-ticks goes with --verify");
   if (!have_data) return fail(error, "--data DIR is required");
   // With no script no button is pressed, so there is no script's total to run.
   if (!have_input && out->ticks < 0) return fail(error, "--ticks N is needed without --input FILE");

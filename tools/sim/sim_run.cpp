@@ -208,7 +208,7 @@ int sim_verify(const SimArgs& args) {
     verdict.status = RUN_VERIFY_UNREADABLE;
     verdict.error = message;
   } else {
-    verdict = run_verify_stages(text, args.data_dir, args.stages_dir, RunVerifyLimits{0});
+    verdict = run_verify_stages(text, args.data_dir, args.stages_dir, RunVerifyLimits{args.max_ticks});
   }
   std::printf("%s\n", run_verdict_json(verdict).c_str());
   if (verdict.status == RUN_VERIFY_UNREADABLE) std::fprintf(stderr, "%s: %s\n", PROG, verdict.error.c_str());
