@@ -135,7 +135,8 @@ std::string server_usage() {
       "                         or a postgresql:// connection address\n"
       "  --site DIR             also serve the built page from DIR\n"
       "  --data DIR             the folder holding the data/ runs are replayed with\n"
-      "                         (default: the installed game's)\n"
+      "                         (default: the installed game's when it is there, else\n"
+      "                         the folder the server is started in)\n"
       "  --allow-origin ORIGIN  a page origin that may send runs (default: this server's own)\n"
       "\n"
       "limits:\n";
