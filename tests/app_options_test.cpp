@@ -462,6 +462,51 @@ TEST(Desktop, CommandLineBeatsTheFileWhichBeatsTheDefaults) {
   EXPECT_EQ(v.window_h, 1920);
 }
 
+// The editor opens at 2x at least where the desktop has room, whatever scale the game
+// keeps, and a save keeps the game's scale unless the player changed it in the editor.
+TEST(Desktop, TheEditorOpensAtTwiceTheSizeAtLeastAndKeepsTheGamesScale) {
+  struct Case {
+    const char* what;
+    bool edit;
+    std::int32_t option;  // --scale, or OPTION_UNSET
+    std::int32_t file;    // the settings' scale
+    int desktop_w, desktop_h;
+    int shown, kept;
+  };
+  const int U = OPTION_UNSET;
+  const Case cases[] = {
+      {"the game keeps its scale 1", false, U, 1, 1920, 1080, 1, 1},
+      {"the editor opens at 2", true, U, 1, 1920, 1080, 2, 1},
+      {"a larger scale stays", true, U, 3, 1920, 1080, 3, 3},
+      {"the desktop has no room for 2", true, U, 1, 800, 600, 1, 1},
+      {"the desktop's size unknown", true, U, 1, 0, 0, 2, 1},
+      {"--scale 1 is the player's word", true, 1, 2, 1920, 1080, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Options o = run_options();
+    if (c.edit) o.edit_path = "stage.dat";
+    o.scale = c.option;
+    Settings file = settings_default();
+    file.turn = VIEW_LANDSCAPE;
+    file.scale = c.file;
+    const DesktopChoice got = desktop_choose(o, &file, c.desktop_w, c.desktop_h);
+    EXPECT_EQ(got.scale, c.shown);
+    EXPECT_EQ(desktop_view(got).window_w, 480 * c.shown);
+    EXPECT_EQ(desktop_settings(got, file).scale, c.kept) << "what a save keeps";
+  }
+  Options edit = run_options();
+  edit.edit_path = "stage.dat";
+  Settings one = settings_default();
+  one.scale = 1;
+  const DesktopChoice opened = desktop_choose(edit, &one, 1920, 1080);
+  // A key that changes nothing that is shown keeps the game's scale; a scale key the player
+  // pressed in the editor is the player's new choice.
+  EXPECT_EQ(desktop_settings(desktop_apply(opened, INPUT_REQ_FULLSCREEN), one).scale, 1);
+  EXPECT_EQ(desktop_settings(desktop_apply(opened, INPUT_REQ_SCALE_DOWN), one).scale, 1);
+  EXPECT_EQ(desktop_settings(desktop_apply(opened, INPUT_REQ_SCALE_UP), one).scale, 3);
+}
+
 TEST(Options, SoundLevelsAndKeys) {
   struct Case {
     std::vector<const char*> args;
@@ -589,7 +634,7 @@ TEST(Options, InputSourceOptions) {
     bool no_mouse;
     const char* error;  // "" for a good command line
   };
-  const char* edit_alone = "--edit plays nothing to record or replay: --record and --replay go without it";
+  const char* edit_alone = "--edit plays nothing to record or replay: --record, --replay and --watch go without it";
   const char* one_stage = "--stages, --play-code and --edit go one at a time";
   const Case cases[] = {
       {{}, "", "", false, ""},
@@ -639,11 +684,18 @@ TEST(Options, WatchAPlaceOrAFileAndTheDemo) {
     const char* error;  // "" for a good command line
   };
   const int U = OPTION_UNSET;
+  const char* edit_alone = "--edit plays nothing to record or replay: --record, --replay and --watch go without it";
+  const char* code_no_ranking = "--play-code CODE keeps no ranking: --watch N needs a ranking's place";
   const Case cases[] = {
       {{}, 0, "", U, ""},
       {{"--watch", "1"}, 1, "", U, ""},
       {{"--watch", "5", "--stages", "mine"}, 5, "", U, ""},
-      {{"--watch", "6"}, 0, "6", U, ""},  // no such place: a file of that name
+      // A number past the places is a mistyped place, not a file; ./6 is the file.
+      {{"--watch", "6"}, 0, "", U, "bad --watch \"6\": places are 1 to 5 (a file named so: ./6)"},
+      {{"--watch", "0"}, 0, "", U, "bad --watch \"0\": places are 1 to 5 (a file named so: ./0)"},
+      {{"--watch", "01"}, 0, "", U, "bad --watch \"01\": places are 1 to 5 (a file named so: ./01)"},
+      {{"--watch", "./6"}, 0, "./6", U, ""},
+      {{"--watch", "6.rec"}, 0, "6.rec", U, ""},
       {{"--watch", "run.txt", "--record", "again.txt"}, 0, "run.txt", U, ""},
       {{"--watch", "./3"}, 0, "./3", U, ""},
       {{"--demo"}, 0, "", 1, ""},
@@ -653,6 +705,14 @@ TEST(Options, WatchAPlaceOrAFileAndTheDemo) {
       {{"--watch", "1", "--replay", "a"}, 0, "", U, "--replay and --watch go one at a time"},
       {{"--replay", "a", "--watch", "b"}, 0, "", U, "--replay and --watch go one at a time"},
       {{"--watch", "2", "--watch", "3"}, 0, "", U, "--replay and --watch go one at a time"},
+      // The editor plays nothing to watch, whichever way the run is named, in either order.
+      {{"--edit", "s.dat", "--watch", "1"}, 0, "", U, edit_alone},
+      {{"--watch", "1", "--edit", "s.dat"}, 0, "", U, edit_alone},
+      {{"--edit", "s.dat", "--watch", "run.txt"}, 0, "", U, edit_alone},
+      // A code keeps no ranking to hold a place; its recording can still be watched.
+      {{"--play-code", "1.11", "--watch", "1"}, 0, "", U, code_no_ranking},
+      {{"--watch", "3", "--play-code", "1.11"}, 0, "", U, code_no_ranking},
+      {{"--play-code", "1.11", "--watch", "run.txt"}, 0, "run.txt", U, ""},
   };
   for (const Case& c : cases) {
     const Options o = parse(c.args);

@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,9 +78,10 @@ class ReplayWatchTest : public ::testing::Test {
 
   std::string shot_path(int t) const { return (dir_.path() / ("shot" + std::to_string(t) + ".bmp")).string(); }
 
-  void ask(std::uint32_t requests, int paused = 0) {
+  // Returns replay_run_act's answer: 1 when a paused picture must be drawn again.
+  int ask(std::uint32_t requests, int paused = 0) {
     control_ = replay_control_apply(control_, requests, paused);
-    replay_run_act(&run_, &control_, &loop_, 0);
+    return replay_run_act(&run_, &control_, &loop_, 0);
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) ASSERT_EQ(frame_loop_step(&loop_, hooks_), 1) << "frame " << i;
@@ -108,7 +111,7 @@ class ReplayWatchTest : public ::testing::Test {
     OwnedSurface expected(SDL_CreateRGBSurface(SDL_SWSURFACE, window->w, window->h, 32, window->format->Rmask,
                                                window->format->Gmask, window->format->Bmask, 0));
     view_present(display_->view, display_->screen, expected.get());
-    view_draw_marker(display_->view, expected.get(), marker, display_->view.turn);
+    view_draw_marker(display_->view, expected.get(), marker);
     for (int y = 0; y < window->h; ++y) {
       for (int x = 0; x < window->w; ++x) {
         if (get_pixel(window, x, y) != get_pixel(expected.get(), x, y)) {
@@ -171,6 +174,29 @@ TEST_F(ReplayWatchTest, PausedAFullStopStepsExactlyOneTick) {
   EXPECT_EQ(loop_.tick_count, 201) << "nothing asked, nothing run";
 }
 
+// The paused picture is the tick's frame dimmed with PAUSE over it, and the marker
+// says the speed the replay will play at once resumed.
+TEST_F(ReplayWatchTest, ASpeedKeyWhilePausedShowsTheNewSpeedInThePausedPicture) {
+  ask(INPUT_REQ_SPEED_1);
+  frames(200);
+  EXPECT_EQ(ask(INPUT_REQ_SPEED_1, 1), 0) << "the speed it has: nothing to draw again";
+  EXPECT_EQ(ask(INPUT_REQ_SPEED_4, 1), 1) << "the paused picture must be drawn again";
+  EXPECT_EQ(loop_.tick_count, 200) << "a speed key runs no tick";
+  EXPECT_EQ(loop_.speed, 4);
+  display_present_paused(display_);
+  SDL_Surface* window = display_->window;
+  OwnedSurface expected(SDL_CreateRGBSurface(SDL_SWSURFACE, window->w, window->h, 32, window->format->Rmask,
+                                             window->format->Gmask, window->format->Bmask, 0));
+  view_present(display_->view, display_->screen, expected.get());
+  view_draw_pause(display_->view, expected.get());
+  view_draw_marker(display_->view, expected.get(), "REPLAY x4");
+  for (int y = 0; y < window->h; ++y) {
+    for (int x = 0; x < window->w; ++x) {
+      ASSERT_EQ(get_pixel(window, x, y), get_pixel(expected.get(), x, y)) << "window pixel (" << x << ", " << y << ")";
+    }
+  }
+}
+
 TEST_F(ReplayWatchTest, HomePlaysTheRunAgainFromItsFirstTick) {
   ask(INPUT_REQ_SPEED_8);
   frames(400 / 8);  // items have drawn from the generator by now
@@ -191,6 +217,75 @@ TEST_F(ReplayWatchTest, TheReplayEndsAtItsLastTick) {
   while (frame_loop_step(&loop_, hooks_) != 0) ASSERT_LE(loop_.tick_count, script_.total_ticks);
   EXPECT_EQ(run_.over, 1);
   EXPECT_EQ(run_.input.replayed, script_.total_ticks) << "every recorded tick ran, none more";
+}
+
+// The frame rectangle a window rectangle of view covers.
+SDL_Rect frame_rect_of(const View& view, const SDL_Rect& r) {
+  const ViewPoint a = view_window_to_frame(view, ViewPoint{r.x, r.y});
+  const ViewPoint b = view_window_to_frame(view, ViewPoint{r.x + r.w - 1, r.y + r.h - 1});
+  const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+  return SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(std::max(a.x, b.x) - x + 1),
+                  static_cast<Uint16>(std::max(a.y, b.y) - y + 1)};
+}
+
+bool overlap(const SDL_Rect& a, int x, int y, int w, int h) {
+  return a.x < x + w && x < a.x + a.w && a.y < y + h && y < a.y + a.h;
+}
+
+// The marker hides nothing the game draws: on the title and through a stage, in every
+// view, no sprite but the full picture under it and the balls and items flying about
+// lies under the marker. It lies past the score's digits, read as they are read.
+TEST_F(ReplayWatchTest, TheMarkerHidesNothingTheGameDrawsInEveryView) {
+  const View views[] = {view_default(), view_windowed(VIEW_LANDSCAPE, 3), view_windowed(VIEW_UPRIGHT, 1),
+                        view_windowed(VIEW_UPRIGHT, 2), view_fullscreen(VIEW_UPRIGHT, 1920, 1080),
+                        view_fullscreen(VIEW_LANDSCAPE, 1366, 768)};
+  // Frame pixels: 11 wide past the score's column (x 456..471), from 6 below its last digit.
+  const SDL_Rect expected{459, 190, 11, 57};
+  for (const View& view : views) {
+    SCOPED_TRACE("turn " + std::to_string(view.turn) + " scale " + std::to_string(view.scale));
+    const SDL_Rect at = frame_rect_of(view, view_marker_rect(view, "REPLAY x8"));
+    EXPECT_EQ(std::vector<int>({at.x, at.y, at.w, at.h}), std::vector<int>({expected.x, expected.y, expected.w, expected.h}));
+    const SDL_Rect demo = frame_rect_of(view, view_marker_rect(view, "DEMO"));
+    EXPECT_EQ(std::vector<int>({demo.x, demo.y, demo.w, demo.h}), std::vector<int>({459, 190, 11, 27}));
+  }
+  const auto moving = [](int slot) { return slot == 0 || (slot >= 600 && slot < 728) || (slot >= 880 && slot < 890); };
+  int at = 0;
+  for (int t : {64, 200, 328, 512}) {
+    frames(t - at);
+    at = t;
+    int seen = 0;
+    for (int slot = 0; slot < MAX_SPRITES; ++slot) {
+      const Sprite* sprite = sprite_at(display_, slot);
+      if (sprite->visible != 1 || sprite->image == nullptr || moving(slot)) continue;
+      ++seen;
+      EXPECT_FALSE(overlap(expected, sprite->x, sprite->y, sprite->w, sprite->h))
+          << "tick " << t << ": sprite " << slot << " at (" << sprite->x << ", " << sprite->y << ")";
+    }
+    EXPECT_GT(seen, 10) << "tick " << t << ": the screen's own pieces were looked at";
+  }
+  // Drawn, its black box covers exactly that rectangle, and nothing else changes.
+  SDL_Surface* window = display_->window;
+  OwnedSurface drawn(SDL_CreateRGBSurface(SDL_SWSURFACE, window->w, window->h, 32, window->format->Rmask,
+                                          window->format->Gmask, window->format->Bmask, 0));
+  const Uint32 grey = SDL_MapRGB(drawn->format, 90, 90, 90);
+  SDL_FillRect(drawn.get(), nullptr, grey);
+  view_draw_marker(display_->view, drawn.get(), "REPLAY x8");
+  const SDL_Rect box = view_marker_rect(display_->view, "REPLAY x8");
+  for (int y = 0; y < window->h; ++y) {
+    for (int x = 0; x < window->w; ++x) {
+      const bool in = x >= box.x && y >= box.y && x < box.x + box.w && y < box.y + box.h;
+      const bool edge = in && (x == box.x || y == box.y || x == box.x + box.w - 1 || y == box.y + box.h - 1);
+      const Uint32 p = get_pixel(drawn.get(), x, y);
+      if (!in) {
+        ASSERT_EQ(p, grey) << "outside the box (" << x << ", " << y << ")";
+      } else {
+        ASSERT_NE(p, grey) << "the box is filled (" << x << ", " << y << ")";
+      }
+      if (edge) {
+        ASSERT_EQ(p, SDL_MapRGB(drawn->format, 0, 0, 0)) << "the box's edge (" << x << ", " << y << ")";
+      }
+    }
+  }
 }
 
 TEST(ReplayControl, KeysSetTheSpeedStepAndRestart) {

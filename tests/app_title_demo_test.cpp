@@ -3,6 +3,7 @@
 // ranking and the generator the next run draws from as they were.
 #include "app/title_demo.h"
 #include "app/sound_keys.h"
+#include "flow/kept_runs.h"
 #include "flow/gameflow.h"
 #include "input/input.h"
 #include "render/display.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -125,6 +127,70 @@ TEST_F(TitleDemoTest, OnItStartsAfterTwentySecondsOfQuietTitleAndPlaysTheRun) {
   ticks(200);
   EXPECT_TRUE(frame_is_sim(DEMO_SCRIPT, 200)) << "the demo is the run, tick for tick";
   EXPECT_EQ(flow_->state, FLOW_TITLE) << "the game's own flow stood still";
+}
+
+// The demo plays the best kept run of the ranking on show, whichever places keep runs,
+// and the shipped run only when none is kept. Two runs are told apart by their picture
+// at tick 200: one stays on the title, the other has started a run by then.
+TEST_F(TitleDemoTest, ItPlaysTheBestKeptRunAndTheShippedOneOnlyWhenNoneIsKept) {
+  const std::string quiet = "3000 0\n# end tick 3000 score ";
+  const std::string starts = "20 0\n4 16\n3000 0\n# end tick 3024 score ";
+  struct Kept {
+    int place;
+    const std::string* run;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Kept> kept;
+    const std::string* plays;  // none: the shipped run
+  };
+  const Case cases[] = {
+      {"no run kept: the shipped one", {}, nullptr},
+      {"only place 4 keeps one", {{4, &quiet}}, &quiet},
+      {"places 4 and 2 keep one: place 2's", {{4, &quiet}, {2, &starts}}, &starts},
+      {"place 1 keeps one", {{1, &starts}, {3, &quiet}}, &starts},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all("data/runs");
+    std::string plays = DEMO_SCRIPT;
+    for (const Kept& kept : c.kept) {
+      const int score = flow_->hiscores[static_cast<std::size_t>(kept.place - 1)];
+      const std::string text = *kept.run + std::to_string(score) + "\n";
+      std::string error;
+      ASSERT_TRUE(kept_run_write(gameflow_ranking_path(flow_), text, score, &error)) << error;
+      if (kept.run == c.plays) {
+        plays = (dir_.path() / "plays.txt").string();
+        write_file(plays, text);
+      }
+    }
+    demo_ = title_demo_start(1);
+    for (int i = 0; i < 3 * DEMO_IDLE_TICKS && demo_.playing == 0; ++i) ticks(1);
+    ASSERT_EQ(demo_.playing, 1);
+    ticks(200);
+    EXPECT_TRUE(frame_is_sim(plays, 200));
+    title_demo_stop(&demo_, flow_);
+  }
+}
+
+// The demo says what it is over the picture, as a replay says its speed, and never in the
+// frame; the marker goes with the demo.
+TEST_F(TitleDemoTest, ADemoMarkerLiesOverThePictureWhileItPlays) {
+  demo_ = title_demo_start(1);
+  ticks(2 + DEMO_IDLE_TICKS);
+  ASSERT_EQ(demo_.playing, 1);
+  ticks(200);
+  EXPECT_STREQ(display_->marker.data(), "DEMO");
+  // The design's view draws the words onto the frame it shows: what the window holds is
+  // the frame of the tick with the marker over it.
+  const std::vector<Uint32> shown = pixels_of(display_->window);
+  EXPECT_TRUE(frame_is_sim(DEMO_SCRIPT, 200)) << "the frame itself is the run's";
+  EXPECT_NE(pixels_of(display_->window), shown) << "the marker shows";
+  view_draw_marker(display_->view, display_->screen, "DEMO");
+  EXPECT_EQ(pixels_of(display_->window), shown) << "and shows only the marker, where it lies";
+  ticks(1, SDLK_z);
+  ASSERT_EQ(demo_.playing, 0);
+  EXPECT_STREQ(display_->marker.data(), "");
 }
 
 TEST_F(TitleDemoTest, AKeyDuringTheQuietTitleStartsTheTwentySecondsAgain) {

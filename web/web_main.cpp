@@ -15,6 +15,7 @@
 #include "app/settings.h"
 #include "app/sound_keys.h"
 #include "app/frame_loop.h"
+#include "app/run_marks.h"
 #include "app/run_switch.h"
 #include "app/run_watch.h"
 #include "app/title_demo.h"
@@ -80,6 +81,7 @@ struct WebGame {
   TitleDemo demo;   // the title's demo, on unless the browser keeps "demo no"
   int demo_told;    // demo.playing as last told to the page
   int speed_told;   // watch.control.speed as last told to the page
+  RunMarks marks;   // the title's places that keep a run, marked over the picture
 };
 
 // The editor takes the page's fingers and mouse as clicks, except while it plays.
@@ -137,6 +139,7 @@ void hook_present(void* ctx) {
   auto* game = static_cast<WebGame*>(ctx);
   display_set_hint(game->display, press_hint(played_flow(game), game->touch_first));
   display_set_label(game->display, set_label(&game->run).c_str());
+  display_set_run_marks(game->display, run_marks_update(&game->marks, &game->run));
   display_present(game->display);
 }
 

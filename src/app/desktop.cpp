@@ -30,6 +30,13 @@ DesktopChoice desktop_choose(const Options& options, const Settings* settings, i
   choice.scale = std::clamp(choice.scale, VIEW_MIN_SCALE, VIEW_MAX_SCALE);
   // The rule of the scale keys: never a window larger than the desktop.
   if (desktop_known(choice)) choice.scale = std::min(choice.scale, fit_scale(choice, choice.turn));
+  choice.kept_scale = choice.scale;
+  // The game's scale is the player's; the editor only shows itself larger, and a save
+  // keeps the game's.
+  if (!options.edit_path.empty() && options.scale == OPTION_UNSET) {
+    const int room = desktop_known(choice) ? fit_scale(choice, choice.turn) : EDITOR_MIN_SCALE;
+    choice.scale = std::max(choice.scale, std::min(EDITOR_MIN_SCALE, room));
+  }
   return choice;
 }
 
@@ -39,6 +46,7 @@ View desktop_view(const DesktopChoice& choice) {
 }
 
 DesktopChoice desktop_apply(DesktopChoice choice, std::uint32_t requests) {
+  const std::int32_t shown = choice.scale;
   if ((requests & INPUT_REQ_TURN) != 0) {
     choice.turn = choice.turn == VIEW_UPRIGHT ? VIEW_LANDSCAPE : VIEW_UPRIGHT;
     if (desktop_known(choice)) choice.scale = std::min(choice.scale, fit_scale(choice, choice.turn));
@@ -49,12 +57,14 @@ DesktopChoice desktop_apply(DesktopChoice choice, std::uint32_t requests) {
     if ((requests & INPUT_REQ_SCALE_UP) != 0 && choice.scale < top) ++choice.scale;
     if ((requests & INPUT_REQ_SCALE_DOWN) != 0 && choice.scale > VIEW_MIN_SCALE) --choice.scale;
   }
+  // The player chose the scale on show.
+  if ((requests & INPUT_REQ_TURN) != 0 || choice.scale != shown) choice.kept_scale = choice.scale;
   return choice;
 }
 
 Settings desktop_settings(const DesktopChoice& choice, Settings base) {
   base.turn = choice.turn;
-  base.scale = choice.scale;
+  base.scale = choice.kept_scale;
   base.fullscreen = choice.fullscreen;
   base.sound = choice.sound;
   return base;

@@ -15,6 +15,7 @@
 #include "app/recording.h"
 #include "app/replay_control.h"
 #include "app/replay_run.h"
+#include "app/run_marks.h"
 #include "app/run_switch.h"
 #include "app/stage_source.h"
 #include "app/startup.h"
@@ -43,6 +44,7 @@ struct Game {
   TitleDemo demo;      // the title's demo, off unless asked for
   RunSwitch run;       // which of them each tick reaches
   int hints;           // --hints: the waiting stage's hint over the picture
+  RunMarks marks;      // the title's places that keep a run, marked over the picture
 };
 
 std::uint32_t hook_now(void*) { return SDL_GetTicks(); }
@@ -56,6 +58,7 @@ void hook_present(void* ctx) {
   Game* game = static_cast<Game*>(ctx);
   if (game->hints != 0) display_set_hint(game->display, press_hint(run_switch_flow(&game->run), 0));
   display_set_label(game->display, set_label(&game->run).c_str());
+  display_set_run_marks(game->display, run_marks_update(&game->marks, &game->run));
   display_present(game->display);
 }
 

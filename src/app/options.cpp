@@ -134,11 +134,15 @@ struct OptionPair {
   const char* says;
 };
 constexpr const char* ONE_STAGE_OPTION = "--stages, --play-code and --edit go one at a time";
-constexpr const char* EDIT_ALONE = "--edit plays nothing to record or replay: --record and --replay go without it";
+constexpr const char* EDIT_ALONE =
+    "--edit plays nothing to record or replay: --record, --replay and --watch go without it";
+// --watch N plays a place of a ranking, and a stage code keeps none.
+constexpr const char* CODE_NO_RANKING = "--play-code CODE keeps no ranking: --watch N needs a ranking's place";
 constexpr OptionPair EXCLUSIVE_PAIRS[] = {
     {"--stages", "--play-code", ONE_STAGE_OPTION}, {"--stages", "--edit", ONE_STAGE_OPTION},
     {"--play-code", "--edit", ONE_STAGE_OPTION},   {"--edit", "--record", EDIT_ALONE},
-    {"--edit", "--replay", EDIT_ALONE},
+    {"--edit", "--replay", EDIT_ALONE},          {"--edit", "--watch", EDIT_ALONE},
+    {"--play-code", "--watch", CODE_NO_RANKING},
 };
 
 bool given(const Options& options, const char* name) {
@@ -146,6 +150,7 @@ bool given(const Options& options, const char* name) {
   if (std::strcmp(name, "--play-code") == 0) return !options.play_code.empty();
   if (std::strcmp(name, "--edit") == 0) return !options.edit_path.empty();
   if (std::strcmp(name, "--record") == 0) return !options.input.record_path.empty();
+  if (std::strcmp(name, "--watch") == 0) return options.watch_place != 0;  // --watch FILE counts as --replay
   return !options.input.replay_path.empty();  // --replay
 }
 
@@ -217,6 +222,12 @@ Options options_parse(int argc, const char* const* argv) {
       const char* value = argv[++i];
       if (value[0] >= '1' && value[0] <= '5' && value[1] == '\0') {
         options.watch_place = value[0] - '0';
+      } else if (std::strspn(value, "0123456789") == std::strlen(value)) {
+        // A number is a place asked for, not a file: say which places there are.
+        char what[96];
+        std::snprintf(what, sizeof what, "bad --watch \"%.20s\": places are 1 to 5 (a file named so: ./%.20s)", value,
+                      value);
+        return fail(options, "%s", what);
       } else {
         options.input.replay_path = value;
       }

@@ -47,9 +47,11 @@ struct Options {
 // unknown option or a bad value, a missing or empty file name, or --record or --replay
 // given twice gives OPTIONS_ERROR with the reason in error.
 // --stages, --play-code and --edit choose what is played: at most one of them; --edit
-// goes without --record and --replay. Pairs are checked once every word is read, so
-// their order does not matter. --watch N plays place N's kept run; --watch FILE plays
-// FILE as --replay FILE does, and at most one of --replay and --watch is given.
+// goes without --record, --replay and --watch, and --play-code without --watch N (a code
+// keeps no ranking). Pairs are checked once every word is read, so their order does not
+// matter. --watch N plays place N's kept run (another number is refused: there are five
+// places); --watch FILE plays FILE as --replay FILE does, and at most one of --replay
+// and --watch is given.
 Options options_parse(int argc, const char* const* argv);
 
 // The usage text for --help and after an error: options and keys.

@@ -1,6 +1,7 @@
 #include "app/replay_run.h"
 
 #include <array>
+#include <cstring>
 
 #include "app/recording.h"
 #include "app/run_verify.h"
@@ -123,6 +124,10 @@ int replay_run_act(ReplayRun* run, ReplayControl* control, FrameLoop* loop, std:
   loop->speed = control->speed;
   std::array<char, DISPLAY_NOTICE_SIZE> marker{};
   replay_marker_text(control->speed, marker.data(), marker.size());
+  // A new speed shows at once, paused or not: the paused picture is drawn again with it.
+  if (run->display != nullptr && std::strncmp(run->display->marker.data(), marker.data(), marker.size()) != 0) {
+    changed = 1;
+  }
   display_set_marker(run->display, marker.data());
   for (; control->step > 0; --control->step) {
     // Counted as the frame loop counts its ticks.

@@ -69,8 +69,8 @@ int replay_run_tick(ReplayRun* run, std::int32_t tick, std::uint32_t now_ms);
 // Acts on what the player asked of the replay, as replay_control_apply gathered it in
 // control: a restart, the speed (into loop->speed, and the display's marker), and the
 // ticks asked for while paused, each run at once and counted in loop->tick_count.
-// Clears what it did. Returns 1 when the frame changed and a paused picture must be
-// shown again.
+// Clears what it did. Returns 1 when the frame or the marker changed and a paused
+// picture must be shown again.
 int replay_run_act(ReplayRun* run, ReplayControl* control, FrameLoop* loop, std::uint32_t now_ms);
 // Releases the game flow; accepts none and a run that never started.
 void replay_run_end(ReplayRun* run);

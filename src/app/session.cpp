@@ -137,8 +137,8 @@ Session session_start(const Options& options) {
   input_set_keymap(session.settings.keymap);
   sound_set_levels(session.choice.sound);
   // The same choice with no desktop to fit is the scale that was asked for.
-  const int asked = desktop_choose(options, from_file, 0, 0).scale;
-  if (session.choice.fullscreen == 0 && session.choice.scale < asked) {
+  const int asked = desktop_choose(options, from_file, 0, 0).kept_scale;
+  if (session.choice.fullscreen == 0 && session.choice.kept_scale < asked) {
     std::fprintf(stderr, "zelq-block: scale %d does not fit the %dx%d desktop; using %d, the largest that does\n",
                  asked, w, h, static_cast<int>(session.choice.scale));
   }

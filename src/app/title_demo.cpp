@@ -16,12 +16,17 @@ bool read_run(TitleDemo* demo, const std::string& path, const StageSet* set, Run
   return replay_recording_read(path, set, &demo->script, &demo->set, header, played, &error, REPLAY_OF_RANKING);
 }
 
-// The kept run of place 1 when there is one that plays here, else the shipped one.
+// The best kept run of the ranking on show that plays here, else the shipped one.
 int begin(TitleDemo* demo, GameFlow* flow) {
   RunHeader header;
   const StageSet* set = nullptr;
-  const std::string kept = title_demo_run_path(flow);
-  bool read = kept != DEMO_SHIPPED_RUN && read_run(demo, kept, flow->set, &header, &set);
+  bool read = false;
+  for (const KeptRun& kept : kept_runs_list(gameflow_ranking_path(flow), flow->hiscores)) {
+    if (!kept.path.empty() && read_run(demo, kept.path, flow->set, &header, &set)) {
+      read = true;
+      break;
+    }
+  }
   // Made on the game's own stages.
   if (!read) read = read_run(demo, DEMO_SHIPPED_RUN, nullptr, &header, &set);
   if (!read) return 0;
@@ -32,6 +37,8 @@ int begin(TitleDemo* demo, GameFlow* flow) {
   }
   // Hushed, not muted: the mute key stays the player's while the demo plays.
   sound_set_hushed(1);
+  // Over the picture only, as a replay's marker: the frame stays the run's.
+  display_set_marker(flow->display, DEMO_MARKER);
   demo->playing = 1;
   demo->played = 0;
   return 1;
@@ -45,17 +52,13 @@ TitleDemo title_demo_start(int on) {
   return demo;
 }
 
-std::string title_demo_run_path(const GameFlow* flow) {
-  const std::string kept = kept_run_path(gameflow_ranking_path(flow), flow->hiscores, 1);
-  return kept.empty() ? std::string(DEMO_SHIPPED_RUN) : kept;
-}
-
 void title_demo_stop(TitleDemo* demo, GameFlow* flow) {
   if (demo->playing == 0) return;
   replay_run_end(&demo->run);
   music_stop();
   effects_stop();
   sound_set_hushed(0);
+  display_set_marker(flow != nullptr ? flow->display : nullptr, "");
   demo->playing = 0;
   demo->idle = 0;
   replay_run_give_title_back(flow);

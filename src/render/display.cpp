@@ -161,6 +161,14 @@ void display_set_label(Display* display, const char* text) {
   display->shown_valid = 0;
 }
 
+void display_set_run_marks(Display* display, std::uint32_t places) {
+  if (display == nullptr || display->run_marks == places) return;
+  display->run_marks = places;
+  // The old marks lie on the window (and, in the design's view, on the frame itself).
+  display_request_repaint(display);
+  display->shown_valid = 0;
+}
+
 int display_hint_shown(const Display* display) {
   return display->hint[0] != '\0' && display->hint_frames < DISPLAY_HINT_BLINK / 2 ? 1 : 0;
 }

@@ -104,13 +104,16 @@ struct Display {
   // since it was set.
   std::array<char, DISPLAY_NOTICE_SIZE> hint;
   int hint_frames;
-  // A marker in a corner while a replay plays ("REPLAY x4"), drawn in the output step like
-  // the notice and kept until it is changed; "" when none.
+  // A marker past the score while a replay or the demo plays ("REPLAY x4", "DEMO"),
+  // drawn in the output step like the notice and kept until it is changed; "" when none.
   std::array<char, DISPLAY_NOTICE_SIZE> marker;
   // Whose ranking the title shows, along the picture's bottom while the title of a set
   // is up, drawn in the output step like the notice and kept until it is changed; "" when
   // none.
   std::array<char, DISPLAY_LABEL_SIZE> label;
+  // The title's places that keep a run (bit p - 1 for place p), each marked beside its
+  // score in the output step like the notice and kept until it is changed; 0 when none.
+  std::uint32_t run_marks;
   int logic_only;  // 1: a sprite table without a screen; no picture is ever loaded
 };
 
@@ -187,13 +190,17 @@ int display_hint_shown(const Display* display);
 // picture until it is set to "" or to other words; setting the same words again keeps
 // the blink going. Call before display_present; the sprite table is not touched.
 void display_set_hint(Display* display, const char* text);
-// Shows text (cut as a notice is) in the picture's top left corner with every frame from
-// now on; "" takes it away.
+// Shows text (cut as a notice is) past the score's digits (view_draw_marker) with every
+// frame from now on; "" takes it away.
 void display_set_marker(Display* display, const char* text);
 // Shows text (at most DISPLAY_LABEL_SIZE - 1 characters, then cut to the picture's width
 // by view_label_words) along the bottom of the picture with every frame from now on; ""
 // takes it away. Setting the same words again changes nothing.
 void display_set_label(Display* display, const char* text);
+// Marks the title's places whose bits are set in places (bit p - 1 for place p, 1..5)
+// beside their scores (view_draw_run_marks) with every frame from now on; 0 takes them
+// away. Setting the same places again changes nothing.
+void display_set_run_marks(Display* display, std::uint32_t places);
 // Counts one frame off the notice; returns 1 when it has just run out, after which the
 // next frame is drawn and shown whole without it. display_present calls it; a paused
 // game calls it once per wait and shows its picture again on a 1.

@@ -87,13 +87,14 @@ int display_set_view(Display* display, const View& view) {
   return 1;
 }
 
-// The words over the presented picture: the hint in the middle, the replay's marker in
-// a corner, the label along the bottom, the notice on top.
+// The words over the presented picture: the hint in the middle, the replay's marker past
+// the score, the title's run marks, the label along the bottom, the notice on top.
 static void draw_words_over(Display* display) {
   if (display_hint_shown(display) != 0) {
     view_draw_hint(display->view, display->window, display->hint.data(), reading(display));
   }
-  view_draw_marker(display->view, display->window, display->marker.data(), reading(display));
+  view_draw_marker(display->view, display->window, display->marker.data());
+  view_draw_run_marks(display->view, display->window, display->run_marks);
   view_draw_label(display->view, display->window, display->label.data(), reading(display));
   view_draw_notice(display->view, display->window, display->notice.data(), reading(display));
 }
@@ -109,8 +110,8 @@ void display_show(Display* display) {
     // The page copies only the part that changed to its canvas (web/sdl_screen.js); the
     // rest of the canvas already shows the same pixels. Words over the picture are not
     // part of that rectangle, so a frame with them is copied whole.
-    if (notice[0] == '\0' && marker[0] == '\0' && label[0] == '\0' && display_hint_shown(display) == 0 &&
-        display->frame != nullptr) {
+    if (notice[0] == '\0' && marker[0] == '\0' && label[0] == '\0' && display->run_marks == 0 &&
+        display_hint_shown(display) == 0 && display->frame != nullptr) {
       const SDL_Rect& changed = display->frame->changed;
       if (changed.w > 0 && changed.h > 0) SDL_UpdateRect(display->screen, changed.x, changed.y, changed.w, changed.h);
       return;
@@ -129,7 +130,7 @@ void display_show(Display* display) {
     }
     return;
   }
-  std::array<SDL_Rect, VIEW_MAX_RECTS + 4> rects;  // the tiles, the hint, the marker, the label, the notice
+  std::array<SDL_Rect, VIEW_MAX_RECTS + 5> rects;  // the tiles, the hint, the marker, the marks, the label, the notice
   int count = view_present_changes(display->view, display->screen, display->shown, display->window, rects.data());
   // The changed tiles may have covered part of the words: on top again, whole.
   if (display_hint_shown(display) != 0) {
@@ -137,9 +138,12 @@ void display_show(Display* display) {
     rects[count++] = view_hint_rect(display->view, display->hint.data(), reading(display));
   }
   if (marker[0] != '\0' && count > 0) {
-    // Only a window apart from the frame gets here, which is never read upright.
-    view_draw_marker(display->view, display->window, marker, display->view.turn);
+    view_draw_marker(display->view, display->window, marker);
     rects[count++] = view_marker_rect(display->view, marker);
+  }
+  if (display->run_marks != 0 && count > 0) {
+    view_draw_run_marks(display->view, display->window, display->run_marks);
+    rects[count++] = view_run_marks_rect(display->view);
   }
   if (label[0] != '\0' && count > 0) {
     view_draw_label(display->view, display->window, label, reading(display));
@@ -157,7 +161,8 @@ void display_present_paused(Display* display) {
   display_draw_sprites(display);
   if (display->screen != display->window) view_present(display->view, display->screen, display->window);
   view_draw_pause(display->view, display->window);
-  view_draw_marker(display->view, display->window, display->marker.data(), reading(display));
+  view_draw_marker(display->view, display->window, display->marker.data());
+  view_draw_run_marks(display->view, display->window, display->run_marks);
   view_draw_label(display->view, display->window, display->label.data(), reading(display));
   view_draw_notice(display->view, display->window, display->notice.data(), reading(display));
   display->shown_valid = 0;  // the window shows the dimmed picture now

@@ -135,7 +135,8 @@ void unlock(SDL_Surface* window) {
 }
 
 // A 5 by 7 font for the words the view writes: capitals, digits, the marks a set's name
-// may hold, and the replay marker's small x; bit 4 is the leftmost column.
+// may hold, the replay marker's small x and the run mark's play triangle (>); bit 4 is
+// the leftmost column.
 constexpr int GLYPH_W = 5;
 constexpr int GLYPH_H = 7;
 using Glyph = std::array<std::uint8_t, GLYPH_H>;
@@ -165,6 +166,7 @@ constexpr Letter FONT[] = {
     {' ', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}}, {'-', {0x00, 0x00, 0x00, 0x0e, 0x00, 0x00, 0x00}},
     {'_', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1f}}, {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0c, 0x0c}},
     {':', {0x00, 0x0c, 0x0c, 0x00, 0x0c, 0x0c, 0x00}}, {'x', {0x00, 0x00, 0x11, 0x0a, 0x04, 0x0a, 0x11}},
+    {'>', {0x10, 0x18, 0x1c, 0x1e, 0x1c, 0x18, 0x10}},
 };
 // What a character the font lacks shows as: an empty box, so nothing goes missing unseen.
 constexpr Glyph MISSING_GLYPH{0x1f, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1f};
@@ -194,14 +196,21 @@ ViewPoint read_size(const Reading& r) {
   return view_picture_size(r.turned ? VIEW_UPRIGHT : r.view->turn, r.view->scale);
 }
 
-void fill_read_box(const Reading& r, SDL_Surface* window, int x, int y, int w, int h, std::uint32_t pixel) {
+// The window rectangle of box (x, y, w, h) of the picture as read.
+SDL_Rect read_box_rect(const Reading& r, int x, int y, int w, int h) {
   const View& v = *r.view;
   if (!r.turned) {
-    fill_box(window, v.picture_x + x, v.picture_y + y, w, h, pixel);
-    return;
+    return SDL_Rect{static_cast<Sint16>(v.picture_x + x), static_cast<Sint16>(v.picture_y + y),
+                    static_cast<Uint16>(w), static_cast<Uint16>(h)};
   }
   const int landscape_w = view_picture_size(VIEW_LANDSCAPE, v.scale).x;
-  fill_box(window, v.picture_x + landscape_w - y - h, v.picture_y + x, h, w, pixel);
+  return SDL_Rect{static_cast<Sint16>(v.picture_x + landscape_w - y - h), static_cast<Sint16>(v.picture_y + x),
+                  static_cast<Uint16>(h), static_cast<Uint16>(w)};
+}
+
+void fill_read_box(const Reading& r, SDL_Surface* window, int x, int y, int w, int h, std::uint32_t pixel) {
+  const SDL_Rect box = read_box_rect(r, x, y, w, h);
+  fill_box(window, box.x, box.y, box.w, box.h, pixel);
 }
 
 Reading reading_of(const View& view, ViewTurn reading) {
@@ -242,14 +251,24 @@ void draw_words(const Reading& r, SDL_Surface* window, const char* text, int uni
   draw_words_from(r, window, text, unit, left, top);
 }
 
-constexpr int MARKER_INSET = 3;  // font pixels from the picture's top left corner to the marker's words
+// The marker lies where the game draws nothing of its own in either view: in the column
+// of the score, past its eight digits, turned as the game's own words are (read upright).
+// In the upright picture at scale 1 the digits run from x 72 to 184 (frame y 72 + 8 x 14)
+// in the band y 8 to 24 (frame x 472 down to 456); the marker's box starts 6 pixels past
+// them, in the middle of that band, and ends before the field's bottom border (frame y
+// 264) for any marker up to "REPLAY x8".
+constexpr int MARKER_LEFT = 192;  // font pixels from the upright picture's left to the marker's words
+constexpr int MARKER_TOP = 12;    // and from its top
 
-// The marker's words, one window pixel a font pixel, as a window rectangle.
-SDL_Rect marker_words(const View& view, const char* text) {
-  const int unit = view.scale;
-  return SDL_Rect{static_cast<Sint16>(view.picture_x + MARKER_INSET * unit),
-                  static_cast<Sint16>(view.picture_y + MARKER_INSET * unit),
-                  static_cast<Uint16>(words_width(text, unit)), static_cast<Uint16>(GLYPH_H * unit)};
+// The game's words read upright whichever way the window is turned.
+Reading marker_reading(const View& view) { return Reading{&view, view.turn == VIEW_LANDSCAPE}; }
+
+// The top left corner of the marker's words, one window pixel a font pixel, in the
+// upright picture's pixels: a longer text moves left so its box stays in the picture.
+ViewPoint marker_words_at(const Reading& r, const char* text) {
+  const int unit = r.view->scale;
+  const int room = read_size(r).x - 2 * unit - words_width(text, unit);
+  return ViewPoint{std::max(2 * unit, std::min(MARKER_LEFT * unit, room)), MARKER_TOP * unit};
 }
 
 }  // namespace
@@ -299,19 +318,9 @@ namespace {
 // The box of words at box_top pixels below the read picture's top, centred across it,
 // as a window rectangle.
 SDL_Rect words_rect(const Reading& r, const char* text, int unit, int box_top) {
-  const View& view = *r.view;
-  const ViewPoint size = read_size(r);
   const int text_w = words_width(text, unit);
-  const int left = ((size.x - text_w) >> 1) - 2 * unit;  // floor: shift
-  const int w = text_w + 4 * unit;
-  const int h = (GLYPH_H + 4) * unit;
-  if (r.turned) {
-    const int landscape_w = view_picture_size(VIEW_LANDSCAPE, view.scale).x;
-    return SDL_Rect{static_cast<Sint16>(view.picture_x + landscape_w - box_top - h),
-                    static_cast<Sint16>(view.picture_y + left), static_cast<Uint16>(h), static_cast<Uint16>(w)};
-  }
-  return SDL_Rect{static_cast<Sint16>(view.picture_x + left), static_cast<Sint16>(view.picture_y + box_top),
-                  static_cast<Uint16>(w), static_cast<Uint16>(h)};
+  const int left = ((read_size(r).x - text_w) >> 1) - 2 * unit;  // floor: shift
+  return read_box_rect(r, left, box_top, text_w + 4 * unit, (GLYPH_H + 4) * unit);
 }
 
 void draw_boxed(const Reading& r, SDL_Surface* window, const char* text, int unit, int box_top) {
@@ -386,16 +395,52 @@ void view_draw_label(const View& view, SDL_Surface* window, const char* text, Vi
   draw_boxed(r, window, view_label_words(view, text, reading).c_str(), unit, label_top(r, unit));
 }
 
-SDL_Rect view_marker_rect(const View& view, const char* text) {
-  const SDL_Rect words = marker_words(view, text);
-  const int margin = 2 * view.scale;  // the black box around the words, as draw_words_from fills it
-  return SDL_Rect{static_cast<Sint16>(words.x - margin), static_cast<Sint16>(words.y - margin),
-                  static_cast<Uint16>(words.w + 2 * margin), static_cast<Uint16>(words.h + 2 * margin)};
+namespace {
+
+// A place with a kept run is marked beside its score on the title, as the marker lies
+// past the stage's score: the ranking's rows read upright as the game's words, place p's
+// eight digits from x 96 to 208 in the band y 224 + 24 (p - 1) to 240 + 24 (p - 1) of
+// the upright picture at scale 1 (frame x 240 - 24 (p - 1), y 96 + 14 k). The mark's box
+// starts 4 pixels past the digits, in the middle of the band.
+constexpr const char* RUN_MARK = ">";
+constexpr int RUN_MARK_LEFT = 214;  // font pixels from the upright picture's left to the mark
+constexpr int RUN_MARK_TOP = 229;   // and from its top to place 1's mark
+constexpr int RUN_MARK_ROW = 24;    // from one place's row to the next
+constexpr int RUN_MARK_PLACES = 5;
+
+}  // namespace
+
+SDL_Rect view_run_marks_rect(const View& view) {
+  const int unit = view.scale;
+  const int margin = 2 * unit;  // the black box around the mark, as draw_words_from fills it
+  return read_box_rect(marker_reading(view), RUN_MARK_LEFT * unit - margin, RUN_MARK_TOP * unit - margin,
+                       words_width(RUN_MARK, unit) + 2 * margin,
+                       ((RUN_MARK_PLACES - 1) * RUN_MARK_ROW + GLYPH_H) * unit + 2 * margin);
 }
 
-void view_draw_marker(const View& view, SDL_Surface* window, const char* text, ViewTurn reading) {
+void view_draw_run_marks(const View& view, SDL_Surface* window, std::uint32_t places) {
+  if (window == nullptr || places == 0 || !lock(window)) return;
+  const Reading r = marker_reading(view);
+  const int unit = view.scale;
+  for (int place = 1; place <= RUN_MARK_PLACES; ++place) {
+    if ((places & (1u << (place - 1))) == 0) continue;
+    draw_words_from(r, window, RUN_MARK, unit, RUN_MARK_LEFT * unit, (RUN_MARK_TOP + (place - 1) * RUN_MARK_ROW) * unit);
+  }
+  unlock(window);
+}
+
+SDL_Rect view_marker_rect(const View& view, const char* text) {
+  const Reading r = marker_reading(view);
+  const ViewPoint at = marker_words_at(r, text);
+  const int unit = view.scale;
+  const int margin = 2 * unit;  // the black box around the words, as draw_words_from fills it
+  return read_box_rect(r, at.x - margin, at.y - margin, words_width(text, unit) + 2 * margin, GLYPH_H * unit + 2 * margin);
+}
+
+void view_draw_marker(const View& view, SDL_Surface* window, const char* text) {
   if (window == nullptr || text == nullptr || text[0] == '\0' || !lock(window)) return;
-  const int inset = MARKER_INSET * view.scale;
-  draw_words_from(reading_of(view, reading), window, text, view.scale, inset, inset);
+  const Reading r = marker_reading(view);
+  const ViewPoint at = marker_words_at(r, text);
+  draw_words_from(r, window, text, view.scale, at.x, at.y);
   unlock(window);
 }

@@ -57,8 +57,14 @@ SDL_Rect view_label_rect(const View& view, const char* text, ViewTurn reading);
 // last three characters.
 std::string view_label_words(const View& view, const char* text, ViewTurn reading);
 
-// A small marker (REPLAY x4) in the top left corner of the picture as read (reading, as
-// for the notice), white on a black box, over the already presented picture; and the
-// window rectangle it covers when read as the view is turned.
-void view_draw_marker(const View& view, SDL_Surface* window, const char* text, ViewTurn reading);
+// A small marker (REPLAY x4, DEMO) white on a black box over the already presented
+// picture, where the game draws nothing of its own: past the score's digits, read
+// upright as the game's own words are, in every view; and the window rectangle it covers.
+void view_draw_marker(const View& view, SDL_Surface* window, const char* text);
 SDL_Rect view_marker_rect(const View& view, const char* text);
+// Small play marks beside the title ranking's scores, one for each place p (1..5) whose
+// bit p - 1 is set in places, where the title draws nothing of its own: past the place's
+// eight digits, read upright as they are, in every view; and the window rectangle that
+// all five places' marks would cover.
+void view_draw_run_marks(const View& view, SDL_Surface* window, std::uint32_t places);
+SDL_Rect view_run_marks_rect(const View& view);

@@ -40,6 +40,7 @@ mkdir -p "$prefix/share/man"
   { cat "$work/install.log"; fail "packaging/install.sh failed"; exit 1; }
 expected=(
   games/zelq-block
+  games/zelq-block-sim
   lib/games/zelq-block/zelq-block
   share/games/zelq-block/ending01.png
   share/applications/$APP_ID.desktop
@@ -61,6 +62,10 @@ for file in "$src"/data/*; do expected+=("share/games/zelq-block/data/${file##*/
 printf '%s\n' "${expected[@]}" | sort >"$work/expected"
 diff "$work/expected" "$work/installed" >"$work/list.diff" || { fail "installed files differ from the list (< missing, > extra):"; cat "$work/list.diff"; }
 [ -x "$prefix/games/zelq-block" ] || fail "the launcher is not executable"
+# The simulator checks a run with the installed game's data, as docs/runs.md shows.
+verified=$("$prefix/games/zelq-block-sim" --verify "$prefix/share/games/zelq-block/data/demo.rec" \
+  --data "$prefix/share/games/zelq-block" 2>&1) || fail "the installed simulator does not verify the shipped demo: $verified"
+case $verified in *'"ok":true'*) ;; *) fail "the installed simulator's verdict on the shipped demo: $verified" ;; esac
 for size in 32 48 64 128 256; do
   # A PNG's width and height are the big-endian words at bytes 16 and 20.
   got=$(od -An -tu1 -j16 -N8 "$prefix/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png" |

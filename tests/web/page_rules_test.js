@@ -18,15 +18,15 @@ const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const puppeteer = require('puppeteer-core');
-const { args, check, failures, simFrame, sleep, pageTools, paddleY, framesDiffer, phonePage, pagePoint } =
+const { args, check, failures, simFrame, sleep, pageTools, paddleY, framesDiffer, phonePage, pagePoint, RUN_MARKS } =
   require('./page_test.js');
 
 const GAME_W = 480;
 const FIXTURE_RANKING = [500, 400, 300, 200, 100];
-// The title's blinking prompt, and the replay's marker in the top left corner of the
-// upright picture (the frame's top right), in game pixels.
+// The title's blinking prompt, and the replay's marker past the score's digits, in game
+// pixels.
 const PROMPT = { x: 64, y: 43, w: 16, h: 185 };
-const MARKER = { x: 456, y: 0, w: 24, h: 72 };
+const MARKER = { x: 456, y: 186, w: 16, h: 64 };
 
 async function main() {
   fs.mkdirSync(args.shots, { recursive: true });
@@ -574,7 +574,7 @@ async function watching(browser) {
     !document.getElementById('zelq-runs').hidden && !document.body.classList.contains('watching')));
   await page.click('#zelq-runs-close');
   await t.matches('after the run the title is back as it was', await t.shoot('watch-title'),
-    simFrame('sim-watch-title', ranking, '', 10), PROMPT);
+    simFrame('sim-watch-title', ranking, '', 10), [PROMPT, RUN_MARKS]);
 
   // A run file opened in the page plays; one that is no recording says why.
   await page.click('#zelq-watch');
@@ -617,7 +617,7 @@ async function watching(browser) {
   await page.waitForFunction(() => Module.zelqDemoPlaying === false, { timeout: 5000 }).catch(() => {});
   await t.waitTicks(20);
   await t.matches('a key ends the demo and the title is back, no run started', await t.shoot('demo-ended'),
-    simFrame('sim-demo-ended', ranking, '', 10), PROMPT);
+    simFrame('sim-demo-ended', ranking, '', 10), [PROMPT, RUN_MARKS]);
   // The Mute button while the demo plays is the player's: it mutes and unmutes the game,
   // shown on the button and kept, the demo plays on silent, and the choice holds after it.
   // The sound is on before it (an earlier part of this browser may have kept it muted).

@@ -29,6 +29,9 @@ const GAME_W = 480;
 const GAME_H = 272;
 // The title's blinking prompt (game pixels): shown or not depending on the tick.
 const PROMPT = { x: 64, y: 43, w: 16, h: 185 };
+// The marks the title draws over its picture beside the places that keep a run (game
+// pixels): past the ranking's digits, the five places' marks together.
+const RUN_MARKS = { x: 144, y: 210, w: 112, h: 13 };
 const FIXTURE_RANKING = [500, 400, 300, 200, 100];
 const START_MASK = 16;  // BTN_1, the simulator's Z
 // A tenth of a percent of the frame may differ by more than the tolerance: the browser
@@ -154,12 +157,14 @@ function pageTools(page) {
   };
   // Passes when no more than a tenth of a percent of the game pixels outside the mask
   // differ by more than the tolerance in any channel.
+  // mask: a game rectangle left out, or a list of them.
   const matches = async (what, frame, referenceUrl, mask) => {
+    const masks = mask ? [].concat(mask) : [];
     const ref = await gamePixels(referenceUrl, null);
     let off = 0, counted = 0, worst = 0;
     for (let gy = 0; gy < GAME_H; ++gy) {
       for (let gx = 0; gx < GAME_W; ++gx) {
-        if (mask && gx >= mask.x && gx < mask.x + mask.w && gy >= mask.y && gy < mask.y + mask.h) continue;
+        if (masks.some((m) => gx >= m.x && gx < m.x + m.w && gy >= m.y && gy < m.y + m.h)) continue;
         const i = (gy * GAME_W + gx) * 3;
         let d = 0;
         for (let k = 0; k < 3; ++k) d = Math.max(d, Math.abs(frame[i + k] - ref[i + k]));
@@ -433,7 +438,7 @@ async function run(browser) {
   check('the reloaded page has the ranking with the lost run entered',
     ranking.length === 5 && score > 0 && JSON.stringify(ranking) === JSON.stringify(expected), ranking.join(' '));
   await matches('the reloaded title shows that ranking', await shoot('title-after-run'),
-    simFrame('sim-title-after', ranking, '', 10), PROMPT);
+    simFrame('sim-title-after', ranking, '', 10), [PROMPT, RUN_MARKS]);
 
   // M and the mute button in the bar mute and unmute, and the choice is there at the next
   // visit.
@@ -467,7 +472,7 @@ async function run(browser) {
   console.log(`info: title drawn ${Date.now() - offline} ms after reloading offline`);
   await t.waitTitle(10);
   await matches('offline, a reload shows the title', await shoot('title-offline'),
-    simFrame('sim-title-offline', ranking, '', 10), PROMPT);
+    simFrame('sim-title-offline', ranking, '', 10), [PROMPT, RUN_MARKS]);
   await page.setOfflineMode(false);
 
   // The two-line key hint of a narrower window stays below the picture.
@@ -519,7 +524,7 @@ async function phone(browser) {
   check('a phone\'s help line names touch', (await page.$eval('#help', (e) => e.textContent)).includes('finger'));
   const ranking = await t.pageRanking();
   await t.matches('on a phone the title matches the simulator\'s', await t.shoot('phone-title'),
-    simFrame('sim-phone-title', ranking, '', 10), PROMPT);
+    simFrame('sim-phone-title', ranking, '', 10), [PROMPT, RUN_MARKS]);
 
   // Page pixels of a frame y along the track, and of the margin below the picture.
   const trackX = (frameY) => (at.left + frameY * at.scale + at.scale / 2) / at.ratio;
@@ -867,7 +872,7 @@ async function stageEditing(browser) {
 }
 
 // The page's other tests (page_rules_test.js) drive their own pages with these tools.
-module.exports = { args, check, failures, simFrame, sleep, pageTools, paddleY, framesDiffer, phonePage, pagePoint };
+module.exports = { args, check, failures, simFrame, sleep, pageTools, paddleY, framesDiffer, phonePage, pagePoint, RUN_MARKS };
 
 if (require.main === module) {
   main().catch((e) => {

@@ -18,8 +18,8 @@ const puppeteer = require('puppeteer-core');
 const { args, check, failures, simFrame, sleep, pageTools } = require('./page_test.js');
 
 const NAME = 'Ann Ω-1';
-// The replay's marker in the top left corner of the upright picture (the frame's top right).
-const MARKER = { x: 456, y: 0, w: 24, h: 72 };
+// The replay's marker past the score's digits, in game pixels.
+const MARKER = { x: 456, y: 186, w: 16, h: 64 };
 
 // A zelq-block-server of the test's own; resolves with it and its address once it listens.
 function startServer() {

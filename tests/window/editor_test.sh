@@ -5,7 +5,7 @@
 # second Escape with nothing unsaved quits. With an unsaved change the window's close
 # button first only warns, the second close quits without saving. A focus change pauses
 # nothing while editing; the F5 run paused with P still answers SIGTERM and the close
-# button. Exits 77 (reported as
+# button. At the game's scale 1 the editor opens at 2. Exits 77 (reported as
 # skipped) only when no X server can be started.
 # Usage: editor_test.sh path/to/zelq-block path/to/zelq-block-sim repo-root [path/to/zelq-send-close]
 set -u
@@ -129,8 +129,13 @@ else
 fi
 
 # Editing has no clock: the focus going away and coming back pauses nothing, and the
-# keys after it edit and save.
+# keys after it edit and save. The game's scale is 1 (one "-" made it so): the editor
+# still opens at 2, and the settings keep the game's 1.
+mkdir -p "$XDG_CONFIG_HOME/zelq-block"
+printf 'scale 1\n' >"$XDG_CONFIG_HOME/zelq-block/settings"
 start_editor --edit focus.dat
+size=$(xwininfo -id "$wid" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+[ "$size" = 960x544 ] || fail size "the editor at the game's scale 1 opened $size, not 960x544"
 root_window=$(xwininfo -root | awk '/Window id:/ {print $4}')
 xdotool windowfocus --sync "$root_window" 2>/dev/null || xdotool windowfocus "$root_window"
 sleep 0.3
@@ -144,6 +149,8 @@ first=$(head -n 1 "$work/run/focus.dat" 2>/dev/null)
 press Escape
 wait_end
 [ "$status" = 0 ] || fail focus "the editor did not end with status 0 on Escape: $status"
+grep -qx 'scale 1' "$XDG_CONFIG_HOME/zelq-block/settings" ||
+  fail size "the game's scale was not kept: $(cat "$XDG_CONFIG_HOME/zelq-block/settings")"
 
 # While the F5 run stands paused (P), SIGTERM still ends an editor with nothing unsaved.
 start_editor --edit focus.dat

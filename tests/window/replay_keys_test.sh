@@ -2,7 +2,8 @@
 # The replay keys in a real (virtual) X window, upright at scale 2, against the
 # simulator's pictures of the same recording: 4 plays at x8 into the run, P pauses it and
 # the picture stands, each full stop steps exactly one tick (counted back from the tick the
-# game reports at its end), and Home takes the paused run back to its first tick. A
+# game reports at its end), a speed key while paused shows its marker at once, and Home
+# takes the paused run back to its first tick. A
 # paused window shows its picture dimmed, so the simulator's picture is dimmed the same
 # way (each colour halved) before comparing; the PAUSE words and the REPLAY marker are
 # left out. Each key is waited for in the picture, never by a guess at the time. Exits 77
@@ -24,8 +25,10 @@ press() { xdotool keydown "$1"; sleep 0.1; xdotool keyup "$1"; }
 # The upright x2 window back in frame pixels, 480x272, as the simulator saves them.
 as_frame() { convert "$1" -sample 50% -rotate 90 "$2"; }
 # Leaves out, in black, the band of the PAUSE words across the middle and the REPLAY
-# marker in the upright picture's top left corner (frame rectangles x0,y0 x1,y1).
-cover() { convert "$1" -fill black -draw "rectangle 200,0 280,271" -draw "rectangle 440,0 479,100" "$2"; }
+# marker past the score's digits (frame rectangles x0,y0 x1,y1).
+cover() { convert "$1" -fill black -draw "rectangle 200,0 280,271" -draw "rectangle 456,186 472,250" "$2"; }
+# The REPLAY marker's box in the upright x2 window (past the score, at the top right).
+marker_of() { convert "$1" -crop 114x22+380+20 +repage "$2"; }
 differing() { compare -metric AE "$1" "$2" null: 2>&1; }
 # The simulator's picture of tick $1 of the run, dimmed as a paused window shows it, in $2.
 sim_paused() {
@@ -104,6 +107,26 @@ else
   matches_tick "$work/paused.png" $((reported - 3)) steps
   matches_tick "$work/step3.png" "$reported" steps
 fi
+
+# --- a speed key while paused: the marker says the new speed at once ----------------------
+start_replay
+press 3  # x4: the marker as it reads at that speed, while the run plays
+sleep 1
+shot "$work/x4.png"
+marker_of "$work/x4.png" "$work/marker_x4.png"
+press 1
+sleep 0.5
+press p
+wait_still "$work/paused_x1.png" || fail speed "the paused replay's picture did not stand still"
+press 3
+if wait_changed "$work/paused_x1.png" "$work/paused_x4.png"; then
+  marker_of "$work/paused_x4.png" "$work/marker_paused.png"
+  d=$(differing "$work/marker_x4.png" "$work/marker_paused.png")
+  [ "$d" = 0 ] || fail speed "the paused marker differs from REPLAY x4 in $d pixels"
+else
+  fail speed "3 while paused did not redraw the marker"
+fi
+end_replay speed
 
 # --- Home, paused: the run from its first tick, stepped from there ------------------------
 start_replay
