@@ -78,6 +78,42 @@ check(status == 503 and int(headers.get("retry-after", "0")) >= 1 and "busy" in 
       "a replay past its deadline answered %d %s" % (status, body))
 server.stop()
 
+# A replay process killed in the middle of a run: that run is 503 to send again, never a
+# verdict, and the next run goes to a fresh process and is judged as ever. The first run
+# leaves its process waiting for more, so the long run's process is found by its CPU time.
+server = world.Server(db, "--posts-per-minute", "0", "--max-ticks", "100000000", "--cpu-seconds", "3",
+                      "--verify-jobs", "1")
+status, _, body = post_run(server.port, world.short_run(60))
+check(status == 201 and body["score"] == 150, "the first run answered %d %s" % (status, body))
+kept = replay_children(server.proc.pid)
+check(len(kept) == 1, "no replay process kept after a run: %s" % kept)
+killed = {}
+poster = threading.Thread(target=lambda: killed.update(a=post_run(server.port, "20000000 0\n")))
+poster.start()
+
+
+def cpu_ticks(pid):
+    with open("/proc/%d/stat" % pid, "rb") as f:
+        fields = f.read().rsplit(b")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime and stime, after the name
+
+
+before = cpu_ticks(kept[0])
+for _ in range(3000):
+    if cpu_ticks(kept[0]) - before >= 20:  # a fifth of a second into the long run
+        break
+    time.sleep(0.01)
+os.kill(kept[0], signal.SIGKILL)
+poster.join()
+status, headers, body = killed["a"]
+check(status == 503 and int(headers.get("retry-after", "0")) >= 1,
+      "a run whose replay was killed answered %d %s" % (status, body))
+status, _, body = post_run(server.port, world.short_run(61))
+check(status == 201 and body["score"] == 150, "the run after a killed replay answered %d %s" % (status, body))
+fresh = replay_children(server.proc.pid)
+check(len(fresh) == 1 and fresh != kept, "the run after a killed replay was not checked afresh: %s" % fresh)
+server.stop()
+
 # The queue: one verification at a time and none waiting; while a long run is being
 # replayed, another run is 503 with Retry-After. The long run is sent first and the
 # second only once the long one has held the job for a while, so the order is fixed.
