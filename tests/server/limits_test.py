@@ -189,8 +189,8 @@ slow.close()
 server.stop()
 
 # SIGTERM while a run is being replayed: it is answered and stored, then the server
-# stops. The run takes most of a second to replay, and the signal comes once the
-# request has been sent.
+# stops. The signal comes once the run is in its replay: this server has checked no run
+# before, so its replay process appears only then (and stays, kept for the next run).
 server = world.Server(db, "--posts-per-minute", "0")
 answer = {}
 sent = threading.Event()
@@ -208,7 +208,10 @@ def send_last():
 sender = threading.Thread(target=send_last)
 sender.start()
 sent.wait(30)
-time.sleep(0.3)
+for _ in range(3000):
+    if replay_children(server.proc.pid):
+        break
+    time.sleep(0.01)
 code = server.stop()
 sender.join()
 check(code == 0, "the server ended with %s on SIGTERM" % code)
