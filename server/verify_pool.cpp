@@ -40,13 +40,21 @@ int worker_end(VerifyWorker* w) {
   return status;
 }
 
-// How a child that stopped answering in the middle of a run went: collected without
-// a kill of ours, so its own signal is seen.
-VerifyOutcome worker_lost(VerifyWorker* w, std::string* error) {
+// How a child that closed its pipes in the middle of a run went: collected without a
+// kill of ours, so its own signal is seen. A dying child closes its pipes a moment before
+// it can be collected; one still alive at the run's deadline is ended there.
+VerifyOutcome worker_lost(VerifyWorker* w, std::int64_t deadline, std::string* error) {
   close_fd(&w->to_child);
   close_fd(&w->from_child);
   int status = 0;
-  while (waitpid(w->pid, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    const pid_t done = waitpid(w->pid, &status, WNOHANG);
+    if (done == w->pid || (done < 0 && errno != EINTR)) break;
+    if (done == 0 && now_ms() >= deadline) {
+      status = worker_end(w);
+      break;
+    }
+    if (done == 0) usleep(1000);
   }
   w->pid = -1;
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) return VERIFY_OVER_BUDGET;
@@ -167,7 +175,7 @@ VerifyResult VerifyPool::verify(const std::string& recording) {
     return result;
   }
   if (end == IO_CLOSED) {
-    result.outcome = worker_lost(&w, &result.error);
+    result.outcome = worker_lost(&w, deadline, &result.error);
     return result;
   }
   if (n == 0) {

@@ -114,6 +114,18 @@ fresh = replay_children(server.proc.pid)
 check(len(fresh) == 1 and fresh != kept, "the run after a killed replay was not checked afresh: %s" % fresh)
 server.stop()
 
+# --worker-runs: a replay process checks that many runs, then a fresh one takes its place
+# (the old one is gone before the run's answer).
+server = world.Server(db, "--posts-per-minute", "0", "--verify-jobs", "1", "--worker-runs", "2")
+seen = []
+for i in range(3):
+    status, _, body = post_run(server.port, world.short_run(70 + i))
+    check(status == 201 and body["score"] == 150, "run %d of three answered %d %s" % (i, status, body))
+    seen.append(replay_children(server.proc.pid))
+check(len(seen[0]) == 1 and seen[1] == [] and len(seen[2]) == 1 and seen[2] != seen[0],
+      "replay processes after each of three runs with --worker-runs 2: %s" % seen)
+server.stop()
+
 # The queue: one verification at a time and none waiting; while a long run is being
 # replayed, another run is 503 with Retry-After. The long run is sent first and the
 # second only once the long one has held the job for a while, so the order is fixed.
