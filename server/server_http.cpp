@@ -5,7 +5,7 @@
 #include "ranking_cache.h"
 #include "rate_limit.h"
 #include "run_request.h"
-#include "verify_child.h"
+#include "verify_pool.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -96,6 +96,7 @@ struct Service {
   Store* store;
   std::string data_dir;
   VerifyGate gate;
+  VerifyPool pool;
   std::mutex cache_mutex;
   RankingCache cache;
   std::mutex rate_mutex;
@@ -182,6 +183,14 @@ bool verdict_refuses(const Service* s, const VerifyResult& r, httplib::Response&
     refuse(res, 503, "the server was too busy to finish replaying this run; try again soon");
     return true;
   }
+  if (r.outcome == VERIFY_LOST) {
+    // Its process died before the verdict (killed, or a fault of the machine): the run
+    // may be good, and is sent to a fresh process when it comes again.
+    std::fprintf(stderr, "zelq-block-server: replay: %s\n", r.error.c_str());
+    res.set_header("Retry-After", "2");
+    refuse(res, 503, "the replay of this run was cut short; try again soon");
+    return true;
+  }
   if (r.outcome == VERIFY_BROKEN) {
     std::fprintf(stderr, "zelq-block-server: replay: %s\n", r.error.c_str());
     refuse(res, 500, "the run could not be replayed here");
@@ -223,8 +232,7 @@ void post_run(Service* s, const httplib::Request& req, const std::string& body, 
     refuse(res, 503, "the server is busy replaying other runs; try again soon");
     return;
   }
-  const VerifyResult r = verify_in_child(body, s->data_dir, s->options->limits.max_ticks,
-                                         s->options->limits.cpu_seconds);
+  const VerifyResult r = s->pool.verify(body);
   s->gate.leave();
   if (verdict_refuses(s, r, res)) return;
   const RunVerdict& v = r.verdict;
@@ -415,9 +423,8 @@ void key_stored_runs(Service* s) {
       break;
     }
     for (const StoreUnkeyed& u : runs) {
-      const VerifyResult r = verify_in_child(u.recording, s->data_dir, s->options->limits.max_ticks,
-                                             s->options->limits.cpu_seconds);
-      if (r.outcome == VERIFY_TOO_SLOW || r.outcome == VERIFY_BROKEN) {
+      const VerifyResult r = s->pool.verify(u.recording);
+      if (r.outcome == VERIFY_TOO_SLOW || r.outcome == VERIFY_BROKEN || r.outcome == VERIFY_LOST) {
         // The machine, not the run: the runs left are replayed at the next start.
         std::fprintf(stderr, "zelq-block-server: run %lld could not be replayed now (%s); runs stored before plays "
                      "were kept are looked at again at the next start\n", static_cast<long long>(u.id),
@@ -466,6 +473,7 @@ int server_serve(const ServerOptions& options, Store* store, const std::string& 
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
   Service service{&options, store, data_dir,
                   VerifyGate(limits.verify_jobs > 0 ? limits.verify_jobs : std::max(1L, cores), limits.verify_queue),
+                  VerifyPool({data_dir, limits.max_ticks, limits.cpu_seconds, limits.worker_runs}),
                   {}, RankingCache{limits.cache_ms, {}, 0}, {}, RateLimiter{limits.posts_per_minute, {}}};
   Service* s = &service;
   key_stored_runs(s);

@@ -26,6 +26,7 @@ struct ServerLimits {
   std::int64_t max_header_lines;  // header lines in a request; more are answered 431
   std::int64_t request_timeout_ms;  // a whole request to arrive, and again its answer to leave
   std::int64_t connections_per_address;  // more from one client are refused at once
+  std::int64_t worker_runs;       // runs one replay process checks before a fresh one replaces it
 };
 
 struct LimitOption {
@@ -70,6 +71,8 @@ inline constexpr LimitOption SERVER_LIMITS[] = {
     {"connections-per-address", &ServerLimits::connections_per_address, 8, 1, 10000,
      "connections one address may hold at once (an IPv6 address counts by its /64); "
      "more are closed at once"},
+    {"worker-runs", &ServerLimits::worker_runs, 1000, 1, 1000000,
+     "runs one replay process checks before a fresh one takes its place"},
 };
 
 ServerLimits server_limits_default();

@@ -78,6 +78,54 @@ check(status == 503 and int(headers.get("retry-after", "0")) >= 1 and "busy" in 
       "a replay past its deadline answered %d %s" % (status, body))
 server.stop()
 
+# A replay process killed in the middle of a run: that run is 503 to send again, never a
+# verdict, and the next run goes to a fresh process and is judged as ever. The first run
+# leaves its process waiting for more, so the long run's process is found by its CPU time.
+server = world.Server(db, "--posts-per-minute", "0", "--max-ticks", "100000000", "--cpu-seconds", "3",
+                      "--verify-jobs", "1")
+status, _, body = post_run(server.port, world.short_run(60))
+check(status == 201 and body["score"] == 150, "the first run answered %d %s" % (status, body))
+kept = replay_children(server.proc.pid)
+check(len(kept) == 1, "no replay process kept after a run: %s" % kept)
+killed = {}
+poster = threading.Thread(target=lambda: killed.update(a=post_run(server.port, "20000000 0\n")))
+poster.start()
+
+
+def cpu_ticks(pid):
+    with open("/proc/%d/stat" % pid, "rb") as f:
+        fields = f.read().rsplit(b")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime and stime, after the name
+
+
+before = cpu_ticks(kept[0])
+for _ in range(3000):
+    if cpu_ticks(kept[0]) - before >= 20:  # a fifth of a second into the long run
+        break
+    time.sleep(0.01)
+os.kill(kept[0], signal.SIGKILL)
+poster.join()
+status, headers, body = killed["a"]
+check(status == 503 and int(headers.get("retry-after", "0")) >= 1,
+      "a run whose replay was killed answered %d %s" % (status, body))
+status, _, body = post_run(server.port, world.short_run(61))
+check(status == 201 and body["score"] == 150, "the run after a killed replay answered %d %s" % (status, body))
+fresh = replay_children(server.proc.pid)
+check(len(fresh) == 1 and fresh != kept, "the run after a killed replay was not checked afresh: %s" % fresh)
+server.stop()
+
+# --worker-runs: a replay process checks that many runs, then a fresh one takes its place
+# (the old one is gone before the run's answer).
+server = world.Server(db, "--posts-per-minute", "0", "--verify-jobs", "1", "--worker-runs", "2")
+seen = []
+for i in range(3):
+    status, _, body = post_run(server.port, world.short_run(70 + i))
+    check(status == 201 and body["score"] == 150, "run %d of three answered %d %s" % (i, status, body))
+    seen.append(replay_children(server.proc.pid))
+check(len(seen[0]) == 1 and seen[1] == [] and len(seen[2]) == 1 and seen[2] != seen[0],
+      "replay processes after each of three runs with --worker-runs 2: %s" % seen)
+server.stop()
+
 # The queue: one verification at a time and none waiting; while a long run is being
 # replayed, another run is 503 with Retry-After. The long run is sent first and the
 # second only once the long one has held the job for a while, so the order is fixed.
@@ -153,8 +201,8 @@ slow.close()
 server.stop()
 
 # SIGTERM while a run is being replayed: it is answered and stored, then the server
-# stops. The run takes most of a second to replay, and the signal comes once the
-# request has been sent.
+# stops. The signal comes once the run is in its replay: this server has checked no run
+# before, so its replay process appears only then (and stays, kept for the next run).
 server = world.Server(db, "--posts-per-minute", "0")
 answer = {}
 sent = threading.Event()
@@ -172,7 +220,10 @@ def send_last():
 sender = threading.Thread(target=send_last)
 sender.start()
 sent.wait(30)
-time.sleep(0.3)
+for _ in range(3000):
+    if replay_children(server.proc.pid):
+        break
+    time.sleep(0.01)
 code = server.stop()
 sender.join()
 check(code == 0, "the server ended with %s on SIGTERM" % code)
