@@ -144,7 +144,9 @@ for _ in range(15):
 check(busy is not None and int(busy[1].get("retry-after", "0")) >= 1,
       "no 503 while the only job was busy: last answer %d %s" % (status, body))
 long_run.join()
-check(long_answer["a"][0] == 422, "the long run answered %s" % (long_answer["a"],))
+# Over its budget (422), or, on a machine too busy to give it four CPU seconds before the
+# wall-clock deadline, 503: never stored either way. The budget's own 422 is held above.
+check(long_answer["a"][0] in (422, 503), "the long run answered %s" % (long_answer["a"],))
 server.stop()
 
 # kill -9 in the middle of a replay: a new server starts on the same port at once and
