@@ -296,6 +296,8 @@ class SqliteStore final : public Store {
     return sqlite3_changes(db_) == 0 ? STORE_NOT_FOUND : STORE_OK;
   }
 
+  StoreStatus take_rate(const std::string&, std::int64_t, std::int64_t*) override { return STORE_NOT_FOUND; }
+
   bool durable() override {
     std::lock_guard<std::mutex> lock(mutex_);
     Statement journal(db_, "PRAGMA journal_mode");
