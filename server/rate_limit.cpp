@@ -32,6 +32,10 @@ std::int64_t rate_limit_take(RateLimiter* limiter, const std::string& address, s
     b.credit -= CREDIT_PER_RUN;
     return 0;
   }
-  const std::int64_t wait_ms = (CREDIT_PER_RUN - b.credit + limiter->per_minute - 1) / limiter->per_minute;  // rounded up
+  return rate_limit_wait_s(limiter->per_minute, b.credit);
+}
+
+std::int64_t rate_limit_wait_s(std::int64_t per_minute, std::int64_t credit) {
+  const std::int64_t wait_ms = (CREDIT_PER_RUN - credit + per_minute - 1) / per_minute;  // rounded up
   return (wait_ms + 999) / 1000;  // rounded up
 }

@@ -19,3 +19,6 @@ struct RateLimiter {
 // Takes one run from address's bucket at now_ms. Returns 0 when it may go ahead, else
 // the whole seconds (rounded up) until it may.
 std::int64_t rate_limit_take(RateLimiter* limiter, const std::string& address, std::int64_t now_ms);
+// The whole seconds (rounded up) until a bucket of per_minute runs that holds credit
+// (below one run) holds one run.
+std::int64_t rate_limit_wait_s(std::int64_t per_minute, std::int64_t credit);

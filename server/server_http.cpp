@@ -148,9 +148,16 @@ bool post_precheck(Service* s, const httplib::Request& req, const std::string& b
     res.set_header("Vary", "Origin");
   }
   std::int64_t wait_s = 0;
-  {
+  const std::string client = client_key(req.remote_addr);
+  // Several servers on one PostgreSQL share its counts; otherwise this server counts.
+  const StoreStatus counted =
+      s->rate.per_minute > 0 ? s->store->take_rate(client, s->rate.per_minute, &wait_s) : STORE_OK;
+  if (counted == STORE_NOT_FOUND) {
     std::lock_guard<std::mutex> lock(s->rate_mutex);
-    wait_s = rate_limit_take(&s->rate, client_key(req.remote_addr), monotonic_ms());
+    wait_s = rate_limit_take(&s->rate, client, monotonic_ms());
+  } else if (counted != STORE_OK) {
+    store_refuse(s, res, counted);
+    return false;
   }
   if (wait_s > 0) {
     res.set_header("Retry-After", std::to_string(wait_s));

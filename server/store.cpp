@@ -28,6 +28,12 @@ const StoreMigration STORE_MIGRATIONS[] = {
      "CREATE INDEX runs_play ON runs (play_key, score_tick);",
      "ALTER TABLE runs ADD COLUMN score_tick BIGINT, ADD COLUMN play_key TEXT;"
      "CREATE INDEX runs_play ON runs (play_key, score_tick);"},
+    // The rate limit's buckets, shared by every server on the database; a row idle for a
+    // minute is a full bucket and is dropped. SQLite's server counts in memory.
+    {3, "",
+     "CREATE TABLE rate_buckets (address TEXT PRIMARY KEY, credit BIGINT NOT NULL, last_ms BIGINT NOT NULL,"
+     " taken BOOLEAN NOT NULL);"
+     "CREATE INDEX rate_buckets_last ON rate_buckets (last_ms);"},
 };
 const int STORE_MIGRATION_COUNT = sizeof STORE_MIGRATIONS / sizeof STORE_MIGRATIONS[0];
 

@@ -73,6 +73,12 @@ class Store {
   // then matches no other).
   virtual StoreStatus unkeyed(int limit, std::vector<StoreUnkeyed>* out) = 0;
   virtual StoreStatus set_play(std::int64_t id, std::int64_t score_tick, const std::string& play_key) = 0;
+  // The per-address limit on sent runs where several servers share one database: takes
+  // one run from address's bucket of per_minute runs (the rate_limit.h bucket, counted in
+  // the database on its own clock). On STORE_OK, wait_s is 0 when the run may go ahead,
+  // else the whole seconds (rounded up) until it may. STORE_NOT_FOUND from a store that
+  // keeps no counts (SQLite, one server to a file): the server counts itself.
+  virtual StoreStatus take_rate(const std::string& address, std::int64_t per_minute, std::int64_t* wait_s) = 0;
   // Whether a commit is on disk before add_run returns, by the database's own settings
   // for this store's connections, read back (SQLite: WAL with synchronous FULL).
   virtual bool durable() = 0;

@@ -3,6 +3,8 @@
 // path: the request gets STORE_UNAVAILABLE and the next one connects again.
 #include "store.h"
 
+#include "rate_limit.h"
+
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -129,6 +131,22 @@ StoreEntry entry_from(const Result& r, int row) {
 constexpr const char* RANK_SQL =
     "SELECT 1 + COUNT(*) FROM runs WHERE stages = $1 AND (score > $2 OR (score = $2 AND"
     " (ticks < $3 OR (ticks = $3 AND id < $4))))";
+
+// Takes one run from the bucket of $1 ($2 runs a minute): a new bucket is full less the
+// run taken. Every SET reads the row as it was, so the refilled credit is spelled out in
+// each. Answers whether the run was taken, the credit left and the database's time.
+#define ZELQ_REFILLED                                                                        \
+  "LEAST($2::bigint * 60000, b.credit + LEAST(60000, GREATEST(0, EXCLUDED.last_ms - b.last_ms))" \
+  " * $2::bigint)"
+constexpr const char* RATE_TAKE_SQL =
+    "INSERT INTO rate_buckets AS b (address, credit, last_ms, taken)"
+    " VALUES ($1, $2::bigint * 60000 - 60000, (extract(epoch FROM clock_timestamp()) * 1000)::bigint, true)"
+    " ON CONFLICT (address) DO UPDATE SET"
+    " taken = " ZELQ_REFILLED " >= 60000,"
+    " credit = " ZELQ_REFILLED " - CASE WHEN " ZELQ_REFILLED " >= 60000 THEN 60000 ELSE 0 END,"
+    " last_ms = GREATEST(b.last_ms, EXCLUDED.last_ms)"
+    " RETURNING taken, credit, last_ms";
+#undef ZELQ_REFILLED
 
 class PostgresStore final : public Store {
  public:
@@ -290,6 +308,24 @@ class PostgresStore final : public Store {
     if (!ok(r)) return fail(lease.conn);
     out->clear();
     for (int i = 0; i < PQntuples(r.get()); ++i) out->push_back(StoreUnkeyed{int_at(r, i, 0), text_at(r, i, 1)});
+    return STORE_OK;
+  }
+
+  StoreStatus take_rate(const std::string& address, std::int64_t per_minute, std::int64_t* wait_s) override {
+    Lease lease(this);
+    if (lease.conn == nullptr) return STORE_UNAVAILABLE;
+    // One statement, so servers taking from one bucket at once each see the other's take.
+    // Credit is in 1/60000ths of a run, as rate_limit.h counts it; a minute refills any
+    // bucket, so the product never needs more than a minute's worth.
+    const Result r = run(lease.conn, RATE_TAKE_SQL, {address, std::to_string(per_minute)});
+    if (!ok(r) || PQntuples(r.get()) != 1) return fail(lease.conn);
+    *wait_s = text_at(r, 0, 0) == "t" ? 0 : rate_limit_wait_s(per_minute, int_at(r, 0, 1));
+    // Idle buckets are full ones: dropping them keeps the table to the addresses of the
+    // last minute.
+    if (!ok(run(lease.conn, "DELETE FROM rate_buckets WHERE last_ms < $1::bigint - 60000 AND address <> $2",
+                {text_at(r, 0, 2), address}))) {
+      return fail(lease.conn);
+    }
     return STORE_OK;
   }
 

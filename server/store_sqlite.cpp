@@ -1,17 +1,27 @@
 // The store in one SQLite file: WAL with full sync, so a committed run survives a crash
-// or a power cut; one connection, one statement at a time.
+// or a power cut. One connection writes, one statement at a time; reads go through a few
+// read-only connections of their own, so a write lock held elsewhere (another server,
+// the admin command, a backup) never holds up a ranking or a fetched run: WAL lets
+// readers go on while someone writes.
 #include "store.h"
 
 #include "app/user_folders.h"
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <ctime>
 #include <mutex>
 
 namespace {
 
+// How long a write waits for another process's write lock before the answer is 503.
 constexpr int BUSY_TIMEOUT_MS = 5000;
+// Readers wait only for the rare moments WAL makes them (its recovery after a crash).
+constexpr int READ_BUSY_TIMEOUT_MS = 5000;
+// Enough for the server's worker threads to read at once most of the time; a reader
+// that finds every connection in use waits for one.
+constexpr int READ_CONNECTIONS = 4;
 
 StoreStatus status_of(int rc) {
   switch (rc & 0xff) {
@@ -83,21 +93,44 @@ StoreEntry entry_from(Statement& s) {
   return e;
 }
 
+// One read-only connection, used by one thread at a time.
+struct ReadConnection {
+  sqlite3* db = nullptr;
+  std::mutex mutex;
+};
+
 class SqliteStore final : public Store {
  public:
   explicit SqliteStore(sqlite3* db) : db_(db) {}
-  ~SqliteStore() override { sqlite3_close(db_); }
+  ~SqliteStore() override {
+    for (ReadConnection& r : readers_) sqlite3_close(r.db);
+    sqlite3_close(db_);
+  }
+
+  // Opens the read connections; after migrate, as a read-only connection cannot make the
+  // WAL files or the schema.
+  bool open_readers(const std::string& path, std::string* error) {
+    for (ReadConnection& r : readers_) {
+      const int rc = sqlite3_open_v2(path.c_str(), &r.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+      if (rc != SQLITE_OK) {
+        *error = "cannot open " + path + " to read: " + (r.db != nullptr ? sqlite3_errmsg(r.db) : sqlite3_errstr(rc));
+        return false;
+      }
+      sqlite3_busy_timeout(r.db, READ_BUSY_TIMEOUT_MS);
+    }
+    return true;
+  }
 
   bool migrate(std::string* error) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)") != STORE_OK) {
-      *error = last_error_;
+      *error = last_error();
       return false;
     }
     for (int i = 0; i < STORE_MIGRATION_COUNT; ++i) {
       const StoreMigration& m = STORE_MIGRATIONS[i];
       if (exec("BEGIN IMMEDIATE") != STORE_OK) {
-        *error = last_error_;
+        *error = last_error();
         return false;
       }
       Statement seen(db_, "SELECT 1 FROM schema_migrations WHERE version = ?1");
@@ -162,7 +195,7 @@ class SqliteStore final : public Store {
       id = sqlite3_last_insert_rowid(db_);
     }
     std::int64_t rank = 0;
-    const int rc = rank_of(stages, score, ticks, id, &rank);
+    const int rc = rank_of(db_, stages, score, ticks, id, &rank);
     if (rc != SQLITE_ROW) return rollback(rc);
     st = exec("COMMIT");
     if (st != STORE_OK) {
@@ -174,9 +207,10 @@ class SqliteStore final : public Store {
   }
 
   StoreStatus ranking(const std::string& stages, int limit, std::vector<StoreEntry>* out) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    ReadConnection& r = take_reader();
+    std::lock_guard<std::mutex> lock(r.mutex, std::adopt_lock);
     out->clear();
-    Statement s(db_, (std::string("SELECT ") + ENTRY_COLUMNS +
+    Statement s(r.db, (std::string("SELECT ") + ENTRY_COLUMNS +
                       " FROM runs WHERE stages = ?1 ORDER BY score DESC, ticks, id LIMIT ?2").c_str());
     s.bind(1, stages).bind(2, limit);
     int rc;
@@ -184,44 +218,47 @@ class SqliteStore final : public Store {
       out->push_back(entry_from(s));
       out->back().rank = static_cast<std::int64_t>(out->size());
     }
-    return finish(rc);
+    return finish(r.db, rc);
   }
 
   StoreStatus run_text(std::int64_t id, std::string* recording) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Statement s(db_, "SELECT recording FROM runs WHERE id = ?1");
+    ReadConnection& r = take_reader();
+    std::lock_guard<std::mutex> lock(r.mutex, std::adopt_lock);
+    Statement s(r.db, "SELECT recording FROM runs WHERE id = ?1");
     const int rc = s.bind(1, id).step();
     if (rc == SQLITE_ROW) {
       *recording = s.text_at(0);
       return STORE_OK;
     }
-    return rc == SQLITE_DONE ? STORE_NOT_FOUND : finish(rc);
+    return rc == SQLITE_DONE ? STORE_NOT_FOUND : finish(r.db, rc);
   }
 
   StoreStatus run_entry(std::int64_t id, StoreEntry* out) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Statement s(db_, (std::string("SELECT ") + ENTRY_COLUMNS + " FROM runs WHERE id = ?1").c_str());
+    ReadConnection& r = take_reader();
+    std::lock_guard<std::mutex> lock(r.mutex, std::adopt_lock);
+    Statement s(r.db, (std::string("SELECT ") + ENTRY_COLUMNS + " FROM runs WHERE id = ?1").c_str());
     int rc = s.bind(1, id).step();
-    if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? STORE_NOT_FOUND : finish(rc);
+    if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? STORE_NOT_FOUND : finish(r.db, rc);
     *out = entry_from(s);
-    rc = rank_of(out->stages, out->score, out->ticks, out->id, &out->rank);
-    return rc == SQLITE_ROW ? STORE_OK : finish(rc);
+    rc = rank_of(r.db, out->stages, out->score, out->ticks, out->id, &out->rank);
+    return rc == SQLITE_ROW ? STORE_OK : finish(r.db, rc);
   }
 
   StoreStatus list(std::vector<StoreEntry>* out) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    ReadConnection& r = take_reader();
+    std::lock_guard<std::mutex> lock(r.mutex, std::adopt_lock);
     out->clear();
-    Statement s(db_, (std::string("SELECT ") + ENTRY_COLUMNS + " FROM runs ORDER BY id DESC").c_str());
+    Statement s(r.db, (std::string("SELECT ") + ENTRY_COLUMNS + " FROM runs ORDER BY id DESC").c_str());
     int rc;
     while ((rc = s.step()) == SQLITE_ROW) out->push_back(entry_from(s));
-    return finish(rc);
+    return finish(r.db, rc);
   }
 
   StoreStatus remove(std::int64_t id) override {
     std::lock_guard<std::mutex> lock(mutex_);
     Statement s(db_, "DELETE FROM runs WHERE id = ?1");
     const int rc = s.bind(1, id).step();
-    if (rc != SQLITE_DONE) return finish(rc);
+    if (rc != SQLITE_DONE) return finish(db_, rc);
     return sqlite3_changes(db_) == 0 ? STORE_NOT_FOUND : STORE_OK;
   }
 
@@ -229,33 +266,37 @@ class SqliteStore final : public Store {
     std::lock_guard<std::mutex> lock(mutex_);
     Statement s(db_, "UPDATE runs SET name = ?1 WHERE id = ?2");
     const int rc = s.bind(1, name).bind(2, id).step();
-    if (rc != SQLITE_DONE) return finish(rc);
+    if (rc != SQLITE_DONE) return finish(db_, rc);
     return sqlite3_changes(db_) == 0 ? STORE_NOT_FOUND : STORE_OK;
   }
 
   StoreStatus health() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Statement s(db_, "SELECT COUNT(*) FROM schema_migrations");
-    return finish(s.step());
+    ReadConnection& r = take_reader();
+    std::lock_guard<std::mutex> lock(r.mutex, std::adopt_lock);
+    Statement s(r.db, "SELECT COUNT(*) FROM schema_migrations");
+    return finish(r.db, s.step());
   }
 
   StoreStatus unkeyed(int limit, std::vector<StoreUnkeyed>* out) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    ReadConnection& r = take_reader();
+    std::lock_guard<std::mutex> lock(r.mutex, std::adopt_lock);
     out->clear();
-    Statement s(db_, "SELECT id, recording FROM runs WHERE play_key IS NULL ORDER BY id LIMIT ?1");
+    Statement s(r.db, "SELECT id, recording FROM runs WHERE play_key IS NULL ORDER BY id LIMIT ?1");
     s.bind(1, limit);
     int rc;
     while ((rc = s.step()) == SQLITE_ROW) out->push_back(StoreUnkeyed{s.int_at(0), s.text_at(1)});
-    return finish(rc);
+    return finish(r.db, rc);
   }
 
   StoreStatus set_play(std::int64_t id, std::int64_t score_tick, const std::string& play_key) override {
     std::lock_guard<std::mutex> lock(mutex_);
     Statement s(db_, "UPDATE runs SET score_tick = ?1, play_key = ?2 WHERE id = ?3");
     const int rc = s.bind(1, score_tick).bind(2, play_key).bind(3, id).step();
-    if (rc != SQLITE_DONE) return finish(rc);
+    if (rc != SQLITE_DONE) return finish(db_, rc);
     return sqlite3_changes(db_) == 0 ? STORE_NOT_FOUND : STORE_OK;
   }
+
+  StoreStatus take_rate(const std::string&, std::int64_t, std::int64_t*) override { return STORE_NOT_FOUND; }
 
   bool durable() override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -266,38 +307,57 @@ class SqliteStore final : public Store {
   }
 
   std::string last_error() override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(error_mutex_);
     return last_error_;
   }
 
  private:
+  // A read connection, locked: a free one if there is one, else the next in turn once it
+  // is free. The caller adopts the lock.
+  ReadConnection& take_reader() {
+    const unsigned first = next_reader_.fetch_add(1, std::memory_order_relaxed);
+    for (unsigned i = 0; i < READ_CONNECTIONS; ++i) {
+      ReadConnection& r = readers_[(first + i) % READ_CONNECTIONS];
+      if (r.mutex.try_lock()) return r;
+    }
+    ReadConnection& r = readers_[first % READ_CONNECTIONS];
+    r.mutex.lock();
+    return r;
+  }
+
+  void set_error(const std::string& error) {
+    std::lock_guard<std::mutex> lock(error_mutex_);
+    last_error_ = error;
+  }
+
   // SQLITE_ROW with rank set, or the error.
-  int rank_of(const std::string& stages, std::int64_t score, std::int64_t ticks, std::int64_t id, std::int64_t* rank) {
-    Statement s(db_,
+  int rank_of(sqlite3* db, const std::string& stages, std::int64_t score, std::int64_t ticks, std::int64_t id,
+              std::int64_t* rank) {
+    Statement s(db,
                 "SELECT 1 + COUNT(*) FROM runs WHERE stages = ?1 AND (score > ?2 OR (score = ?2 AND"
                 " (ticks < ?3 OR (ticks = ?3 AND id < ?4))))");
     const int rc = s.bind(1, stages).bind(2, score).bind(3, ticks).bind(4, id).step();
     if (rc == SQLITE_ROW) *rank = s.int_at(0);
-    else finish(rc);
+    else finish(db, rc);
     return rc;
   }
 
   StoreStatus exec(const char* sql) {
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
-    if (rc != SQLITE_OK) last_error_ = message != nullptr ? message : sqlite3_errstr(rc);
+    if (rc != SQLITE_OK) set_error(message != nullptr ? message : sqlite3_errstr(rc));
     sqlite3_free(message);
     return status_of(rc);
   }
 
-  StoreStatus finish(int rc) {
+  StoreStatus finish(sqlite3* db, int rc) {
     const StoreStatus st = status_of(rc);
-    if (st != STORE_OK) last_error_ = sqlite3_errmsg(db_);
+    if (st != STORE_OK) set_error(sqlite3_errmsg(db));
     return st;
   }
 
   StoreStatus rollback(int rc) {
-    const StoreStatus st = finish(rc);
+    const StoreStatus st = finish(db_, rc);
     roll_back_keeping_error();
     return st == STORE_OK ? STORE_FAILED : st;
   }
@@ -305,13 +365,16 @@ class SqliteStore final : public Store {
   // Ends a failed transaction. A failure such as a full disk may already have rolled it
   // back, and the ROLLBACK's own "no transaction is active" would then hide the cause.
   void roll_back_keeping_error() {
-    const std::string cause = last_error_;
+    const std::string cause = last_error();
     exec("ROLLBACK");
-    last_error_ = cause;
+    set_error(cause);
   }
 
   sqlite3* db_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // the writing connection's
+  ReadConnection readers_[READ_CONNECTIONS];
+  std::atomic<unsigned> next_reader_{0};
+  std::mutex error_mutex_;
   std::string last_error_;
 };
 
@@ -349,6 +412,10 @@ Store* store_sqlite_open(const std::string& path, std::string* error) {
   std::string why;
   if (!store->migrate(&why)) {
     *error = "cannot bring " + path + " up to date: " + why;
+    delete store;
+    return nullptr;
+  }
+  if (!store->open_readers(path, error)) {
     delete store;
     return nullptr;
   }
