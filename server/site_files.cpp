@@ -91,6 +91,11 @@ OpenFile open_site_file(const std::string& real_root, const std::string& name) {
   return file;
 }
 
+bool copy_is_stale(const struct stat& copy, const struct stat& file) {
+  if (copy.st_mtim.tv_sec != file.st_mtim.tv_sec) return copy.st_mtim.tv_sec < file.st_mtim.tv_sec;
+  return copy.st_mtim.tv_nsec < file.st_mtim.tv_nsec;
+}
+
 void serve_site_file(const std::string& real_root, const httplib::Request& req, httplib::Response& res) {
   const std::string name = site_file_name(req.path);
   if (name.empty()) {
@@ -115,6 +120,12 @@ void serve_site_file(const std::string& real_root, const httplib::Request& req, 
   for (const auto& variant : variants) {
     OpenFile copy = open_site_file(real_root, name + variant.suffix);
     if (copy.fd < 0) continue;
+    // A copy older than its file was made from other bytes (the file was edited since):
+    // the file is sent instead.
+    if (copy_is_stale(copy.st, plain.st)) {
+      close(copy.fd);
+      continue;
+    }
     has_variants = true;
     if (coding == nullptr && site_encoding_accepted(accept, variant.encoding)) {
       sent = copy;
