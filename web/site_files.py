@@ -26,6 +26,10 @@ HASH_DIGITS = 8
 # page.js's Module.locateFile, and loads the third.
 GAME_FILES = ["zelq-block.wasm", "zelq-block.data", "zelq-block.js"]
 PAGE_SCRIPTS = ["page.js", "stage_link.js", "run_watch.js", "world.js"]
+# Emscripten's file packager gives its package a new random id on every link (the key of
+# a browser cache of packages the page does not use): the data package's own hash stands
+# in for it, so a game that did not change keeps its script's name.
+PACKAGE_ID = re.compile(rb'"package_uuid":"[0-9a-f-]{36}"')
 COMPRESSED = (".html", ".js", ".wasm", ".json", ".webmanifest", ".data", ".css", ".svg", ".txt")
 COPIES = (".br", ".gz")
 # A copy is kept only when it is at most this share of the file (in tenths).
@@ -76,6 +80,11 @@ def name(game, web, site):
         for file in files:
             with open(os.path.join(source, file), "rb") as f:
                 data = f.read()
+            if file == "zelq-block.data":
+                h = hashlib.sha256(data).hexdigest()
+                package_id = ("%s-%s-%s-%s-%s" % (h[:8], h[8:12], h[12:16], h[16:20], h[20:32])).encode()
+            elif file == "zelq-block.js":
+                data = PACKAGE_ID.sub(b'"package_uuid":"' + package_id + b'"', data)
             names[file] = hashed_name(file, data)
             remove_older(site, file, names[file])
             write_if_changed(os.path.join(site, names[file]), data)
