@@ -29,12 +29,12 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char x = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    const char y = (b[i] >= 'A' && b[i] <= 'Z') ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-    if (x != y) return false;
+// True when `text` is `lower` (all lowercase) in any case.
+bool equals_in_any_case(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = (text[i] >= 'A' && text[i] <= 'Z') ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != lower[i]) return false;
   }
   return true;
 }
@@ -177,7 +177,7 @@ std::string site_file_name(std::string_view path) {
     if (!name_byte_allowed(c)) return "";
   }
   std::size_t start = 0;
-  while (start <= name.size()) {
+  while (start < name.size()) {
     std::size_t end = name.find('/', start);
     if (end == std::string::npos) end = name.size();
     // Empty parts, "." and "..", and hidden files ("." first) are never a site file.
@@ -207,7 +207,7 @@ bool site_encoding_accepted(std::string_view accept_encoding, SiteEncoding encod
         ok = false;
       }
     }
-    if (equal_ignoring_case(coding, wanted) || (encoding == SiteEncoding::gzip && equal_ignoring_case(coding, "x-gzip"))) {
+    if (equals_in_any_case(coding, wanted) || (encoding == SiteEncoding::gzip && equals_in_any_case(coding, "x-gzip"))) {
       named = true;
       named_ok = named_ok || ok;
     } else if (coding == "*") {

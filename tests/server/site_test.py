@@ -43,6 +43,10 @@ with open(os.path.join(site, "edited.js.br"), "wb") as f:
     f.write(b"brotli bytes of the old file")
 os.utime(os.path.join(site, "edited.js.br"), ns=(10**18, 10**18))
 os.utime(os.path.join(site, "edited.js"), ns=(10**18 + 1, 10**18 + 1))
+# The build writes a copy right after its file: on a file system with coarse times both
+# have the same time, and the copy is still this file's.
+for name in (SCRIPT, SCRIPT + ".br", SCRIPT + ".gz"):
+    os.utime(os.path.join(site, name), ns=(10**18, 10**18))
 secret = os.path.join(world.work_dir(), "secret.txt")
 with open(secret, "wb") as f:
     f.write(b"outside the site\n")
