@@ -39,5 +39,5 @@ BENCH_PACKAGES=(libbenchmark-dev valgrind xvfb x11-utils xdotool lbreakout2)
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev valgrind)
 # Used only by web/build (the browser version) and by the web tests (a headless browser
 # driven from node; its npm module is installed into build-web/, no browser download).
-WEB_PACKAGES=(emscripten cmake)
+WEB_PACKAGES=(emscripten cmake brotli)
 WEB_TEST_PACKAGES=(chromium nodejs npm)

@@ -5,6 +5,7 @@
 #include "ranking_cache.h"
 #include "rate_limit.h"
 #include "run_request.h"
+#include "site_files.h"
 #include "verify_pool.h"
 
 #include <httplib.h>
@@ -566,7 +567,8 @@ int server_serve(const ServerOptions& options, Store* store, const std::string& 
   server.Get("/api/ranking", [s](const httplib::Request& req, httplib::Response& res) { get_ranking(s, req, res); });
   server.Get(R"(/api/runs/(\d{1,18}))", [s](const httplib::Request& req, httplib::Response& res) { get_run(s, req, res); });
   server.Get("/healthz", [s](const httplib::Request&, httplib::Response& res) { get_health(s, res); });
-  if (!options.site.empty() && !server.set_mount_point("/", options.site)) {
+  // The page's files last, after every route: each is sent as web/build wrote it.
+  if (!options.site.empty() && !site_files_mount(server, options.site)) {
     std::fprintf(stderr, "zelq-block-server: --site %s is not a folder\n", options.site.c_str());
     return 2;
   }

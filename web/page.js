@@ -29,6 +29,13 @@ var Module = {
       stopped('The game stopped: zelq-block.data is not this page\'s (' + failed[1] + ' in it cannot be read)');
     }
   },
+  // The build names the game's files by their contents (zelq-block.3f2a09c1.wasm, so a
+  // server can let browsers keep them for good); the game's script tag gives the names.
+  locateFile: function (name, prefix) {
+    var tag = document.getElementById('game-script');
+    var named = tag && { 'zelq-block.wasm': tag.dataset.wasm, 'zelq-block.data': tag.dataset.package }[name];
+    return prefix + (named || name);
+  },
   // The game is running: it wants the layout (web_page_attach).
   zelqAttached: function () { fitCanvas(); },
   // A run began or ended (web_report_playing).

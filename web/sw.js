@@ -16,8 +16,13 @@
 'use strict';
 var VERSION = '@ZELQ_SITE_VERSION@';
 var DIGESTS = @ZELQ_SITE_DIGESTS@;
+// This build's names of the files named by their contents: an update changes the names
+// of the files that changed, and only those are fetched again.
+var NAMES = @ZELQ_SITE_NAMES@;
 var SHELL = ['./', 'index.html', 'page.js', 'stage_link.js', 'run_watch.js', 'world.js', 'zelq-block.js', 'zelq-block.wasm', 'zelq-block.data',
-  'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'];
+  'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'].map(function (name) {
+  return NAMES[name] || name;
+});
 var PREFIX = 'zelq-block ' + self.registration.scope + ' ';
 var CACHE = PREFIX + VERSION;
 // Named before caches were kept by scope: one of them is this scope's when it holds this

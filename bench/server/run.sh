@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The world ranking server's figures with wrk against 127.0.0.1: GET /api/ranking on
 # SQLite (and PostgreSQL when a postgresql:// address is given), POST /api/runs of
-# replayed runs (short ones, and whole ten-stage runs when the simulator is given), and
+# replayed runs (short ones, and whole ten-stage runs when the simulator is given), the
+# page's script from --site (when web/build has made build-web/site/), and
 # the server's memory after 10,000 stored runs (not with --no-memory).
 # Usage: bench/server/run.sh path/to/zelq-block-server repo-root [postgresql://...]
 #        [--sim path/to/zelq-block-sim] [--no-memory | --only-memory]
@@ -23,9 +24,9 @@ work=$(mktemp -d)
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 
-start() {  # start DB: sets port and pid
+start() {  # start DB [OPTION...]: sets port and pid
   "$server" --listen 127.0.0.1:0 --db "$1" --data "$root" --posts-per-minute 0 --verify-queue 256 \
-    --connections-per-address 64 \
+    --connections-per-address 64 "${@:2}" \
     >"$work/out.$$" 2>/dev/null &
   pid=$!
   pids+=($pid)
@@ -47,6 +48,18 @@ bench_db() {
 if [ "$speed" -eq 1 ]; then
   bench_db "$work/world.db" SQLite
   [ -n "$pg" ] && bench_db "$pg" PostgreSQL
+
+  # The page's script from --site as browsers ask for it, when web/build has made the site:
+  # the .br web/build wrote, sent as it is.
+  site="$root/build-web/site"
+  script=$( (cd "$site" 2>/dev/null && ls zelq-block.*.js) | head -1 || true)
+  if [ -n "$script" ]; then
+    start "$work/site.db" --site "$site"
+    echo "== --site: GET /$script with Accept-Encoding: gzip, deflate, br, 8 connections, 10 s"
+    wrk -t2 -c8 -d10s --latency -H "Accept-Encoding: gzip, deflate, br" "http://127.0.0.1:$port/$script" |
+      grep -E "Requests/sec|99%|Non-2xx"
+    kill "$pid"
+  fi
 
   # Whole ten-stage runs: the simulator's bot plays one to the ending and keeps it.
   if [ -n "$sim" ]; then

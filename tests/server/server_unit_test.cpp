@@ -9,6 +9,7 @@
 #include "rate_limit.h"
 #include "run_request.h"
 #include "server_options.h"
+#include "site_files.h"
 #include "stage/layout_text.h"
 #include "store.h"
 #include "utf8_text.h"
@@ -758,3 +759,93 @@ TEST(Store, SamePlayIsStoredOnce) {
 }
 
 }  // namespace
+
+TEST(SiteFiles, RequestPathsNameOnlyFilesInsideTheSite) {
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"/", "index.html"},
+      {"/index.html", "index.html"},
+      {"/zelq-block.3f2a09c1.wasm", "zelq-block.3f2a09c1.wasm"},
+      {"/data/stage02.png", "data/stage02.png"},
+      {"/data/", "data/index.html"},
+      {"/../etc/passwd", ""},
+      {"/data/../../x", ""},
+      {"/./index.html", ""},
+      {"/data//x.png", ""},
+      {"/.git/config", ""},
+      {"/a\\..\\b", ""},
+      {"/a b", ""},
+      {"index.html", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(site_file_name(c.path), c.name) << c.path;
+  }
+  EXPECT_EQ(site_file_name(std::string(1, '/') + std::string(SITE_PATH_MAX - 1, 'a')), std::string(SITE_PATH_MAX - 1, 'a'));
+  EXPECT_EQ(site_file_name(std::string(1, '/') + std::string(SITE_PATH_MAX, 'a')), "");
+  EXPECT_EQ(site_file_name(std::string_view("/a\0b", 4)), "");
+}
+
+TEST(SiteFiles, AcceptEncodingHonoursQZeroAndTheStar) {
+  const struct {
+    const char* header;
+    bool br, gzip;
+  } cases[] = {
+      {"", false, false},
+      {"gzip, deflate, br", true, true},
+      {"gzip, deflate, br, zstd", true, true},
+      {"br;q=0, gzip", false, true},
+      {"br; q=0.000, gzip;q=0.5", false, true},
+      {"br;q=0.001", true, false},
+      {"BR, GZIP", true, true},
+      {"identity", false, false},
+      {"*", true, true},
+      {"*;q=0", false, false},
+      {"gzip;q=0, *", true, false},
+      {"brotli, gzipped", false, false},
+      {"x-gzip", false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(site_encoding_accepted(c.header, SiteEncoding::brotli), c.br) << c.header;
+    EXPECT_EQ(site_encoding_accepted(c.header, SiteEncoding::gzip), c.gzip) << c.header;
+    EXPECT_TRUE(site_encoding_accepted(c.header, SiteEncoding::identity)) << c.header;
+  }
+}
+
+TEST(SiteFiles, HashedNamesAreCachedForGoodTheRestRevalidated) {
+  const struct {
+    const char* name;
+    bool hashed;
+  } cases[] = {
+      {"zelq-block.3f2a09c1.wasm", true},   {"page.0123abcd.js", true},      {"data/x.deadbeef.data", true},
+      {"index.html", false},                {"sw.js", false},                {"manifest.webmanifest", false},
+      {"zelq-block.3F2A09C1.wasm", false},  {"zelq-block.3f2a09c.wasm", false}, {"zelq-block.3f2a09c12.wasm", false},
+      {".3f2a09c1.js", false},              {"3f2a09c1.js", false},          {"zelq-block.3f2a09c1.", false},
+      {"a.3f2a09c1.b/index.html", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(site_name_is_hashed(c.name), c.hashed) << c.name;
+    EXPECT_STREQ(site_cache_control(c.name), c.hashed ? "public, max-age=31536000, immutable" : "no-cache") << c.name;
+  }
+}
+
+TEST(SiteFiles, EtagsDifferByBytesAndMatchLists) {
+  const std::string tag = site_etag(1234, 1700000000123456789);
+  EXPECT_NE(tag, site_etag(1235, 1700000000123456789));
+  EXPECT_NE(tag, site_etag(1234, 1700000000123456788));
+  EXPECT_EQ(tag.front(), '"');
+  EXPECT_EQ(tag.back(), '"');
+  EXPECT_TRUE(site_etag_matches(tag, tag));
+  EXPECT_TRUE(site_etag_matches("\"x\", " + tag, tag));
+  EXPECT_TRUE(site_etag_matches("W/" + tag, tag));
+  EXPECT_TRUE(site_etag_matches("*", tag));
+  EXPECT_FALSE(site_etag_matches("", tag));
+  EXPECT_FALSE(site_etag_matches("\"x\"", tag));
+  EXPECT_FALSE(site_etag_matches(tag.substr(0, tag.size() - 1), tag));
+  EXPECT_STREQ(site_content_type("zelq-block.3f2a09c1.wasm"), "application/wasm");
+  EXPECT_STREQ(site_content_type("index.html"), "text/html; charset=utf-8");
+  EXPECT_STREQ(site_content_type("data/x"), "application/octet-stream");
+  EXPECT_STREQ(site_content_type("a.js/x"), "application/octet-stream");
+}

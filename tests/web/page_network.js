@@ -38,13 +38,15 @@ function serve(root, folder) {
   });
 }
 
-// Every file of a site folder, as the site names it, except the worker itself.
+// Every file of a site folder, as the site names it, except the worker itself and the
+// compressed copies.
 function siteFiles(site) {
   const out = [];
   const walk = (dir, prefix) => {
     for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
       if (entry.isDirectory()) walk(path.join(dir, entry.name), prefix + entry.name + '/');
-      else if (prefix + entry.name !== 'sw.js') out.push(prefix + entry.name);
+      // The .br and .gz beside a file are that file to the browser.
+      else if (prefix + entry.name !== 'sw.js' && !/\.(br|gz)$/.test(entry.name)) out.push(prefix + entry.name);
     }
   };
   walk(site, '');
@@ -71,6 +73,14 @@ const PHONE = {
   userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Mobile Safari/537.36',
 };
 
+// True when a URL's path is the file `name` under the name the build gave it
+// (zelq-block.data as zelq-block.3f2a09c1.data).
+function hashedAs(pathname, name) {
+  const dot = name.lastIndexOf('.');
+  const last = pathname.slice(pathname.lastIndexOf('/') + 1);
+  return last === name || new RegExp(`^${name.slice(0, dot)}\\.[0-9a-f]{8}\\${name.slice(dot)}$`).test(last);
+}
+
 // One file of the first download that cannot be had (the network is gone), or the data
 // package answered 200 with bytes that are not this build's (a host's error page): the
 // loading screen gives way to the reason, with a Reload, instead of waiting for ever.
@@ -87,7 +97,7 @@ async function firstDownloadFails(browser, site, root, check) {
     const page = await browser.newPage();
     await page.setRequestInterception(true);
     page.on('request', (request) => {
-      if (new URL(request.url()).pathname.endsWith('/' + c.file)) c.answer(request);
+      if (hashedAs(new URL(request.url()).pathname, c.file)) c.answer(request);
       else request.continue();
     });
     await page.goto(server.url);

@@ -23,6 +23,12 @@ web/build >build-web.log 2>&1 || {
   cat build-web.log
   echo "FAILED: web/build"
   rm -f build-web.log
+# Every hashed name index.html and sw.js give is in the site with its hash, and every
+# compressed copy unpacks to the file beside it.
+python3 web/site_files.py check build-web/site || {
+  echo "FAILED: web/site_files.py check build-web/site"
+  exit 1
+}
   exit 1
 }
 rm -f build-web.log
