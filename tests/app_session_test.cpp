@@ -4,10 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
 #include <gtest/gtest.h>
 
-#include "flow/run_tape.h"
 #include "input/input.h"
 #include "sound/sound.h"
 #include "test_support.h"
@@ -188,80 +186,6 @@ TEST_F(SessionTest, AViewChangeOrAResumeOwesNoCatchUpTicks) {
   EXPECT_EQ(loop.frame_start, long_ago);
   EXPECT_EQ(loop.skip_count, 2);
   session_.loop = nullptr;
-}
-
-// A run paused and resumed is taped tick by tick as it is played: the press that ended
-// the pause is spent on it, and the tape's held masks give every tick the presses the
-// game saw, so the run is kept (faithful) and replays as it was played. Left held after
-// the pause held before it, the resume's button only counts again once let go.
-TEST_F(SessionTest, ARunPausedAndResumedIsTapedAsPlayedWhateverEndedThePause) {
-  enum Resume { BY_KEY, BY_MOUSE };
-  struct Case {
-    const char* name;
-    std::uint32_t pause;  // how the pause came
-    Resume how;
-    SDLKey key;           // for BY_KEY
-  };
-  const Case cases[] = {
-      {"P, then a start key", INPUT_REQ_PAUSE, BY_KEY, SDLK_SPACE},
-      {"P, then a fast button that also starts", INPUT_REQ_PAUSE, BY_KEY, SDLK_c},
-      {"focus lost, then a click", INPUT_REQ_FOCUS_LOST, BY_MOUSE, SDLK_UNKNOWN},
-      {"P, then P", INPUT_REQ_PAUSE, BY_KEY, SDLK_p},
-  };
-  const auto push_resume = [](const Case& c, bool down) {
-    if (c.how == BY_KEY) {
-      push_key(c.key, down);
-      return;
-    }
-    SDL_Event event{};
-    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.type = event.type;
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&event);
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    input_open();
-    RunTape tape{};
-    std::vector<std::uint32_t> held, pressed;  // what the game saw, tick by tick
-    const auto tick = [&] {
-      input_poll();
-      if (held.empty()) run_tape_start(&tape, 0);
-      held.push_back(input_held(0));
-      pressed.push_back(input_pressed(0));
-      run_tape_add(&tape, held.back(), pressed.back());
-    };
-    push_key(SDLK_LEFT, true);  // held across the pause
-    tick();
-    tick();
-    session_handle(&session_, c.pause);
-    ASSERT_EQ(session_.paused, 1);
-    push_resume(c, true);
-    ASSERT_EQ(session_paused_step(&session_), 1);
-    ASSERT_EQ(session_.paused, 0);
-    const std::size_t resumed = held.size();
-    tick();
-    tick();
-    push_resume(c, false);
-    tick();
-    push_resume(c, true);  // pressed again: a press of the game's
-    tick();
-    push_resume(c, false);
-    push_key(SDLK_LEFT, false);
-    tick();
-
-    EXPECT_EQ(tape.faithful, 1) << "a run paused this way would not be kept";
-    for (std::size_t i = 1; i < held.size(); ++i) {
-      EXPECT_EQ(pressed[i], held[i] & ~held[i - 1]) << "tick " << i << ": a replay of the tape sees other presses";
-    }
-    EXPECT_EQ(held[resumed], held[resumed - 1]) << "the tick after the pause holds what the one before held";
-    EXPECT_EQ(pressed[resumed], 0u) << "the resume's press reached the game";
-    if (c.key != SDLK_p) {
-      EXPECT_NE(pressed[resumed + 3] & BTN_START_MASK, 0u) << "the next press is the game's";
-    }
-    input_poll();
-  }
 }
 
 // The "demo" line is the player's: one edited while the game runs stays through the

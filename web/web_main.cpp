@@ -392,8 +392,6 @@ void run_paused_frame(WebGame* game) {
   // A watched run steps one tick per full stop while it stands paused.
   if (follow_watch(game, requests, 1) != 0) display_present(game->display);
   if (resume) {
-    // The resume's press is spent on it, as on the desktop (session.cpp).
-    input_resume_taken();
     set_paused(game, game->hidden, game->blurred, 0);
     return;
   }

@@ -28,11 +28,8 @@ void restart_pacing(Session* session) {
   if (session->loop != nullptr) frame_loop_resume(session->loop, SDL_GetTicks());
 }
 
-// Always right after a poll (the paused one, or the frame's): what that poll pressed to
-// resume is spent on it.
 void resume(Session* session) {
   session->paused = 0;
-  input_resume_taken();
   sound_resume();
   restart_pacing(session);
 }

@@ -192,7 +192,6 @@ void input_open() {
   state.held_override = HeldOverride{};
   state.keymap = keymap_default();
   state.typed = TypedQueue{};
-  state.resume_held = 0;
   input_reopen_joysticks();
 }
 
@@ -233,8 +232,6 @@ void input_poll() {
     source.tapped &= ~source.held;
     source.held |= source.tapped;
   }
-  // A button the resume used up counts again once it is let go.
-  state.resume_held &= pad_bits(0).held;
 }
 
 int input_quit_requested() { return state.quit_request; }
@@ -255,17 +252,15 @@ void input_set_view(ViewTurn turn) {
 std::uint32_t input_held(int pad) {
   if (pad < 0 || pad >= PAD_COUNT) return 0;
   if (pad == 0 && state.held_override.active != 0) return state.held_override.mask;
-  return pad_bits(pad).held & ~(pad == 0 ? state.resume_held : 0u);
+  return pad_bits(pad).held;
 }
 
 std::uint32_t input_pressed(int pad) {
   if (pad < 0 || pad >= PAD_COUNT) return 0;
   const HeldOverride& o = state.held_override;
   if (pad == 0 && o.active != 0) return o.mask & ~o.prev;
-  return pad_bits(pad).pressed & ~(pad == 0 ? state.resume_held : 0u);
+  return pad_bits(pad).pressed;
 }
-
-void input_resume_taken() { state.resume_held |= pad_bits(0).pressed & BTN_START_MASK; }
 
 void input_set_keymap(const Keymap& map) {
   state.keymap = map;
@@ -274,7 +269,6 @@ void input_set_keymap(const Keymap& map) {
     state.sources[id].went_down = 0;
     state.sources[id].tapped = 0;
   }
-  state.resume_held = 0;
 }
 
 void input_request(std::uint32_t requests) { state.requests |= requests; }

@@ -107,7 +107,6 @@ struct InputState {
   TypedQueue typed;
   Keymap keymap;     // which key and joystick button does what
   int any_down;      // 1 when a key, mouse button or joystick button went down during the latest poll
-  std::uint32_t resume_held;  // pad 0's start buttons whose press ended a pause, until let go
 };
 
 // Clears every source and the pointer, turns the mouse on and opens joysticks 0 and 1 when
@@ -136,20 +135,12 @@ std::uint32_t input_take_requests();
 // pointer stops steering, and the next poll takes its first report as the window
 // appearing under the pointer, not as a movement.
 void input_set_view(ViewTurn turn);
-// The bits every source of the pad holds now, combined, less pad 0's buttons a resume
-// used up (input_resume_taken); 0 for pads other than 0 and 1.
+// The bits every source of the pad holds now, combined; 0 for pads other than 0 and 1.
 std::uint32_t input_held(int pad);
 // The bits some source of the pad newly holds since the start of the latest poll (a bit
 // one device newly holds is pressed even while another holds it too); 0 for pads other
 // than 0 and 1. Has no side effects.
 std::uint32_t input_pressed(int pad);
-
-// Call on the poll that ended a pause, whatever ended it (P, a start button, a click):
-// the start buttons pad 0 newly pressed in that poll are the resume's, used up by it.
-// Until each is let go, pad 0 holds it for no one (input_held and input_pressed leave it
-// out), so the tick after the pause holds what the tick before it held, and a recording of
-// the run replays the presses the game saw: a replay has no pause to spend the press on.
-void input_resume_taken();
 
 // From now on keys and joystick buttons mean what map says (input_open starts with
 // keymap_default). Releases every held button, so none is left down under its old meaning.
