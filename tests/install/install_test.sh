@@ -46,6 +46,7 @@ expected=(
   share/applications/$APP_ID.desktop
   share/metainfo/$APP_ID.metainfo.xml
   share/man/man6/zelq-block.6.gz
+  share/man/man6/zelq-block-sim.6.gz
   share/doc/zelq-block/README.md
   share/doc/zelq-block/copyright
   share/doc/zelq-block/changelog.gz
