@@ -230,13 +230,27 @@ def connection_cap():
         s.sendall(b"GET /healthz HTTP/1.1\r\n")  # a request begun, never finished
         held.append(s)
     refused = None
-    for _ in range(100):  # the eight are counted as the server's workers take them up
+    # The eight are counted as the server's workers take them up, which a loaded machine
+    # (the sanitizer build beside another test) may take seconds to do: up to 60 s.
+    for _ in range(1200):
         status, answer = raw(cap_server.port, b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
         if status != 200:
             refused = (status, answer)
             break
         time.sleep(0.05)
-    check(refused is not None and refused[0] in (None, 429), "a ninth connection was served: %s" % (refused,))
+    if refused is None:
+        # Which of the eight the server let go of, if any: a closed one reads as b"" at once.
+        closed = []
+        for i, s in enumerate(held):
+            s.setblocking(False)
+            try:
+                closed.append((i, s.recv(1, socket.MSG_PEEK)))
+            except BlockingIOError:
+                pass
+            except OSError as e:
+                closed.append((i, str(e)))
+        check(False, "a ninth connection was served; of the eight, the server had closed: %s" % (closed,))
+    check(refused[0] in (None, 429), "a ninth connection was answered %s" % (refused,))
     status, answer = raw(cap_server.port, b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", source="127.0.0.2")
     check(status == 200, "another address was not served beside the eight: %s %r" % (status, answer[:200]))
     held.pop().close()
