@@ -33,14 +33,16 @@ bool is_invisible_letter(std::int32_t cp) { return cp == 0x115f || cp == 0x1160 
 
 }  // namespace
 
-bool run_name_check(const std::string& raw, std::string* name, std::string* error) {
+bool display_text_check(const std::string& raw, const char* what, std::size_t max_chars, std::string* text,
+                        std::string* error) {
+  const std::string w = what;
   std::size_t begin = 0;
   std::size_t end = raw.size();
   while (begin < end && raw[begin] == ' ') ++begin;
   while (end > begin && raw[end - 1] == ' ') --end;
   const std::string trimmed = raw.substr(begin, end - begin);
   if (trimmed.empty()) {
-    *error = "a name is needed (name=...)";
+    *error = "a " + w + " is needed (" + w + "=...)";
     return false;
   }
   std::size_t chars = 0;
@@ -48,26 +50,30 @@ bool run_name_check(const std::string& raw, std::string* name, std::string* erro
   for (std::size_t i = 0; i < trimmed.size();) {
     const std::int32_t cp = utf8_next_code_point(trimmed, &i);
     if (cp < 0) {
-      *error = "the name is not UTF-8 text";
+      *error = "the " + w + " is not UTF-8 text";
       return false;
     }
-    if (++chars > NAME_MAX_CHARS) {
-      *error = "the name is longer than 16 characters";
+    if (++chars > max_chars) {
+      *error = "the " + w + " is longer than " + std::to_string(max_chars) + " characters";
       return false;
     }
     if (cp == ' ' || cp == '-' || cp == '_' || cp == '.') continue;
     if (!is_letter_or_digit(cp)) {
-      *error = "a name holds only letters, digits, spaces, '-', '_' and '.'";
+      *error = "a " + w + " holds only letters, digits, spaces, '-', '_' and '.'";
       return false;
     }
     visible = visible || !is_invisible_letter(cp);
   }
   if (!visible) {
-    *error = "a name holds at least one letter or digit that shows";
+    *error = "a " + w + " holds at least one letter or digit that shows";
     return false;
   }
-  *name = trimmed;
+  *text = trimmed;
   return true;
+}
+
+bool run_name_check(const std::string& raw, std::string* name, std::string* error) {
+  return display_text_check(raw, "name", NAME_MAX_CHARS, name, error);
 }
 
 bool ranking_query_parse(const std::string& stages, const std::string& limit, RankingQuery* out,

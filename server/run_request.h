@@ -16,6 +16,10 @@ constexpr int RANKING_MAX_LIMIT = 100;
 // one of them a letter or digit that shows (no Hangul filler). Returns false with one
 // line in error otherwise. web/world.js checks the same rule before it sends.
 [[nodiscard]] bool run_name_check(const std::string& raw, std::string* name, std::string* error);
+// The same rule for any text shown beside names (a stage's title): at most max_chars
+// characters, the error naming the text as `what` ("name", "title").
+[[nodiscard]] bool display_text_check(const std::string& raw, const char* what, std::size_t max_chars,
+                                      std::string* text, std::string* error);
 
 // The ranking a query names: "main" or "code:CODE" with a well-formed stage code
 // ("" means "main"; a code is named in its shortest form), and a limit of 1..RANKING_MAX_LIMIT ("" means the default).

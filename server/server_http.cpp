@@ -6,6 +6,7 @@
 #include "rate_limit.h"
 #include "run_request.h"
 #include "site_files.h"
+#include "stage_request.h"
 #include "verify_pool.h"
 
 #include <httplib.h>
@@ -102,6 +103,7 @@ struct Service {
   RankingCache cache;
   std::mutex rate_mutex;
   RateLimiter rate;
+  RateLimiter stage_rate;  // by "address A" and by "name N", under rate_mutex
 };
 
 int store_http_status(StoreStatus st) {
@@ -232,39 +234,123 @@ bool verdict_refuses(const Service* s, const VerifyResult& r, httplib::Response&
   return false;
 }
 
-void post_run(Service* s, const httplib::Request& req, const std::string& body, httplib::Response& res) {
-  std::string name;
-  if (!post_precheck(s, req, body, res, &name)) return;
+// A good replay that one route does not take (a stage needs a clearing run on its code):
+// answers it and returns true.
+using RunRefusal = bool (*)(const RunVerdict& v, httplib::Response& res);
+
+// Replays body and stores it under name, as every run is taken; refusal (when given)
+// answers a run the replay found good before it is stored. False when it has answered.
+bool replay_and_store(Service* s, const std::string& body, const std::string& name, RunRefusal refusal,
+                      httplib::Response& res, RunVerdict* verdict, StoreNewRun* run, StoreAdded* added) {
   if (!s->gate.enter()) {
     res.set_header("Retry-After", "2");
     refuse(res, 503, "the server is busy replaying other runs; try again soon");
-    return;
+    return false;
   }
   const VerifyResult r = s->pool.verify(body);
   s->gate.leave();
-  if (verdict_refuses(s, r, res)) return;
+  if (verdict_refuses(s, r, res)) return false;
   const RunVerdict& v = r.verdict;
-  StoreNewRun run{v.stages == "code" ? "code:" + v.code : "main", name, v.score, v.stage, v.ticks, v.draws,
-                  v.ending, run_text_kept(body), store_recording_key(body), v.score_tick, v.play_digest};
+  if (refusal != nullptr && refusal(v, res)) return false;
+  *run = StoreNewRun{v.stages == "code" ? "code:" + v.code : "main", name, v.score, v.stage, v.ticks, v.draws,
+                     v.ending, run_text_kept(body), store_recording_key(body), v.score_tick, v.play_digest};
+  const StoreStatus st = s->store->add_run(*run, added);
+  if (st != STORE_OK) {
+    store_refuse(s, res, st);
+    return false;
+  }
+  if (added->copied) {
+    answer(res, 409, json{{"error", "the same play as run " + std::to_string(added->id) + " of " + added->name +
+                                        ", sent before: only its first sender is ranked"},
+                          {"id", added->id}});
+    return false;
+  }
+  if (!added->existed) {
+    std::lock_guard<std::mutex> lock(s->cache_mutex);
+    ranking_cache_drop(&s->cache);
+  }
+  *verdict = v;
+  return true;
+}
+
+void post_run(Service* s, const httplib::Request& req, const std::string& body, httplib::Response& res) {
+  std::string name;
+  if (!post_precheck(s, req, body, res, &name)) return;
+  RunVerdict v{};
+  StoreNewRun run{};
   StoreAdded added{};
-  const StoreStatus st = s->store->add_run(run, &added);
+  if (!replay_and_store(s, body, name, nullptr, res, &v, &run, &added)) return;
+  answer(res, added.existed ? 200 : 201,
+         json{{"id", added.id}, {"score", v.score}, {"stage", v.stage}, {"rank", added.rank}, {"draws", v.draws},
+              {"stages", run.stages}, {"name", added.name}});
+}
+
+json stage_json(const StoreStage& st) {
+  const json best =
+      st.best_id > 0 ? json{{"id", st.best_id}, {"name", st.best_name}, {"score", st.best_score}} : json(nullptr);
+  return json{{"code", st.code},   {"title", st.title},     {"author", st.author}, {"date", utc_text(st.created)},
+              {"plays", st.plays}, {"players", st.players}, {"best", best}};
+}
+
+// Only a run that reaches its stage code's ending publishes the stage.
+bool stage_run_refused(const RunVerdict& v, httplib::Response& res) {
+  if (v.stages != "code") {
+    refuse(res, 422, "a stage is published with a run on its stage code (# stages code CODE)");
+    return true;
+  }
+  if (!v.ending) {
+    refuse(res, 422, "the run does not clear the stage");
+    return true;
+  }
+  return false;
+}
+
+// The limit on publishing, taken before the replay it would cost: the address first, then
+// the name, so that neither can publish past it by changing the other.
+bool stage_rate_refuses(Service* s, const httplib::Request& req, const std::string& name, httplib::Response& res) {
+  std::int64_t wait_s = 0;
+  const char* who = "address";
+  {
+    std::lock_guard<std::mutex> lock(s->rate_mutex);
+    const std::int64_t now = monotonic_ms();
+    wait_s = rate_limit_take(&s->stage_rate, "address " + client_key(req.remote_addr), now);
+    if (wait_s == 0) {
+      who = "name";
+      wait_s = rate_limit_take(&s->stage_rate, "name " + name, now);
+    }
+  }
+  if (wait_s == 0) return false;
+  res.set_header("Retry-After", std::to_string(wait_s));
+  refuse(res, 429, std::string("too many stages published from this ") + who + "; try again in " +
+                       std::to_string(wait_s) + " s");
+  return true;
+}
+
+void post_stage(Service* s, const httplib::Request& req, const std::string& body, httplib::Response& res) {
+  std::string name;
+  if (!post_precheck(s, req, body, res, &name)) return;
+  std::string title, error;
+  if (!stage_title_check(req.get_param_value("title"), &title, &error)) {
+    answer(res, 422, json{{"error", error}, {"field", "title"}});
+    return;
+  }
+  if (stage_rate_refuses(s, req, name, res)) return;
+  RunVerdict v{};
+  StoreNewRun run{};
+  StoreAdded added{};
+  if (!replay_and_store(s, body, name, stage_run_refused, res, &v, &run, &added)) return;
+  StoreStage stage{};
+  bool existed = false;
+  const StoreStatus st = s->store->add_stage(v.code, title, name, added.id, &stage, &existed);
   if (st != STORE_OK) {
     store_refuse(s, res, st);
     return;
   }
-  if (added.copied) {
-    answer(res, 409, json{{"error", "the same play as run " + std::to_string(added.id) + " of " + added.name +
-                                        ", sent before: only its first sender is ranked"},
-                          {"id", added.id}});
-    return;
-  }
-  if (!added.existed) {
-    std::lock_guard<std::mutex> lock(s->cache_mutex);
-    ranking_cache_drop(&s->cache);
-  }
-  answer(res, added.existed ? 200 : 201,
-         json{{"id", added.id}, {"score", v.score}, {"stage", v.stage}, {"rank", added.rank}, {"draws", v.draws},
-              {"stages", run.stages}, {"name", added.name}});
+  json out{{"stage", stage_json(stage)},
+           {"published", !existed},
+           {"run", json{{"id", added.id}, {"score", v.score}, {"rank", added.rank}, {"name", added.name}}}};
+  if (existed) out["note"] = "this stage was published before: it keeps its first title and author";
+  answer(res, existed ? 200 : 201, out);
 }
 
 json entry_json(const StoreEntry& e) {
@@ -308,6 +394,50 @@ void get_ranking(Service* s, const httplib::Request& req, httplib::Response& res
   }
   res.status = 200;
   res.set_content(body, "application/json");
+}
+
+void get_stages(Service* s, const httplib::Request& req, httplib::Response& res) {
+  GalleryQuery q;
+  std::string error;
+  if (!gallery_query_parse(req.get_param_value("sort"), req.get_param_value("limit"), req.get_param_value("after"),
+                           &q, &error)) {
+    refuse(res, 422, error);
+    return;
+  }
+  std::vector<StoreStage> stages;
+  // One more than the page: whether another page follows.
+  const StoreStatus st = s->store->stages(q.sort, q.after, q.limit + 1, &stages);
+  if (st != STORE_OK) {
+    store_refuse(s, res, st);
+    return;
+  }
+  const bool more = static_cast<int>(stages.size()) > q.limit;
+  if (more) stages.pop_back();
+  json list = json::array();
+  for (const StoreStage& stage : stages) list.push_back(stage_json(stage));
+  answer(res, 200, json{{"stages", list}, {"next", more ? json(stage_cursor(q.sort, stages.back())) : json(nullptr)}});
+}
+
+// A stage page shows its ranking's head.
+constexpr int STAGE_TOP = 10;
+
+void get_stage(Service* s, const httplib::Request& req, httplib::Response& res) {
+  std::string code;
+  StoreStage stage{};
+  StoreStatus st = stage_code_canonical(req.matches[1].str(), &code) ? s->store->stage(code, &stage) : STORE_NOT_FOUND;
+  std::vector<StoreEntry> top;
+  if (st == STORE_OK) st = s->store->ranking("code:" + code, STAGE_TOP, &top);
+  if (st == STORE_NOT_FOUND) {
+    refuse(res, 404, "no stage of that code is published");
+    return;
+  }
+  if (st != STORE_OK) {
+    store_refuse(s, res, st);
+    return;
+  }
+  json list = json::array();
+  for (const StoreEntry& e : top) list.push_back(entry_json(e));
+  answer(res, 200, json{{"stage", stage_json(stage)}, {"ranking", list}});
 }
 
 void get_run(Service* s, const httplib::Request& req, httplib::Response& res) {
@@ -369,7 +499,7 @@ bool door_refuses(const Service* s, const httplib::Request& req, httplib::Respon
     return true;
   }
   if (!has_body) return false;
-  if (req.method != "POST" || req.path != "/api/runs") {
+  if (req.method != "POST" || (req.path != "/api/runs" && req.path != "/api/stages")) {
     refuse(res, 404, "nothing here takes a body");
     return true;
   }
@@ -384,9 +514,12 @@ bool door_refuses(const Service* s, const httplib::Request& req, httplib::Respon
   return false;
 }
 
+using PostHandler = void (*)(Service* s, const httplib::Request& req, const std::string& body,
+                             httplib::Response& res);
+
 // A POST's body, read as it comes whatever its type, and no further than the limit.
-void post_run_reading(Service* s, const httplib::Request& req, httplib::Response& res,
-                      const httplib::ContentReader& reader) {
+void post_reading(Service* s, const httplib::Request& req, httplib::Response& res,
+                  const httplib::ContentReader& reader, PostHandler handle) {
   std::string body;
   bool too_large = false;
   const std::size_t max = static_cast<std::size_t>(s->options->limits.max_body_bytes);
@@ -406,7 +539,7 @@ void post_run_reading(Service* s, const httplib::Request& req, httplib::Response
     return;
   }
   if (conn != nullptr) conn->close = false;  // the body is read whole: the next request may follow
-  post_run(s, req, body, res);
+  handle(s, req, body, res);
 }
 
 // Printable text for the log: control characters are shown as '?'.
@@ -482,7 +615,8 @@ int server_serve(const ServerOptions& options, Store* store, const std::string& 
   Service service{&options, store, data_dir,
                   VerifyGate(limits.verify_jobs > 0 ? limits.verify_jobs : std::max(1L, cores), limits.verify_queue),
                   VerifyPool({data_dir, limits.max_ticks, limits.cpu_seconds, limits.worker_runs}),
-                  {}, RankingCache{limits.cache_ms, {}, 0}, {}, RateLimiter{limits.posts_per_minute, {}}};
+                  {}, RankingCache{limits.cache_ms, {}, 0}, {}, RateLimiter{limits.posts_per_minute, {}},
+                  RateLimiter{limits.stages_per_hour, {}, 3600 * 1000}};
   Service* s = &service;
   key_stored_runs(s);
 
@@ -551,8 +685,10 @@ int server_serve(const ServerOptions& options, Store* store, const std::string& 
   });
 
   server.Post("/api/runs", [s](const httplib::Request& req, httplib::Response& res,
-                               const httplib::ContentReader& reader) { post_run_reading(s, req, res, reader); });
-  server.Options("/api/runs", [s](const httplib::Request& req, httplib::Response& res) {
+                               const httplib::ContentReader& reader) { post_reading(s, req, res, reader, post_run); });
+  server.Post("/api/stages", [s](const httplib::Request& req, httplib::Response& res,
+                                 const httplib::ContentReader& reader) { post_reading(s, req, res, reader, post_stage); });
+  const auto preflight = [s](const httplib::Request& req, httplib::Response& res) {
     const std::string origin = req.get_header_value("Origin");
     if (!origin_allowed(s, req, origin)) {
       refuse(res, 403, "runs are not taken from pages at " + origin);
@@ -563,7 +699,13 @@ int server_serve(const ServerOptions& options, Store* store, const std::string& 
     res.set_header("Access-Control-Allow-Methods", "POST");
     res.set_header("Access-Control-Allow-Headers", "Content-Type");
     res.set_header("Vary", "Origin");
-  });
+  };
+  server.Options("/api/runs", preflight);
+  server.Options("/api/stages", preflight);
+  server.Get("/api/stages", [s](const httplib::Request& req, httplib::Response& res) { get_stages(s, req, res); });
+  // A code is at most 24 lines of 8 digits and their 23 dots.
+  server.Get(R"(/api/stages/([0-9.]{1,215}))",
+             [s](const httplib::Request& req, httplib::Response& res) { get_stage(s, req, res); });
   server.Get("/api/ranking", [s](const httplib::Request& req, httplib::Response& res) { get_ranking(s, req, res); });
   server.Get(R"(/api/runs/(\d{1,18}))", [s](const httplib::Request& req, httplib::Response& res) { get_run(s, req, res); });
   server.Get("/healthz", [s](const httplib::Request&, httplib::Response& res) { get_health(s, res); });

@@ -27,6 +27,7 @@ struct ServerLimits {
   std::int64_t request_timeout_ms;  // a whole request to arrive, and again its answer to leave
   std::int64_t connections_per_address;  // more from one client are refused at once
   std::int64_t worker_runs;       // runs one replay process checks before a fresh one replaces it
+  std::int64_t stages_per_hour;   // stages one address, and one name, may publish an hour; 0: no limit
 };
 
 struct LimitOption {
@@ -73,6 +74,8 @@ inline constexpr LimitOption SERVER_LIMITS[] = {
      "more are closed at once"},
     {"worker-runs", &ServerLimits::worker_runs, 1000, 1, 1000000,
      "runs one replay process checks before a fresh one takes its place"},
+    {"stages-per-hour", &ServerLimits::stages_per_hour, 10, 0, 1000000,
+     "stages one address, and one name, may publish an hour, 0 for no limit (429 beyond)"},
 };
 
 ServerLimits server_limits_default();

@@ -45,6 +45,31 @@ struct StoreAdded {
   std::string name;  // the stored run's name: the one sent, or the earlier run's
 };
 
+// A published stage as the gallery shows it: what was first published, and its ranking's
+// counts read from the runs stored on its code.
+struct StoreStage {
+  std::int64_t id;
+  std::string code;  // canonical, as its ranking "code:CODE" names it
+  std::string title, author;
+  std::int64_t created;  // seconds since 1970, UTC
+  std::int64_t plays;    // runs stored on the code
+  std::int64_t players;  // distinct names among them
+  std::int64_t best_id;  // 0: no run stored on the code now (its runs were all removed)
+  std::string best_name;
+  std::int64_t best_score;
+};
+
+// The gallery's orders, each newest first among equals: the stage's id breaks every tie,
+// so (key, id) names one place in any of them.
+enum StoreStageSort { STORE_STAGES_NEW = 0, STORE_STAGES_PLAYS, STORE_STAGES_BEST };
+
+// Where a page of the gallery starts: after the stage at (key, id) in its order, where
+// key is the id (new), the plays (plays) or the best score, 0 for none (best).
+struct StoreStageAfter {
+  std::int64_t key;
+  std::int64_t id;
+};
+
 // A stored run whose play is not yet known (stored before plays were kept).
 struct StoreUnkeyed {
   std::int64_t id;
@@ -73,6 +98,15 @@ class Store {
   // then matches no other).
   virtual StoreStatus unkeyed(int limit, std::vector<StoreUnkeyed>* out) = 0;
   virtual StoreStatus set_play(std::int64_t id, std::int64_t score_tick, const std::string& play_key) = 0;
+  // Publishes the stage of code (canonical) under title and author, first published by
+  // run_id; a stage published before is kept as it was (*existed). out is the stage as stored.
+  virtual StoreStatus add_stage(const std::string& code, const std::string& title, const std::string& author,
+                                std::int64_t run_id, StoreStage* out, bool* existed) = 0;
+  // One published stage; STORE_NOT_FOUND for a code never published.
+  virtual StoreStatus stage(const std::string& code, StoreStage* out) = 0;
+  // Up to limit stages that come after `after` in sort's order (highest key first).
+  virtual StoreStatus stages(StoreStageSort sort, const StoreStageAfter& after, int limit,
+                             std::vector<StoreStage>* out) = 0;
   // The per-address limit on sent runs where several servers share one database: takes
   // one run from address's bucket of per_minute runs (the rate_limit.h bucket, counted in
   // the database on its own clock). On STORE_OK, wait_s is 0 when the run may go ahead,
@@ -103,6 +137,13 @@ struct StoreMigration {
 };
 extern const StoreMigration STORE_MIGRATIONS[];
 extern const int STORE_MIGRATION_COUNT;
+
+// The stage statements both stores run ($n parameters, which SQLite reads as ?n): one
+// stage by its code ($1), and a page of the gallery in each StoreStageSort order ($1 key
+// and $2 id to start after, $3 the page's length). Each row's columns are id, code,
+// title, author, created, plays, players, best_id, best_name, best_score.
+extern const char* const STORE_STAGE_BY_CODE;
+extern const char* const STORE_STAGE_PAGES[3];
 
 // The key that finds the same recording again: FNV-1a 64 of the text as sent, in hex.
 std::string store_recording_key(const std::string& recording);

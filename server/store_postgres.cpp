@@ -128,6 +128,13 @@ StoreEntry entry_from(const Result& r, int row) {
   return e;
 }
 
+// The columns of STORE_STAGE_BY_CODE and STORE_STAGE_PAGES; a NULL best reads as 0 and "".
+StoreStage stage_from(const Result& r, int row) {
+  return StoreStage{int_at(r, row, 0), text_at(r, row, 1), text_at(r, row, 2), text_at(r, row, 3),
+                    int_at(r, row, 4), int_at(r, row, 5),  int_at(r, row, 6),  int_at(r, row, 7),
+                    text_at(r, row, 8), int_at(r, row, 9)};
+}
+
 constexpr const char* RANK_SQL =
     "SELECT 1 + COUNT(*) FROM runs WHERE stages = $1 AND (score > $2 OR (score = $2 AND"
     " (ticks < $3 OR (ticks = $3 AND id < $4))))";
@@ -311,6 +318,38 @@ class PostgresStore final : public Store {
     return STORE_OK;
   }
 
+  StoreStatus add_stage(const std::string& code, const std::string& title, const std::string& author,
+                        std::int64_t run_id, StoreStage* out, bool* existed) override {
+    Lease lease(this);
+    if (lease.conn == nullptr) return STORE_UNAVAILABLE;
+    // One statement: two servers publishing the same code at once store it once.
+    const Result r = run(lease.conn,
+                         "INSERT INTO stages (code, title, author, created, run_id) VALUES ($1, $2, $3, $4, $5)"
+                         " ON CONFLICT (code) DO NOTHING",
+                         {code, title, author, std::to_string(std::time(nullptr)), std::to_string(run_id)});
+    if (!ok(r)) return fail(lease.conn);
+    *existed = std::atoll(PQcmdTuples(r.get())) == 0;
+    return stage_on(lease.conn, code, out);
+  }
+
+  StoreStatus stage(const std::string& code, StoreStage* out) override {
+    Lease lease(this);
+    if (lease.conn == nullptr) return STORE_UNAVAILABLE;
+    return stage_on(lease.conn, code, out);
+  }
+
+  StoreStatus stages(StoreStageSort sort, const StoreStageAfter& after, int limit,
+                     std::vector<StoreStage>* out) override {
+    Lease lease(this);
+    if (lease.conn == nullptr) return STORE_UNAVAILABLE;
+    const Result r = run(lease.conn, STORE_STAGE_PAGES[sort],
+                         {std::to_string(after.key), std::to_string(after.id), std::to_string(limit)});
+    if (!ok(r)) return fail(lease.conn);
+    out->clear();
+    for (int i = 0; i < PQntuples(r.get()); ++i) out->push_back(stage_from(r, i));
+    return STORE_OK;
+  }
+
   StoreStatus take_rate(const std::string& address, std::int64_t per_minute, std::int64_t* wait_s) override {
     Lease lease(this);
     if (lease.conn == nullptr) return STORE_UNAVAILABLE;
@@ -393,6 +432,14 @@ class PostgresStore final : public Store {
       --open_;
     }
     cond_.notify_one();
+  }
+
+  StoreStatus stage_on(PGconn* c, const std::string& code, StoreStage* out) {
+    const Result r = run(c, STORE_STAGE_BY_CODE, {code});
+    if (!ok(r)) return fail(c);
+    if (PQntuples(r.get()) == 0) return STORE_NOT_FOUND;
+    *out = stage_from(r, 0);
+    return STORE_OK;
   }
 
   StoreStatus change(const char* sql, std::initializer_list<std::string> params) {

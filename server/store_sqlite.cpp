@@ -93,6 +93,12 @@ StoreEntry entry_from(Statement& s) {
   return e;
 }
 
+// The columns of STORE_STAGE_BY_CODE and STORE_STAGE_PAGES; a NULL best reads as 0 and "".
+StoreStage stage_from(Statement& s) {
+  return StoreStage{s.int_at(0), s.text_at(1), s.text_at(2), s.text_at(3), s.int_at(4), s.int_at(5),
+                    s.int_at(6), s.int_at(7), s.text_at(8), s.int_at(9)};
+}
+
 // One read-only connection, used by one thread at a time.
 struct ReadConnection {
   sqlite3* db = nullptr;
@@ -296,6 +302,39 @@ class SqliteStore final : public Store {
     return sqlite3_changes(db_) == 0 ? STORE_NOT_FOUND : STORE_OK;
   }
 
+  StoreStatus add_stage(const std::string& code, const std::string& title, const std::string& author,
+                        std::int64_t run_id, StoreStage* out, bool* existed) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement insert(db_,
+                     "INSERT INTO stages (code, title, author, created, run_id) VALUES (?1, ?2, ?3, ?4, ?5)"
+                     " ON CONFLICT (code) DO NOTHING");
+    const int rc = insert.bind(1, code).bind(2, title).bind(3, author)
+                       .bind(4, static_cast<std::int64_t>(std::time(nullptr))).bind(5, run_id).step();
+    if (rc != SQLITE_DONE) return finish(db_, rc);
+    *existed = sqlite3_changes(db_) == 0;
+    // Read on the writing connection: a reader may not see this commit yet.
+    return stage_on(db_, code, out);
+  }
+
+  StoreStatus stage(const std::string& code, StoreStage* out) override {
+    ReadConnection& r = take_reader();
+    std::lock_guard<std::mutex> lock(r.mutex, std::adopt_lock);
+    return stage_on(r.db, code, out);
+  }
+
+  StoreStatus stages(StoreStageSort sort, const StoreStageAfter& after, int limit,
+                     std::vector<StoreStage>* out) override {
+    ReadConnection& r = take_reader();
+    std::lock_guard<std::mutex> lock(r.mutex, std::adopt_lock);
+    out->clear();
+    // SQLite numbers $1, $2, $3 in the order they first appear, which is their own.
+    Statement s(r.db, STORE_STAGE_PAGES[sort]);
+    s.bind(1, after.key).bind(2, after.id).bind(3, limit);
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) out->push_back(stage_from(s));
+    return finish(r.db, rc);
+  }
+
   StoreStatus take_rate(const std::string&, std::int64_t, std::int64_t*) override { return STORE_NOT_FOUND; }
 
   bool durable() override {
@@ -340,6 +379,16 @@ class SqliteStore final : public Store {
     if (rc == SQLITE_ROW) *rank = s.int_at(0);
     else finish(db, rc);
     return rc;
+  }
+
+  StoreStatus stage_on(sqlite3* db, const std::string& code, StoreStage* out) {
+    Statement s(db, STORE_STAGE_BY_CODE);
+    const int rc = s.bind(1, code).step();
+    if (rc == SQLITE_ROW) {
+      *out = stage_from(s);
+      return STORE_OK;
+    }
+    return rc == SQLITE_DONE ? STORE_NOT_FOUND : finish(db, rc);
   }
 
   StoreStatus exec(const char* sql) {

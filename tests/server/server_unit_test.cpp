@@ -10,6 +10,7 @@
 #include "run_request.h"
 #include "server_options.h"
 #include "site_files.h"
+#include "stage_request.h"
 #include "stage/layout_text.h"
 #include "store.h"
 #include "utf8_text.h"
@@ -463,6 +464,18 @@ TEST(RateLimit, FillsAtItsRateAndSaysHowLongToWait) {
   for (int i = 0; i < 1000; ++i) EXPECT_EQ(rate_limit_take(&off, "a", 0), 0);
 }
 
+// Published stages are counted an hour at a time: 10 at once, then one each 6 minutes.
+TEST(RateLimit, AnHourlyBucketFillsOverTheHour) {
+  RateLimiter r{10, {}, 3600 * 1000};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(rate_limit_take(&r, "a", 0), 0) << i;
+  EXPECT_EQ(rate_limit_take(&r, "a", 0), 360);
+  EXPECT_EQ(rate_limit_take(&r, "a", 359999), 1);
+  EXPECT_EQ(rate_limit_take(&r, "a", 360000), 0);
+  EXPECT_GT(rate_limit_take(&r, "a", 360000), 0);
+  // A minute gives back a tenth of a stage, not a whole one.
+  EXPECT_GT(rate_limit_take(&r, "a", 420000), 0);
+}
+
 TEST(RateLimit, ForgetsQuietAddressesWhenFull) {
   RateLimiter r{1, {}};
   for (int i = 0; i < 10000; ++i) rate_limit_take(&r, std::to_string(i), 0);
@@ -612,6 +625,72 @@ TEST(Store, MigrationsAreNumberedInOrderForBothDatabases) {
   EXPECT_EQ(store_recording_key("a"), store_recording_key("a"));
   EXPECT_NE(store_recording_key("a"), store_recording_key("b"));
   EXPECT_EQ(store_recording_key("").size(), 16u);
+}
+
+// A title follows the name rule, 24 characters long; the hostile ones a page could be
+// fooled by are refused.
+TEST(StageRequest, TitlesByTheNameRule) {
+  struct Case {
+    const char* raw;
+    const char* title;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"  Six blocks ", "Six blocks"},
+      {"Zoë 北京 stage", "Zoë 北京 stage"},
+      {"abcdefghijklmnopqrstuvwx", "abcdefghijklmnopqrstuvwx"},  // 24
+      {"abcdefghijklmnopqrstuvwxy", nullptr},                    // 25
+      {"ééééééééééééééééééééééééé", nullptr},                    // 25 two-byte characters
+      {"", nullptr},
+      {"   ", nullptr},
+      {"<b>bold</b>", nullptr},
+      {"a\x1b[2Jb", nullptr},
+      {"tab\there", nullptr},
+      {"zero\u200bwidth", nullptr},
+      {"\u3164\u3164", nullptr},  // Hangul fillers: letters that show nothing
+      {"---", nullptr},
+      {"bad \xff byte", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string title, error;
+    const bool ok = stage_title_check(c.raw, &title, &error);
+    EXPECT_EQ(ok, c.title != nullptr) << c.raw << ": " << error;
+    if (ok) {
+      EXPECT_EQ(title, c.title);
+    } else {
+      EXPECT_NE(error.find("title"), std::string::npos) << error;
+    }
+  }
+}
+
+// A cursor leads to the place after the stage it was made from, in its own sort only.
+TEST(StageRequest, GalleryQueryAndCursor) {
+  GalleryQuery q;
+  std::string error;
+  ASSERT_TRUE(gallery_query_parse("", "", "", &q, &error));
+  EXPECT_EQ(q.sort, STORE_STAGES_NEW);
+  EXPECT_EQ(q.limit, 20);
+  EXPECT_EQ(q.after.key, INT64_MAX);
+  const StoreStage stage{17, "1", "t", "a", 0, 5, 2, 40, "b", 900};
+  const std::pair<const char*, std::int64_t> sorts[] = {{"new", 17}, {"plays", 5}, {"best", 900}};
+  for (const auto& [sort, key] : sorts) {
+    ASSERT_TRUE(gallery_query_parse(sort, "100", "", &q, &error)) << sort;
+    const std::string cursor = stage_cursor(q.sort, stage);
+    ASSERT_TRUE(gallery_query_parse(sort, "100", cursor, &q, &error)) << cursor << ": " << error;
+    EXPECT_EQ(q.after.key, key) << sort;
+    EXPECT_EQ(q.after.id, 17) << sort;
+    // The same cursor in another sort would start a page at a place it never named.
+    EXPECT_FALSE(gallery_query_parse(std::string(sort) == "new" ? "plays" : "new", "", cursor, &q, &error));
+  }
+  const char* const bad_cursors[] = {"x", "n", "n5", "n-5", "n5-", "n5-x", "n-1-5", "n5--5", "n1234567890123456789-1"};
+  for (const char* bad : bad_cursors) EXPECT_FALSE(gallery_query_parse("new", "", bad, &q, &error)) << bad;
+  EXPECT_FALSE(gallery_query_parse("old", "", "", &q, &error));
+  EXPECT_FALSE(gallery_query_parse("new", "101", "", &q, &error));
+  EXPECT_FALSE(gallery_query_parse("new", "0", "", &q, &error));
+  std::string code;
+  ASSERT_TRUE(stage_code_canonical("10.0", &code));
+  EXPECT_EQ(code, "1");
+  EXPECT_FALSE(stage_code_canonical("", &code));
+  EXPECT_FALSE(stage_code_canonical("1.2.x", &code));
 }
 
 // The play's digest sees every field the game logic keeps, and nothing of the buttons.
