@@ -7,8 +7,9 @@
 
 namespace {
 
-constexpr char SORT_LETTERS[] = {'n', 'p', 'b'};
-constexpr const char* SORT_NAMES[] = {"new", "plays", "best"};
+// By StoreStageSort: the gallery's name of each order, and its cursors' first letter.
+constexpr char SORT_LETTERS[STORE_STAGE_SORT_COUNT] = {'n', 'p', 'b'};
+constexpr const char* SORT_NAMES[STORE_STAGE_SORT_COUNT] = {"new", "plays", "best"};
 
 // 1 to 18 decimal digits, the whole of text.
 bool parse_count(const std::string& text, std::int64_t* out) {
@@ -26,12 +27,12 @@ bool stage_title_check(const std::string& raw, std::string* title, std::string* 
 bool gallery_query_parse(const std::string& sort, const std::string& limit, const std::string& after,
                          GalleryQuery* out, std::string* error) {
   int s = 0;
-  while (s < 3 && sort != SORT_NAMES[s]) ++s;
-  if (s == 3 && !sort.empty()) {
+  while (s < STORE_STAGE_SORT_COUNT && sort != SORT_NAMES[s]) ++s;
+  if (s == STORE_STAGE_SORT_COUNT && !sort.empty()) {
     *error = "sort is new, plays or best";
     return false;
   }
-  out->sort = static_cast<StoreStageSort>(s == 3 ? 0 : s);
+  out->sort = s == STORE_STAGE_SORT_COUNT ? STORE_STAGES_NEW : static_cast<StoreStageSort>(s);
   // The ranking's rule for a page's length.
   RankingQuery q;
   if (!ranking_query_parse("", limit, &q, error)) return false;

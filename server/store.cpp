@@ -44,6 +44,7 @@ const StoreMigration STORE_MIGRATIONS[] = {
      " title TEXT NOT NULL, author TEXT NOT NULL, created BIGINT NOT NULL, run_id BIGINT NOT NULL);"
      "CREATE INDEX runs_players ON runs (stages, name);"},
 };
+const int STORE_MIGRATION_COUNT = sizeof STORE_MIGRATIONS / sizeof STORE_MIGRATIONS[0];
 
 // A stage with its counts, in the columns stage_from reads: the same text for both stores.
 #define ZELQ_STAGE_SELECT                                                                               \
@@ -58,11 +59,10 @@ const StoreMigration STORE_MIGRATIONS[] = {
   "SELECT * FROM (SELECT g.*, " key " AS sort_key FROM (" ZELQ_STAGE_SELECT ") g) p"             \
   " WHERE p.sort_key < $1 OR (p.sort_key = $1 AND p.id < $2) ORDER BY p.sort_key DESC, p.id DESC LIMIT $3"
 const char* const STORE_STAGE_BY_CODE = ZELQ_STAGE_SELECT " WHERE s.code = $1";
-const char* const STORE_STAGE_PAGES[] = {ZELQ_STAGE_PAGE("g.id"), ZELQ_STAGE_PAGE("g.plays"),
-                                         ZELQ_STAGE_PAGE("COALESCE(g.best_score, 0)")};
+const char* const STORE_STAGE_PAGES[STORE_STAGE_SORT_COUNT] = {
+    ZELQ_STAGE_PAGE("g.id"), ZELQ_STAGE_PAGE("g.plays"), ZELQ_STAGE_PAGE("COALESCE(g.best_score, 0)")};
 #undef ZELQ_STAGE_PAGE
 #undef ZELQ_STAGE_SELECT
-const int STORE_MIGRATION_COUNT = sizeof STORE_MIGRATIONS / sizeof STORE_MIGRATIONS[0];
 
 std::string store_recording_key(const std::string& recording) {
   std::uint64_t h = 0xcbf29ce484222325ull;

@@ -61,7 +61,7 @@ struct StoreStage {
 
 // The gallery's orders, each newest first among equals: the stage's id breaks every tie,
 // so (key, id) names one place in any of them.
-enum StoreStageSort { STORE_STAGES_NEW = 0, STORE_STAGES_PLAYS, STORE_STAGES_BEST };
+enum StoreStageSort { STORE_STAGES_NEW = 0, STORE_STAGES_PLAYS, STORE_STAGES_BEST, STORE_STAGE_SORT_COUNT };
 
 // Where a page of the gallery starts: after the stage at (key, id) in its order, where
 // key is the id (new), the plays (plays) or the best score, 0 for none (best).
@@ -143,7 +143,7 @@ extern const int STORE_MIGRATION_COUNT;
 // and $2 id to start after, $3 the page's length). Each row's columns are id, code,
 // title, author, created, plays, players, best_id, best_name, best_score.
 extern const char* const STORE_STAGE_BY_CODE;
-extern const char* const STORE_STAGE_PAGES[3];
+extern const char* const STORE_STAGE_PAGES[STORE_STAGE_SORT_COUNT];
 
 // The key that finds the same recording again: FNV-1a 64 of the text as sent, in hex.
 std::string store_recording_key(const std::string& recording);
