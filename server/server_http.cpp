@@ -686,8 +686,10 @@ int server_serve(const ServerOptions& options, Store* store, const std::string& 
 
   server.Post("/api/runs", [s](const httplib::Request& req, httplib::Response& res,
                                const httplib::ContentReader& reader) { post_reading(s, req, res, reader, post_run); });
-  server.Post("/api/stages", [s](const httplib::Request& req, httplib::Response& res,
-                                 const httplib::ContentReader& reader) { post_reading(s, req, res, reader, post_stage); });
+  server.Post("/api/stages",
+              [s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                post_reading(s, req, res, reader, post_stage);
+              });
   const auto preflight = [s](const httplib::Request& req, httplib::Response& res) {
     const std::string origin = req.get_header_value("Origin");
     if (!origin_allowed(s, req, origin)) {

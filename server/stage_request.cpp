@@ -44,7 +44,8 @@ bool gallery_query_parse(const std::string& sort, const std::string& limit, cons
   }
   const std::size_t dash = after.find('-');
   if (after[0] != SORT_LETTERS[out->sort] || dash == std::string::npos ||
-      !parse_count(after.substr(1, dash - 1), &out->after.key) || !parse_count(after.substr(dash + 1), &out->after.id)) {
+      !parse_count(after.substr(1, dash - 1), &out->after.key) ||
+      !parse_count(after.substr(dash + 1), &out->after.id)) {
     *error = "after is a cursor given by an earlier page of the same sort";
     return false;
   }
@@ -52,7 +53,9 @@ bool gallery_query_parse(const std::string& sort, const std::string& limit, cons
 }
 
 std::string stage_cursor(StoreStageSort sort, const StoreStage& stage) {
-  const std::int64_t key = sort == STORE_STAGES_NEW ? stage.id : sort == STORE_STAGES_PLAYS ? stage.plays : stage.best_score;
+  const std::int64_t key = sort == STORE_STAGES_NEW     ? stage.id
+                           : sort == STORE_STAGES_PLAYS ? stage.plays
+                                                        : stage.best_score;
   return SORT_LETTERS[sort] + std::to_string(key) + "-" + std::to_string(stage.id);
 }
 
