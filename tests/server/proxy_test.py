@@ -197,23 +197,28 @@ class Proxy:
             fail("nginx found no free port in %d tries:\n%s" % (ATTEMPTS, nginx.log()))
         self.tls = ssl.create_default_context(cafile=cert)
 
-    def https(self, source, method, path, body=None, headers=None):
+    def https(self, source, method, path, body=None, headers=()):
         """(status, headers, body) of one request through nginx from the address source,
-        the certificate checked against the test's own."""
+        the certificate checked against the test's own; headers are (name, value) pairs,
+        a name given twice sent as two lines."""
         conn = http.client.HTTPSConnection("127.0.0.1", self.port, context=self.tls, timeout=60,
                                            source_address=(source, 0))
         try:
-            conn.request(method, path, body=body, headers=headers or {})
+            conn.putrequest(method, path, skip_accept_encoding=True)
+            for name, value in headers:
+                conn.putheader(name, value)
+            if body is not None:
+                conn.putheader("Content-Length", str(len(body)))
+            conn.endheaders(body)
             res = conn.getresponse()
             return res.status, {k.lower(): v for k, v in res.getheaders()}, res.read()
         finally:
             conn.close()
 
-    def send(self, source, i, origin, forwarded=None):
-        """The page's Send of the i-th short run from the address source."""
-        headers = {"Origin": origin, "Content-Type": "text/plain"}
-        if forwarded is not None:
-            headers["X-Forwarded-For"] = forwarded
+    def send(self, source, i, origin, forwarded=()):
+        """The page's Send of the i-th short run from the address source, with the
+        X-Forwarded-For lines forwarded."""
+        headers = [("Origin", origin), ("Content-Type", "text/plain")] + [("X-Forwarded-For", f) for f in forwarded]
         return self.https(source, "POST", "/api/runs?name=player" + source.rsplit(".", 1)[1],
                           world.short_run(i).encode(), headers)
 
@@ -250,14 +255,10 @@ def main():
         status, _, body = proxy.send(STRANGER, 0, origin)
         check(status == 403, "a Send from %s answered %d %s" % (origin, status, body))
 
-    # nginx passes on a body as large as the servers take (their --max-body-bytes default).
-    status, _, body = proxy.https(BIG_SENDER, "POST", "/api/runs?name=big", b"x" * MAX_BODY_BYTES)
-    check(status == 422 and b"error" in body,
-          "a body of %d bytes answered %d %s" % (MAX_BODY_BYTES, status, body[:200]))
-
     # The limit holds across both servers, and no X-Forwarded-For that A writes itself
     # moves A to another count, not even player B's.
-    forged_hops = (None, "203.0.113.9", PLAYER_B, "%s, %s" % (PLAYER_B, PLAYER_B), "garbage")
+    forged_hops = ((), ("203.0.113.9",), (PLAYER_B,), ("%s, %s" % (PLAYER_B, PLAYER_B),), (PLAYER_B, PLAYER_B),
+                   ("garbage",))
     for forged in forged_hops:
         status, headers, body = proxy.send(PLAYER_A, runs, public_origin, forged)
         check(status == 429 and int(headers.get("retry-after", "0")) >= 1,
@@ -270,6 +271,11 @@ def main():
         runs += 1
     status, _, body = proxy.send(PLAYER_B, runs, public_origin)
     check(status == 429, "B's Send past the limit answered %d %s" % (status, body))
+
+    # nginx passes on a body as large as the servers take (their --max-body-bytes default).
+    status, _, body = proxy.https(BIG_SENDER, "POST", "/api/runs?name=big", b"x" * MAX_BODY_BYTES)
+    check(status == 422 and b"error" in body,
+          "a body of %d bytes answered %d %s" % (MAX_BODY_BYTES, status, body[:200]))
 
     check(pg.count("SELECT COUNT(*) FROM runs") == 2 * LIMIT,
           "PostgreSQL holds other than the %d runs taken" % (2 * LIMIT))
