@@ -1,6 +1,7 @@
 """docs/world.md's example of nginx in front of two servers, run as it is written there:
 its nginx block and its two servers' command lines are read from the page, and only the
-ports, the certificate, the database and the public origin are put in for this machine.
+ports, the certificate, the database and the public origin are put in for this machine,
+with a small --posts-per-minute.
 Through HTTPS, players are told apart by the address nginx saw (each client here comes
 from an address of its own in 127.0.0.0/8), whatever X-Forwarded-For they send; the
 page's Send is taken and other origins are not; and one rate limit holds across both
@@ -23,7 +24,7 @@ from world import check, fail
 
 DOC = os.path.join(world.SOURCE, "docs", "world.md")
 DOC_HOST = "world.example"
-LIMIT = 3  # runs a minute: one more credit comes back only after 20 s, far longer than the test
+LIMIT = 2  # runs a minute: a spent one comes back only after 30 s, far longer than the test needs
 ATTEMPTS = 5  # free ports tried for nginx before giving up
 # Each player connects from an address of its own; traffic goes only to 127.0.0.1.
 PLAYER_A, PLAYER_B, STRANGER, BIG_SENDER = "127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"
