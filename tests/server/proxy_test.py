@@ -2,6 +2,7 @@
 its nginx block and its two servers' command lines are read from the page, and only the
 ports, the certificate, the database and the public origin are put in for this machine,
 with a small --posts-per-minute.
+
 Through HTTPS, players are told apart by the address nginx saw (each client here comes
 from an address of its own in 127.0.0.0/8), whatever X-Forwarded-For they send; the
 page's Send is taken and other origins are not; and one rate limit holds across both
@@ -23,6 +24,7 @@ import world
 from world import check, fail
 
 DOC = os.path.join(world.SOURCE, "docs", "world.md")
+DOC_SECTION = "nginx in front of two servers"
 DOC_HOST = "world.example"
 LIMIT = 2  # runs a minute: a spent one comes back only after 30 s, far longer than the test needs
 ATTEMPTS = 5  # free ports tried for nginx before giving up
@@ -48,11 +50,13 @@ def doc_example():
     """The nginx block and the servers' argument lists of the example in docs/world.md."""
     with open(DOC) as f:
         text = f.read()
-    blocks = re.findall(r"^```(\w*)\n(.*?)^```$", text, re.M | re.S)
+    section = re.search(r"^### %s\n(.*?)(?=^##|\Z)" % re.escape(DOC_SECTION), text, re.M | re.S)
+    check(section is not None, "docs/world.md has no section %r" % DOC_SECTION)
+    blocks = re.findall(r"^```(\w*)\n(.*?)^```$", section.group(1), re.M | re.S)
     nginx = [body for lang, body in blocks if lang == "nginx"]
-    shells = [body for lang, body in blocks if lang == "sh" and "zelq-block-server" in body]
+    shells = [body for lang, body in blocks if lang == "sh"]
     check(len(nginx) == 1 and len(shells) == 1,
-          "docs/world.md should hold one nginx block and one block of server command lines, not %d and %d"
+          "the example should be one nginx block and one sh block of server command lines, not %d and %d"
           % (len(nginx), len(shells)))
     servers = [shlex.split(line) for line in shells[0].replace("\\\n", " ").splitlines() if line.strip()]
     check(len(servers) == 2 and all(argv[0] == "zelq-block-server" for argv in servers),
