@@ -58,6 +58,39 @@ def main_ranking(port, digest=None):
     return world.json.loads(body)
 
 
+def replay_child(stages_text, recording):
+    """A replay process as the server starts one, given stages_text and one recording:
+    (exit status, verdicts, standard error)."""
+    def frame(text):
+        return len(text).to_bytes(8, "little") + text.encode()
+    out = subprocess.run([world.SERVER, "replay-child", "4000", "5"], input=frame(stages_text) + frame(recording),
+                         capture_output=True, timeout=120)
+    verdicts, rest = [], out.stdout
+    while len(rest) >= 8:
+        n = int.from_bytes(rest[:8], "little")
+        verdicts.append(world.json.loads(rest[8:8 + n]))
+        rest = rest[8 + n:]
+    return out.returncode, verdicts, out.stderr.decode()
+
+
+def check_replay_child():
+    """A replay process checks runs against the stages it is given, never the files, and
+    checks none against stages that do not have the digest they are sent with."""
+    root = game_data("empty")
+    for n in range(1, 11):
+        with open(os.path.join(root, "data", "block_%02d.dat" % n), "w") as f:
+            f.write("00000000\n" * 8)
+    empty = verdict(root, RUN)["digest"]
+    status, verdicts, err = replay_child(empty + "\n" + "0\n" * 10, RUN)
+    check(status == 0 and [(v["status"], v["score"], v["digest"]) for v in verdicts] == [(0, 0, empty)],
+          "a replay on stages without blocks gave %d %s %s" % (status, verdicts, err))
+    for what, text in (("a stage changed under the digest", empty + "\n" + "0\n" * 9 + "1\n"),
+                       ("a stage left off", empty + "\n" + "0\n" * 9)):
+        status, verdicts, err = replay_child(text, RUN)
+        check(status == 2 and verdicts == [] and "no stages" in err,
+              "a replay given %s answered %d %s %s" % (what, status, verdicts, err))
+
+
 def check_store(db, label, make_old):
     root = game_data("data-" + label)
     loaded = verdict(root, RUN)
@@ -153,6 +186,7 @@ def check_sqlite():
     check(left == 0, "SQLite: %d runs are left under the bare main" % left)
 
 
+check_replay_child()
 check_sqlite()
 pg = world.postgres_or_skip()
 check_store(pg.url, "PostgreSQL", lambda: pg.sql(MAKE_OLD))
