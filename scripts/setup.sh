@@ -32,8 +32,10 @@ TEST_PACKAGES=(libgtest-dev googletest xvfb x11-utils xdotool imagemagick libpng
 PACKAGING_PACKAGES=(desktop-file-utils appstream man-db dpkg-dev fakeroot file lintian git)
 # The world ranking server (server/) and its tests: HTTP, JSON, SQLite and PostgreSQL,
 # a PostgreSQL 15 the tests start themselves, systemd-analyze for its unit, wrk for its
-# benchmarks. ./test installs them; ./play needs none of them.
-SERVER_PACKAGES=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql python3 systemd wrk curl)
+# benchmarks, nginx and openssl for the HTTPS proxy of docs/world.md's example. ./test
+# installs them; ./play needs none of them.
+SERVER_PACKAGES=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql python3 systemd wrk curl
+  nginx openssl)
 # Used only by bench/run and fuzz/run (benchmarks, libFuzzer with the sanitizers, memcheck).
 BENCH_PACKAGES=(libbenchmark-dev valgrind xvfb x11-utils xdotool lbreakout2)
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev valgrind)

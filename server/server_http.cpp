@@ -1,6 +1,7 @@
 #include "server_http.h"
 
 #include "http_connection.h"
+#include "main_stages.h"
 #include "net_address.h"
 #include "ranking_cache.h"
 #include "rate_limit.h"
@@ -96,7 +97,7 @@ std::string client_key(const std::string& address) {
 struct Service {
   const ServerOptions* options;
   Store* store;
-  std::string data_dir;
+  MainStages main;  // loaded once at start: every main run is checked against these
   VerifyGate gate;
   VerifyPool pool;
   std::mutex cache_mutex;
@@ -252,8 +253,9 @@ bool replay_and_store(Service* s, const std::string& body, const std::string& na
   if (verdict_refuses(s, r, res)) return false;
   const RunVerdict& v = r.verdict;
   if (refusal != nullptr && refusal(v, res)) return false;
-  *run = StoreNewRun{v.stages == "code" ? "code:" + v.code : "main", name, v.score, v.stage, v.ticks, v.draws,
-                     v.ending, run_text_kept(body), store_recording_key(body), v.score_tick, v.play_digest};
+  *run = StoreNewRun{v.stages == "main" ? main_stages_key(s->main.digest) : "code:" + v.code, name, v.score, v.stage,
+                     v.ticks, v.draws, v.ending, run_text_kept(body), store_recording_key(body), v.score_tick,
+                     v.play_digest};
   const StoreStatus st = s->store->add_run(*run, added);
   if (st != STORE_OK) {
     store_refuse(s, res, st);
@@ -280,9 +282,12 @@ void post_run(Service* s, const httplib::Request& req, const std::string& body, 
   StoreNewRun run{};
   StoreAdded added{};
   if (!replay_and_store(s, body, name, nullptr, res, &v, &run, &added)) return;
-  answer(res, added.existed ? 200 : 201,
-         json{{"id", added.id}, {"score", v.score}, {"stage", v.stage}, {"rank", added.rank}, {"draws", v.draws},
-              {"stages", run.stages}, {"name", added.name}});
+  // The same recording again is told what was stored, as when it was first taken.
+  const bool main = v.stages == "main";
+  json told{{"id", added.id},   {"score", added.score}, {"stage", added.stage}, {"rank", added.rank},
+            {"draws", v.draws}, {"stages", main ? "main" : run.stages}, {"name", added.name}};
+  if (main) told["digest"] = s->main.digest;
+  answer(res, added.existed ? 200 : 201, told);
 }
 
 json stage_json(const StoreStage& st) {
@@ -348,7 +353,7 @@ void post_stage(Service* s, const httplib::Request& req, const std::string& body
   }
   json out{{"stage", stage_json(stage)},
            {"published", !existed},
-           {"run", json{{"id", added.id}, {"score", v.score}, {"rank", added.rank}, {"name", added.name}}}};
+           {"run", json{{"id", added.id}, {"score", added.score}, {"rank", added.rank}, {"name", added.name}}}};
   if (existed) out["note"] = "this stage was published before: it keeps its first title and author";
   answer(res, existed ? 200 : 201, out);
 }
@@ -366,7 +371,20 @@ void get_ranking(Service* s, const httplib::Request& req, httplib::Response& res
     refuse(res, 422, error);
     return;
   }
-  const std::string key = q.stages + "\n" + std::to_string(q.limit);
+  // The main ranking of the stages this server runs, or of other stages by their digest:
+  // runs checked against other data are ranked apart, never beside these.
+  const std::string digest = req.has_param("digest") ? req.get_param_value("digest") : s->main.digest;
+  const bool main = q.stages == "main";
+  if (!main && req.has_param("digest")) {
+    refuse(res, 422, "digest is for the main ranking: a stage code names its stage");
+    return;
+  }
+  if (main && !main_stages_is_digest(digest) && digest != MAIN_STAGES_UNKNOWN) {
+    refuse(res, 422, std::string("digest is 16 hex digits, or ") + MAIN_STAGES_UNKNOWN);
+    return;
+  }
+  const std::string stages = main ? main_stages_key(digest) : q.stages;
+  const std::string key = stages + "\n" + std::to_string(q.limit);
   std::string body;
   RankingCacheLook look;
   std::uint64_t generation;
@@ -377,7 +395,7 @@ void get_ranking(Service* s, const httplib::Request& req, httplib::Response& res
   }
   if (look == RANKING_CACHE_READ) {
     std::vector<StoreEntry> entries;
-    const StoreStatus st = s->store->ranking(q.stages, q.limit, &entries);
+    const StoreStatus st = s->store->ranking(stages, q.limit, &entries);
     if (st != STORE_OK) {
       {
         std::lock_guard<std::mutex> lock(s->cache_mutex);
@@ -388,7 +406,9 @@ void get_ranking(Service* s, const httplib::Request& req, httplib::Response& res
     }
     json list = json::array();
     for (const StoreEntry& e : entries) list.push_back(entry_json(e));
-    body = dump(json{{"stages", q.stages}, {"ranking", list}});
+    json ranked{{"stages", q.stages}, {"ranking", list}};
+    if (main) ranked["digest"] = digest;
+    body = dump(ranked);
     std::lock_guard<std::mutex> lock(s->cache_mutex);
     ranking_cache_keep(&s->cache, key, body, generation, monotonic_ms());
   }
@@ -549,40 +569,71 @@ std::string printable(const std::string& text) {
   return out;
 }
 
-// Gives every run stored before plays were kept its play, by one replay each: a copy of
-// it is then known like a copy of any other. A run that no longer replays gets an empty
-// play, which matches none. Ends early, saying why, when the database fails or the
-// machine cannot replay now.
-void key_stored_runs(Service* s) {
+// Replays stored runs, a batch at a time as fetch gives them, and hands each verdict to
+// keep. Ends early, saying why, when the database fails or the machine cannot replay now:
+// the runs left are replayed at the next start. Returns how many were replayed.
+template <typename Fetch, typename Keep>
+std::int64_t replay_stored(Service* s, const char* what, Fetch fetch, Keep keep) {
   constexpr int BATCH = 64;
   std::int64_t done = 0;
   for (;;) {
     std::vector<StoreUnkeyed> runs;
-    StoreStatus st = s->store->unkeyed(BATCH, &runs);
+    StoreStatus st = fetch(BATCH, &runs);
     if (st != STORE_OK || runs.empty()) {
       if (st != STORE_OK) std::fprintf(stderr, "zelq-block-server: database: %s\n", s->store->last_error().c_str());
-      break;
+      return done;
     }
     for (const StoreUnkeyed& u : runs) {
       const VerifyResult r = s->pool.verify(u.recording);
       if (r.outcome == VERIFY_TOO_SLOW || r.outcome == VERIFY_BROKEN || r.outcome == VERIFY_LOST) {
-        // The machine, not the run: the runs left are replayed at the next start.
-        std::fprintf(stderr, "zelq-block-server: run %lld could not be replayed now (%s); runs stored before plays "
-                     "were kept are looked at again at the next start\n", static_cast<long long>(u.id),
-                     r.error.empty() ? "too slow" : r.error.c_str());
-        return;
+        // The machine, not the run.
+        std::fprintf(stderr, "zelq-block-server: run %lld could not be replayed now (%s); runs stored before %s "
+                     "are looked at again at the next start\n", static_cast<long long>(u.id),
+                     r.error.empty() ? "too slow" : r.error.c_str(), what);
+        return done;
       }
-      const bool replayed = r.outcome == VERIFY_DONE && r.verdict.status == RUN_VERIFY_OK;
-      if (!replayed) std::fprintf(stderr, "zelq-block-server: run %lld no longer replays\n", static_cast<long long>(u.id));
-      st = s->store->set_play(u.id, replayed ? r.verdict.score_tick : 0, replayed ? r.verdict.play_digest : "");
+      st = keep(u, r.outcome == VERIFY_DONE && r.verdict.status == RUN_VERIFY_OK, r.verdict);
       if (st != STORE_OK && st != STORE_NOT_FOUND) {
         std::fprintf(stderr, "zelq-block-server: database: %s\n", s->store->last_error().c_str());
-        return;
+        return done;
       }
       ++done;
     }
   }
+}
+
+// Gives every run stored before plays were kept its play, by one replay each: a copy of
+// it is then known like a copy of any other. A run that no longer replays gets an empty
+// play, which matches none.
+void key_stored_runs(Service* s) {
+  const std::int64_t done = replay_stored(
+      s, "plays were kept", [s](int n, std::vector<StoreUnkeyed>* runs) { return s->store->unkeyed(n, runs); },
+      [s](const StoreUnkeyed& u, bool replayed, const RunVerdict& v) {
+        if (!replayed) std::fprintf(stderr, "zelq-block-server: run %lld no longer replays\n", static_cast<long long>(u.id));
+        return s->store->set_play(u.id, replayed ? v.score_tick : 0, replayed ? v.play_digest : "");
+      });
   if (done > 0) std::fprintf(stderr, "zelq-block-server: replayed %lld stored runs for their plays\n", static_cast<long long>(done));
+}
+
+// Ranks the main runs stored before the digest of their stages was kept, by one replay
+// each on the stages loaded at start: a run that gives the very score and length it was
+// stored with joins their ranking; any other was checked against stages no longer known,
+// and is ranked apart (MAIN_STAGES_UNKNOWN), still stored and served.
+void date_stored_runs(Service* s) {
+  std::int64_t kept = 0;
+  const std::int64_t done = replay_stored(
+      s, "the stages' digest was kept",
+      [s](int n, std::vector<StoreUnkeyed>* runs) { return s->store->of_stages(MAIN_STAGES_UNDATED, n, runs); },
+      [s, &kept](const StoreUnkeyed& u, bool replayed, const RunVerdict& v) {
+        const bool same = replayed && v.stages == "main" && v.score == u.score && v.ticks == u.ticks;
+        kept += same ? 1 : 0;
+        return s->store->set_stages(u.id, main_stages_key(same ? s->main.digest : MAIN_STAGES_UNKNOWN));
+      });
+  if (done > 0) {
+    std::fprintf(stderr, "zelq-block-server: replayed %lld main runs stored before their stages' digest was kept: "
+                 "%lld ranked under stages %s, the rest under %s\n", static_cast<long long>(done),
+                 static_cast<long long>(kept), s->main.digest.c_str(), MAIN_STAGES_UNKNOWN);
+  }
 }
 
 // Set as each request is routed, read by the log line.
@@ -612,13 +663,19 @@ void wait_for_stop(httplib::Server* server, sigset_t signals) {
 int server_serve(const ServerOptions& options, Store* store, const std::string& data_dir) {
   const ServerLimits& limits = options.limits;
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  Service service{&options, store, data_dir,
+  // The stages are read here and never again: a file edited under a running server
+  // changes no verdict until the next start.
+  const MainStages main = main_stages_load(data_dir);
+  std::fprintf(stderr, "zelq-block-server: main runs are checked and ranked against stages %s, read from %s/data\n",
+               main.digest.c_str(), data_dir.c_str());
+  Service service{&options, store, main,
                   VerifyGate(limits.verify_jobs > 0 ? limits.verify_jobs : std::max(1L, cores), limits.verify_queue),
-                  VerifyPool({data_dir, limits.max_ticks, limits.cpu_seconds, limits.worker_runs}),
+                  VerifyPool({main_stages_text(main), limits.max_ticks, limits.cpu_seconds, limits.worker_runs}),
                   {}, RankingCache{limits.cache_ms, {}, 0}, {}, RateLimiter{limits.posts_per_minute, {}},
                   RateLimiter{limits.stages_per_hour, {}, 3600 * 1000}};
   Service* s = &service;
   key_stored_runs(s);
+  date_stored_runs(s);
 
   sigset_t signals;
   sigemptyset(&signals);

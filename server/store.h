@@ -43,6 +43,7 @@ struct StoreAdded {
   bool existed;  // the same recording was stored before: id and rank are its own
   bool copied;   // another recording of the same play was stored before: id is that run's, nothing stored
   std::string name;  // the stored run's name: the one sent, or the earlier run's
+  std::int64_t score, stage;  // the stored run's (a copy's: 0)
 };
 
 // A published stage as the gallery shows it: what was first published, and its ranking's
@@ -70,10 +71,12 @@ struct StoreStageAfter {
   std::int64_t id;
 };
 
-// A stored run whose play is not yet known (stored before plays were kept).
+// A stored run to replay again: one whose play is not yet known (stored before plays
+// were kept), or whose stages are not (stored before main runs were ranked by digest).
 struct StoreUnkeyed {
   std::int64_t id;
   std::string recording;
+  std::int64_t score, ticks;  // as stored
 };
 
 // The interface both stores implement; create them with store_open.
@@ -107,6 +110,10 @@ class Store {
   // Up to limit stages that come after `after` in sort's order (highest key first).
   virtual StoreStatus stages(StoreStageSort sort, const StoreStageAfter& after, int limit,
                              std::vector<StoreStage>* out) = 0;
+  // Up to `limit` runs of one ranking key, lowest id first; and a run moved to another
+  // (the main runs stored before the digest of their stages was kept, once replayed).
+  virtual StoreStatus of_stages(const std::string& stages, int limit, std::vector<StoreUnkeyed>* out) = 0;
+  virtual StoreStatus set_stages(std::int64_t id, const std::string& stages) = 0;
   // The per-address limit on sent runs where several servers share one database: takes
   // one run from address's bucket of per_minute runs (the rate_limit.h bucket, counted in
   // the database on its own clock). On STORE_OK, wait_s is 0 when the run may go ahead,

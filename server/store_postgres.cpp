@@ -205,17 +205,17 @@ class PostgresStore final : public Store {
     if (!ok(run(c, "SELECT pg_advisory_xact_lock($1::bigint)", {lock_id}))) return rollback(c);
     // The same bytes are the same run again, anything else a copy of the earliest run of that play.
     const Result found = run(c,
-                             "SELECT id, stages, score, ticks, rkey = $4, name FROM runs"
+                             "SELECT id, stages, score, ticks, rkey = $4, name, stage FROM runs"
                              " WHERE stages = $1 AND play_key = $2 AND score_tick = $3 ORDER BY rkey = $4 DESC, id LIMIT 1",
                              {r.stages, r.play_key, std::to_string(r.score_tick), r.sent_key});
     if (!ok(found)) return rollback(c);
-    std::int64_t id = 0, score = r.score, ticks = r.ticks;
+    std::int64_t id = 0, score = r.score, ticks = r.ticks, stage = r.stage;
     std::string stages = r.stages, name = r.name;
     const bool existed = PQntuples(found.get()) > 0 && PQgetvalue(found.get(), 0, 4)[0] == 't';
     if (PQntuples(found.get()) > 0 && !existed) {
       const std::int64_t original = int_at(found, 0, 0);
       if (!ok(run(c, "ROLLBACK", {}))) return fail(c);
-      *out = StoreAdded{original, 0, false, true, text_at(found, 0, 5)};
+      *out = StoreAdded{original, 0, false, true, text_at(found, 0, 5), 0, 0};
       return STORE_OK;
     }
     if (existed) {
@@ -224,6 +224,7 @@ class PostgresStore final : public Store {
       score = int_at(found, 0, 2);
       ticks = int_at(found, 0, 3);
       name = text_at(found, 0, 5);
+      stage = int_at(found, 0, 6);
     } else {
       const Result inserted = run(
           c,
@@ -238,7 +239,7 @@ class PostgresStore final : public Store {
     const Result rank = run(c, RANK_SQL, {stages, std::to_string(score), std::to_string(ticks), std::to_string(id)});
     if (!ok(rank)) return rollback(c);
     if (!ok(run(c, "COMMIT", {}))) return fail(c);
-    *out = StoreAdded{id, int_at(rank, 0, 0), existed, false, name};
+    *out = StoreAdded{id, int_at(rank, 0, 0), existed, false, name, score, stage};
     return STORE_OK;
   }
 
@@ -310,12 +311,23 @@ class PostgresStore final : public Store {
   StoreStatus unkeyed(int limit, std::vector<StoreUnkeyed>* out) override {
     Lease lease(this);
     if (lease.conn == nullptr) return STORE_UNAVAILABLE;
-    const Result r = run(lease.conn, "SELECT id, recording FROM runs WHERE play_key IS NULL ORDER BY id LIMIT $1",
+    const Result r = run(lease.conn,
+                         "SELECT id, recording, score, ticks FROM runs WHERE play_key IS NULL ORDER BY id LIMIT $1",
                          {std::to_string(limit)});
-    if (!ok(r)) return fail(lease.conn);
-    out->clear();
-    for (int i = 0; i < PQntuples(r.get()); ++i) out->push_back(StoreUnkeyed{int_at(r, i, 0), text_at(r, i, 1)});
-    return STORE_OK;
+    return read_unkeyed(lease.conn, r, out);
+  }
+
+  StoreStatus of_stages(const std::string& stages, int limit, std::vector<StoreUnkeyed>* out) override {
+    Lease lease(this);
+    if (lease.conn == nullptr) return STORE_UNAVAILABLE;
+    const Result r = run(lease.conn,
+                         "SELECT id, recording, score, ticks FROM runs WHERE stages = $1 ORDER BY id LIMIT $2",
+                         {stages, std::to_string(limit)});
+    return read_unkeyed(lease.conn, r, out);
+  }
+
+  StoreStatus set_stages(std::int64_t id, const std::string& stages) override {
+    return change("UPDATE runs SET stages = $2 WHERE id = $1", {std::to_string(id), stages});
   }
 
   StoreStatus add_stage(const std::string& code, const std::string& title, const std::string& author,
@@ -448,6 +460,16 @@ class PostgresStore final : public Store {
     const Result r = run(lease.conn, sql, params);
     if (!ok(r)) return fail(lease.conn);
     return std::atoll(PQcmdTuples(r.get())) == 0 ? STORE_NOT_FOUND : STORE_OK;
+  }
+
+  // The rows of a statement selecting id, recording, score, ticks.
+  StoreStatus read_unkeyed(PGconn* c, const Result& r, std::vector<StoreUnkeyed>* out) {
+    if (!ok(r)) return fail(c);
+    out->clear();
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+      out->push_back(StoreUnkeyed{int_at(r, i, 0), text_at(r, i, 1), int_at(r, i, 2), int_at(r, i, 3)});
+    }
+    return STORE_OK;
   }
 
   StoreStatus fail(PGconn* c) {

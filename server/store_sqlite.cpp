@@ -161,7 +161,7 @@ class SqliteStore final : public Store {
     // adding it cannot interleave with another process doing the same.
     StoreStatus st = exec("BEGIN IMMEDIATE");
     if (st != STORE_OK) return st;
-    std::int64_t id = 0, score = run.score, ticks = run.ticks;
+    std::int64_t id = 0, score = run.score, ticks = run.ticks, stage = run.stage;
     std::string stages = run.stages;
     std::string name = run.name;
     bool existed = false, copied = false;
@@ -169,7 +169,7 @@ class SqliteStore final : public Store {
       // The same play stored before: the same bytes are the same run again, anything else
       // a copy of the earliest run of that play.
       Statement find(db_,
-                     "SELECT id, stages, score, ticks, rkey = ?4, name FROM runs"
+                     "SELECT id, stages, score, ticks, rkey = ?4, name, stage FROM runs"
                      " WHERE stages = ?1 AND play_key = ?2 AND score_tick = ?3 ORDER BY rkey = ?4 DESC, id LIMIT 1");
       const int rc = find.bind(1, run.stages).bind(2, run.play_key).bind(3, run.score_tick).bind(4, run.sent_key).step();
       if (rc == SQLITE_ROW) {
@@ -180,13 +180,14 @@ class SqliteStore final : public Store {
         score = find.int_at(2);
         ticks = find.int_at(3);
         name = find.text_at(5);
+        stage = find.int_at(6);
       } else if (rc != SQLITE_DONE) {
         return rollback(rc);
       }
     }
     if (copied) {
       roll_back_keeping_error();
-      *out = StoreAdded{id, 0, false, true, name};
+      *out = StoreAdded{id, 0, false, true, name, 0, 0};
       return STORE_OK;
     }
     if (!existed) {
@@ -208,7 +209,7 @@ class SqliteStore final : public Store {
       roll_back_keeping_error();
       return st;
     }
-    *out = StoreAdded{id, rank, existed, false, name};
+    *out = StoreAdded{id, rank, existed, false, name, score, stage};
     return STORE_OK;
   }
 
@@ -287,11 +288,26 @@ class SqliteStore final : public Store {
     ReadConnection& r = take_reader();
     std::lock_guard<std::mutex> lock(r.mutex, std::adopt_lock);
     out->clear();
-    Statement s(r.db, "SELECT id, recording FROM runs WHERE play_key IS NULL ORDER BY id LIMIT ?1");
+    Statement s(r.db, "SELECT id, recording, score, ticks FROM runs WHERE play_key IS NULL ORDER BY id LIMIT ?1");
     s.bind(1, limit);
-    int rc;
-    while ((rc = s.step()) == SQLITE_ROW) out->push_back(StoreUnkeyed{s.int_at(0), s.text_at(1)});
-    return finish(r.db, rc);
+    return read_unkeyed(r.db, s, out);
+  }
+
+  StoreStatus of_stages(const std::string& stages, int limit, std::vector<StoreUnkeyed>* out) override {
+    ReadConnection& r = take_reader();
+    std::lock_guard<std::mutex> lock(r.mutex, std::adopt_lock);
+    out->clear();
+    Statement s(r.db, "SELECT id, recording, score, ticks FROM runs WHERE stages = ?1 ORDER BY id LIMIT ?2");
+    s.bind(1, stages).bind(2, limit);
+    return read_unkeyed(r.db, s, out);
+  }
+
+  StoreStatus set_stages(std::int64_t id, const std::string& stages) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement s(db_, "UPDATE runs SET stages = ?1 WHERE id = ?2");
+    const int rc = s.bind(1, stages).bind(2, id).step();
+    if (rc != SQLITE_DONE) return finish(db_, rc);
+    return sqlite3_changes(db_) == 0 ? STORE_NOT_FOUND : STORE_OK;
   }
 
   StoreStatus set_play(std::int64_t id, std::int64_t score_tick, const std::string& play_key) override {
@@ -362,6 +378,13 @@ class SqliteStore final : public Store {
     ReadConnection& r = readers_[first % READ_CONNECTIONS];
     r.mutex.lock();
     return r;
+  }
+
+  // The rows of a statement selecting id, recording, score, ticks.
+  StoreStatus read_unkeyed(sqlite3* db, Statement& s, std::vector<StoreUnkeyed>* out) {
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) out->push_back(StoreUnkeyed{s.int_at(0), s.text_at(1), s.int_at(2), s.int_at(3)});
+    return finish(db, rc);
   }
 
   void set_error(const std::string& error) {

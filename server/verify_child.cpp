@@ -1,5 +1,7 @@
 #include "verify_child.h"
 
+#include "main_stages.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -62,8 +64,8 @@ bool verify_child_requested(int argc, char** argv) {
 
 int verify_child_main(int argc, char** argv) {
   std::int64_t max_ticks = 0, cpu_seconds = 0;
-  if (argc != 5 || !parse_count(argv[3], &max_ticks) || !parse_count(argv[4], &cpu_seconds) || cpu_seconds < 1) {
-    std::fprintf(stderr, "%s %s: DATA-DIR MAX-TICKS CPU-SECONDS, the recordings on standard input\n", argv[0],
+  if (argc != 4 || !parse_count(argv[2], &max_ticks) || !parse_count(argv[3], &cpu_seconds) || cpu_seconds < 1) {
+    std::fprintf(stderr, "%s %s: MAX-TICKS CPU-SECONDS, the stages and the recordings on standard input\n", argv[0],
                  VERIFY_CHILD_COMMAND);
     return 2;
   }
@@ -74,7 +76,13 @@ int verify_child_main(int argc, char** argv) {
   setrlimit(RLIMIT_AS, &memory);
 #endif
   signal(SIGXCPU, SIG_DFL);
-  std::string recording;
+  std::string recording, error;
+  MainStages stages;
+  if (!frame_read(0, CHILD_MAX_INPUT, &recording) || !main_stages_parse(recording, &stages, &error)) {
+    std::fprintf(stderr, "%s %s: no stages to check runs against: %s\n", argv[0], VERIFY_CHILD_COMMAND,
+                 error.empty() ? "standard input ended" : error.c_str());
+    return 2;
+  }
   while (frame_read(0, CHILD_MAX_INPUT, &recording)) {
     // The kernel's CPU limit counts whole seconds of the process's life: each run moves
     // it to the time used so far, rounded up, plus the budget, so a run that never ends
@@ -85,7 +93,7 @@ int verify_child_main(int argc, char** argv) {
     setrlimit(RLIMIT_CPU, &cpu);
     RunVerifyLimits limits{};
     limits.max_ticks = max_ticks;
-    const RunVerdict verdict = run_verify(recording, argv[2], limits);
+    const RunVerdict verdict = run_verify_main(recording, stages.set, limits);
     const bool over = process_cpu_ns() - before > cpu_seconds * 1000000000;
     if (!frame_write(1, over ? std::string() : verdict_to_json(verdict))) return 1;
   }

@@ -25,9 +25,12 @@ struct VerifyResult {
   std::string error;
 };
 
-// Whether argv starts the program as a replay child, and that child's whole work: each
-// recording as one frame on standard input, each verdict as one frame of JSON on standard
-// output (an empty frame: the run used up its CPU budget), until standard input ends.
+// Whether argv starts the program as a replay child, and that child's whole work: the
+// server's main stages (main_stages_text) as the first frame on standard input, then each
+// recording as one frame, each verdict as one frame of JSON on standard output (an empty
+// frame: the run used up its CPU budget), until standard input ends. The child never reads
+// the stage files: it checks against what the server loaded at start, or, when the frame
+// does not hold stages of the digest it names, checks nothing and ends.
 // A frame is its length as 8 bytes, least significant first, then that many bytes.
 // Returns the program's exit status.
 bool verify_child_requested(int argc, char** argv);

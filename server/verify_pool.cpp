@@ -78,8 +78,7 @@ bool worker_start(const VerifyPoolConfig& c, VerifyWorker* w, std::string* error
   }
   const std::string ticks_text = std::to_string(c.max_ticks), cpu_text = std::to_string(c.cpu_seconds);
   char* const child_argv[] = {const_cast<char*>("zelq-block-server"), const_cast<char*>(VERIFY_CHILD_COMMAND),
-                              const_cast<char*>(c.data_dir.c_str()), const_cast<char*>(ticks_text.c_str()),
-                              const_cast<char*>(cpu_text.c_str()), nullptr};
+                              const_cast<char*>(ticks_text.c_str()), const_cast<char*>(cpu_text.c_str()), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, runs[0], 0);
@@ -140,7 +139,9 @@ VerifyResult VerifyPool::verify(const std::string& recording) {
   // A child that sleeps uses no CPU time, so a wall-clock limit backs the CPU budget up;
   // it is generous because the machine may be busy with other replays.
   const std::int64_t deadline = now_ms() + (config_.cpu_seconds * 4 + 10) * 1000;
-  std::string out = frame_head(recording.size()) + recording;
+  std::string run = frame_head(recording.size()) + recording;
+  // A fresh child hears the stages first: it reads no stage file of its own.
+  std::string first = frame_head(config_.stages_text.size()) + config_.stages_text + run;
   VerifyWorker w;
   IoEnd end = IO_CLOSED;
   // A kept child may have died while it waited (killed from outside): the run it never
@@ -155,6 +156,7 @@ VerifyResult VerifyPool::verify(const std::string& recording) {
       }
     }
     if (!kept && !worker_start(config_, &w, &result.error)) return result;
+    std::string& out = kept ? run : first;
     end = pipe_io(w.to_child, true, out.data(), out.size(), deadline);
     if (end == IO_CLOSED && kept) worker_end(&w);
   }

@@ -20,7 +20,7 @@ struct VerifyWorker {
 };
 
 struct VerifyPoolConfig {
-  std::string data_dir;
+  std::string stages_text;  // main_stages_text of the stages loaded at start: each child's first frame
   std::int64_t max_ticks;
   std::int64_t cpu_seconds;  // each run's budget
   std::int64_t worker_runs;  // runs a child checks before it is replaced

@@ -38,16 +38,10 @@ const char* kind_name(RunStagesKind kind) {
   return "main";
 }
 
-}  // namespace
-
-void run_seed_generator(std::int64_t draws) {
-  random_seed(RANDOM_SEED);
-  for (std::int64_t i = 0; i < draws; ++i) static_cast<void>(random_draw());
-}
-
-RunVerdict run_verify_observed(const std::string& recording_text, const std::string& data_dir,
-                               const std::string& stages_dir, const RunVerifyLimits& limits,
-                               RunTickObserver observe, void* ctx) {
+// The replay itself; main_stages (when not none) stands for the game's own stages, else
+// they are read from data_dir.
+RunVerdict replay_run(const std::string& recording_text, const std::string& data_dir, const StageSet* main_stages,
+                      const std::string& stages_dir, const RunVerifyLimits& limits, RunTickObserver observe, void* ctx) {
   RunVerdict verdict{};
   RunHeader header;
   std::string error;
@@ -88,7 +82,7 @@ RunVerdict run_verify_observed(const std::string& recording_text, const std::str
   } else if (header.stages == RUN_STAGES_SET) {
     return unreadable(verdict, "the recording plays the stage set " + header.set_name + ", whose folder was not given");
   } else {
-    set = stage_set_main(data_dir);
+    set = main_stages != nullptr ? *main_stages : stage_set_main(data_dir);
     at_hand = run_header_for(&set, header.draws);
     at_hand.stages = RUN_STAGES_MAIN;  // the same stages, named as the game names its own
     at_hand.set_name.clear();
@@ -143,6 +137,24 @@ RunVerdict run_verify_observed(const std::string& recording_text, const std::str
                       (header.trailer_score == verdict.score && header.trailer_ticks == verdict.ticks);
   verdict.status = agrees ? RUN_VERIFY_OK : RUN_VERIFY_MISMATCH;
   return verdict;
+}
+
+}  // namespace
+
+void run_seed_generator(std::int64_t draws) {
+  random_seed(RANDOM_SEED);
+  for (std::int64_t i = 0; i < draws; ++i) static_cast<void>(random_draw());
+}
+
+RunVerdict run_verify_observed(const std::string& recording_text, const std::string& data_dir,
+                               const std::string& stages_dir, const RunVerifyLimits& limits,
+                               RunTickObserver observe, void* ctx) {
+  return replay_run(recording_text, data_dir, nullptr, stages_dir, limits, observe, ctx);
+}
+
+RunVerdict run_verify_main(const std::string& recording_text, const StageSet& main_stages,
+                           const RunVerifyLimits& limits) {
+  return replay_run(recording_text, "", &main_stages, "", limits, nullptr, nullptr);
 }
 
 RunVerdict run_verify_stages(const std::string& recording_text, const std::string& data_dir,

@@ -51,6 +51,12 @@ void run_seed_generator(std::int64_t draws);
 // gives it RLIMIT_CPU for the CPU budget and isolates a crash).
 RunVerdict run_verify(const std::string& recording_text, const std::string& data_dir,
                       const RunVerifyLimits& limits);
+// The same, with the game's own stages as given (main_stages, from stage_set_main once)
+// in place of reading them from a data folder: a server that loaded them at start
+// checks every run against what it loaded, whatever happens to the files since.
+struct StageSet;
+RunVerdict run_verify_main(const std::string& recording_text, const StageSet& main_stages,
+                           const RunVerifyLimits& limits);
 // The same for a recording of a stage set: its layouts are read from stages_dir ("": a
 // set run is unreadable), and must have the digest the recording names.
 RunVerdict run_verify_stages(const std::string& recording_text, const std::string& data_dir,

@@ -3,7 +3,9 @@
 // limit and the verdict's hand-over, client addresses and the request head's meter, plays and stores.
 #include "flow/gameflow.h"
 #include "flow/play_digest.h"
+#include "flow/run_header.h"
 #include "head_meter.h"
+#include "main_stages.h"
 #include "net_address.h"
 #include "ranking_cache.h"
 #include "rate_limit.h"
@@ -614,6 +616,44 @@ TEST(Verdict, CrossesThePipeWhole) {
   EXPECT_EQ(verdict_to_json(back), verdict_to_json(v));
   EXPECT_FALSE(verdict_from_json("{\"status\":0}", &back));
   EXPECT_FALSE(verdict_from_json("not json", &back));
+}
+
+// A replay process gets the stages the server loaded, not the files: the same stages
+// and digest cross whole, and stages that do not have the digest they are sent with, or
+// are cut short, check no run at all.
+TEST(MainStages, CrossToAReplayWholeOrNotAtAll) {
+  const MainStages loaded = main_stages_load(ZELQ_SOURCE_DIR);
+  ASSERT_EQ(loaded.set.count, STAGE_COUNT);
+  const std::string text = main_stages_text(loaded);
+  MainStages back;
+  std::string error;
+  ASSERT_TRUE(main_stages_parse(text, &back, &error)) << error;
+  EXPECT_EQ(back.digest, loaded.digest);
+  EXPECT_EQ(stage_set_digest(back.set), stage_set_digest(loaded.set));
+  EXPECT_EQ(main_stages_text(back), text);
+  // Stage 10 changed under the same digest line, a stage left off, one too many, a bad code.
+  const std::size_t last = text.rfind('\n', text.size() - 2) + 1;
+  const std::string other = text.substr(last) == "1\n" ? "2\n" : "1\n";
+  const struct {
+    std::string text;
+    const char* why;
+  } cases[] = {
+      {text.substr(0, last) + other, "digest"},
+      {text.substr(0, last), "before stage 10"},
+      {text + "1\n", "more than"},
+      {text.substr(0, last) + "x\n", "stage 10"},
+      {"", "before stage 1"},
+  };
+  for (const auto& c : cases) {
+    MainStages kept = back;
+    EXPECT_FALSE(main_stages_parse(c.text, &kept, &error)) << c.text;
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    EXPECT_EQ(kept.digest, loaded.digest);
+  }
+  EXPECT_TRUE(main_stages_is_digest(loaded.digest));
+  for (const char* bad : {"", "0123456789abcde", "0123456789ABCDEF", "0123456789abcdef0", "unknown"}) {
+    EXPECT_FALSE(main_stages_is_digest(bad)) << bad;
+  }
 }
 
 TEST(Store, MigrationsAreNumberedInOrderForBothDatabases) {

@@ -200,6 +200,11 @@ def postgres_or_skip():
     return Postgres()
 
 
+def stop_at_end(kind, obj):
+    """Has stop_all() stop obj (a process a test started itself) with the rest: obj.stop()."""
+    _started.append((kind, obj))
+
+
 def stop_all():
     while _started:
         kind, obj = _started.pop()
