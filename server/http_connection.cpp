@@ -56,6 +56,9 @@ bool peer_text(int sock, bool local, std::string* ip, int* port) {
   return true;
 }
 
+// The bytes a client must take within one --request-timeout-ms for a long answer to go on.
+constexpr std::size_t ANSWER_PROGRESS_BYTES = 16 * 1024;
+
 // One connection's bytes: reads through a small buffer, each byte of a request's head
 // counted before the parser sees it; every wait bounded by the pause and the deadline.
 class ClientStream : public httplib::Stream {
@@ -68,6 +71,7 @@ class ClientStream : public httplib::Stream {
     state_->head_too_large = false;
     state_->timed_out = false;
     state_->close = false;
+    state_->answer_cut = false;
     head_meter_start(&meter_, limits_.max_header_bytes, limits_.max_header_lines);
     read_deadline_ms_ = now_ms() + limits_.request_timeout_ms;
     writing_ = false;
@@ -121,17 +125,32 @@ class ClientStream : public httplib::Stream {
 
   ssize_t write(const char* ptr, size_t size) override {
     // Each answer (and a 100 Continue) gets its own deadline from its first byte: the
-    // time the server spent on the request is not the client's.
+    // time the server spent on the request is not the client's. A large answer that keeps
+    // moving earns the deadline again for every ANSWER_PROGRESS_BYTES the client takes, so
+    // a slow phone gets a whole file while a client that stops reading is let go.
     if (!writing_) {
       writing_ = true;
       write_deadline_ms_ = now_ms() + limits_.request_timeout_ms;
+      written_since_deadline_ = 0;
     }
     bool hit = false;
-    if (!wait_ready(sock_, POLLOUT, limits_.write_timeout_ms, write_deadline_ms_, &hit)) return -1;
+    if (!wait_ready(sock_, POLLOUT, limits_.write_timeout_ms, write_deadline_ms_, &hit)) {
+      state_->answer_cut = true;
+      return -1;
+    }
     ssize_t n;
     do {
       n = send(sock_, ptr, size, MSG_NOSIGNAL);
     } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      state_->answer_cut = true;
+      return n;
+    }
+    written_since_deadline_ += static_cast<std::size_t>(n);
+    if (written_since_deadline_ >= ANSWER_PROGRESS_BYTES) {
+      written_since_deadline_ = 0;
+      write_deadline_ms_ = now_ms() + limits_.request_timeout_ms;
+    }
     return n;
   }
 
@@ -151,6 +170,7 @@ class ClientStream : public httplib::Stream {
   std::array<char, 4096> buffer_{};
   std::size_t start_ = 0, end_ = 0;
   std::int64_t read_deadline_ms_ = 0, write_deadline_ms_ = 0;
+  std::size_t written_since_deadline_ = 0;
   bool writing_ = false;
 };
 

@@ -32,6 +32,7 @@ struct ConnectionState {
   bool head_too_large = false;  // the head passed --max-header-bytes or --max-header-lines
   bool timed_out = false;       // the request outlived --request-timeout-ms
   bool close = false;           // the connection ends after this answer (a body left unread)
+  bool answer_cut = false;      // the answer could not be sent whole (the client stopped taking it)
 };
 
 // The error of a 431 answer.

@@ -645,8 +645,10 @@ void log_request(const httplib::Request& req, const httplib::Response& res) {
   request_start_ms = 0;
   const ConnectionState* conn = connection_current();
   const std::string& address = req.remote_addr.empty() && conn != nullptr ? conn->peer : req.remote_addr;
-  std::fprintf(stderr, "%s %s %s %s %d %lldms\n", utc_text(std::time(nullptr)).c_str(), printable(address).c_str(),
-               printable(req.method).c_str(), printable(req.path).c_str(), res.status, static_cast<long long>(ms));
+  // An answer the client stopped taking is not logged as if it arrived.
+  const char* cut = conn != nullptr && conn->answer_cut ? " cut" : "";
+  std::fprintf(stderr, "%s %s %s %s %d%s %lldms\n", utc_text(std::time(nullptr)).c_str(), printable(address).c_str(),
+               printable(req.method).c_str(), printable(req.path).c_str(), res.status, cut, static_cast<long long>(ms));
 }
 
 // Waits for SIGTERM or SIGINT (blocked in every thread) and stops the server, which

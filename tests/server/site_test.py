@@ -7,8 +7,10 @@ request reaches a file outside the site."""
 import gzip
 import os
 import re
+import socket
 import subprocess
 import sys
+import time
 
 import world
 from world import check, request
@@ -140,6 +142,47 @@ def serves_the_site(port, label):
 server = world.Server(os.path.join(world.work_dir(), "site.db"), "--site", site)
 serves_the_site(server.port, "zelq-block-server --site")
 check(server.alive(), "the server died serving the site")
+
+
+
+def take_slowly(port, path, pause_first_s, chunk, pause_s):
+    """Reads one GET's answer through a small receive buffer, a chunk at a time: the bytes
+    of the body that arrived, and the Content-Length that was promised."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8192)
+        s.settimeout(60)
+        s.connect(("127.0.0.1", port))
+        s.sendall(("GET %s HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n" % path).encode())
+        time.sleep(pause_first_s)
+        got = b""
+        while True:
+            part = s.recv(chunk)
+            if not part:
+                break
+            got += part
+            time.sleep(pause_s)
+    head, _, body = got.partition(b"\r\n\r\n")
+    length = re.search(rb"(?i)content-length: *(\d+)", head)
+    return body, int(length.group(1)) if length else -1
+
+
+# A file larger than the sockets' buffers: a client that keeps taking it gets it whole
+# however long that takes past --request-timeout-ms, and one that stops taking it is let
+# go, logged as cut, not as served.
+big = os.urandom(4 << 20)
+with open(os.path.join(site, "big.0123abcd.data"), "wb") as f:
+    f.write(big)
+slow_server = world.Server(os.path.join(world.work_dir(), "slow.db"), "--site", site, "--request-timeout-ms", "1000")
+body, length = take_slowly(slow_server.port, "/big.0123abcd.data", 0, 64 << 10, 0.03)
+check(length == len(big) and body == big,
+      "a client taking the file at about 2 MB/s got %d of %d bytes" % (len(body), length))
+body, length = take_slowly(slow_server.port, "/big.0123abcd.data", 4, 1 << 20, 0)
+check(length == len(big) and len(body) < len(big), "a client that stopped reading was held: %d bytes" % len(body))
+slow_server.stop()
+with open(slow_server.log_path, errors="replace") as f:
+    lines = [line for line in f if "/big.0123abcd.data" in line]
+check(len(lines) == 2 and " 200 " in lines[0] and " 200 cut " in lines[1],
+      "the log does not tell the whole answer from the cut one: %r" % lines)
 
 # web/serve's server, on a free port: stopped before the end whatever happens.
 serve = subprocess.Popen([sys.executable, os.path.join(world.SOURCE, "web", "serve.py"), "0", site],
