@@ -167,6 +167,11 @@ check_server() {
 if [ -x "$build/server/zelq-block-server" ] && command -v systemd-analyze >/dev/null; then
   check_server installed "" "$prefix" "${site:+page}"
   [ -n "$site" ] && check_server installed-no-site "" "$prefix" off
+  # The client calls nothing of SDL's and must not load it. (The server still does: it
+  # replays with the game's library, whose drawing, sound and input go through SDL.)
+  # Debian's compiler links with --as-needed, which leaves out what is never called.
+  needed=$(objdump -p "$prefix/bin/zelq-block-world" | grep -i 'NEEDED.*sdl')
+  [ -z "$needed" ] || fail "the installed zelq-block-world loads SDL: $needed"
 fi
 
 # --- the game under Xvfb ---
