@@ -28,19 +28,31 @@ bool is_file(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The folder holding the game's data/ that runs are replayed with: --data, else the
-// installed game's, found from where this program is (so it holds under any prefix),
-// else the working folder (a server started in the source tree).
-std::string data_folder(const ServerOptions& options) {
-  if (!options.data_dir.empty()) return options.data_dir;
+// A path relative to the folder this program is in, so an install under any prefix finds
+// what it installed beside it; "" when the program's own path cannot be read.
+std::string beside_program(const char* rel) {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    std::string installed(self, static_cast<std::size_t>(n));
-    installed = installed.substr(0, installed.rfind('/') + 1) + ZELQ_SERVER_DATA_REL;
-    if (is_folder(installed + "/data")) return installed;
-  }
+  if (n <= 0) return "";
+  const std::string program(self, static_cast<std::size_t>(n));
+  return program.substr(0, program.rfind('/') + 1) + rel;
+}
+
+// The folder holding the game's data/ that runs are replayed with: --data, else the
+// installed game's, else the working folder (a server started in the source tree).
+std::string data_folder(const ServerOptions& options) {
+  if (!options.data_dir.empty()) return options.data_dir;
+  const std::string installed = beside_program(ZELQ_SERVER_DATA_REL);
+  if (!installed.empty() && is_folder(installed + "/data")) return installed;
   return ".";
+}
+
+// The page served: --site, else the one installed with the server where its package
+// carries one (a server built without the page has none and serves the API alone).
+std::string site_folder(const ServerOptions& options) {
+  if (options.no_site || !options.site.empty()) return options.site;
+  const std::string installed = beside_program(ZELQ_SERVER_SITE_REL);
+  return !installed.empty() && is_file(installed + "/index.html") ? installed : "";
 }
 
 int admin(const ServerOptions& options, Store* store) {
@@ -119,7 +131,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: no game data in %s/data: give --data DIR\n", PROG, data.c_str());
       status = 2;
     } else {
-      status = server_serve(options, store, data);
+      ServerOptions serving = options;
+      serving.site = site_folder(options);
+      status = server_serve(serving, store, data);
     }
   } else {
     status = admin(options, store);

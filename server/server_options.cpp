@@ -86,6 +86,10 @@ bool server_options_parse(int argc, const char* const* argv, ServerOptions* out,
       return true;
     }
     if (arg == "admin") return parse_admin(argc, argv, i + 1, out, error);
+    if (arg == "--no-site") {
+      out->no_site = true;
+      continue;
+    }
     if (arg.rfind("--", 0) != 0) {
       *error = "unexpected argument: " + arg;
       return false;
@@ -139,13 +143,18 @@ bool server_options_parse(int argc, const char* const* argv, ServerOptions* out,
       return false;
     }
   }
+  if (out->no_site && !out->site.empty()) {
+    *error = "--site and --no-site contradict each other";
+    return false;
+  }
   return true;
 }
 
 std::string server_usage() {
   std::string text =
-      "usage: zelq-block-server [--listen ADDR:PORT] [--db FILE|postgresql://...] [--site DIR]\n"
-      "                         [--data DIR] [--allow-origin ORIGIN]... [--public-origin ORIGIN]\n"
+      "usage: zelq-block-server [--listen ADDR:PORT] [--db FILE|postgresql://...]\n"
+      "                         [--site DIR | --no-site] [--data DIR]\n"
+      "                         [--allow-origin ORIGIN]... [--public-origin ORIGIN]\n"
       "                         [--trust-proxy ADDR[/BITS]]... [limits...]\n"
       "       zelq-block-server [--db ...] admin list | remove ID | rename ID NAME\n"
       "\n"
@@ -153,7 +162,10 @@ std::string server_usage() {
       "                         port); the first line printed is \"listening on ADDR:PORT\"\n"
       "  --db FILE|URL          an SQLite file (default $XDG_DATA_HOME/zelq-block-server/world.db)\n"
       "                         or a postgresql:// connection address\n"
-      "  --site DIR             also serve the built page from DIR\n"
+      "  --site DIR             also serve the built page from DIR (default: the page\n"
+      "                         installed with the server, share/zelq-block-server/site,\n"
+      "                         when it is there)\n"
+      "  --no-site              serve no page, not even the installed one\n"
       "  --data DIR             the folder holding the data/ runs are replayed with\n"
       "                         (default: the installed game's when it is there, else\n"
       "                         the folder the server is started in)\n"

@@ -87,7 +87,8 @@ struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 8080;                // 0: any free port
   std::string db;                 // "" : the default SQLite file
-  std::string site;               // "" : no page served
+  std::string site;               // "" : the page installed with the server, when there is one
+  bool no_site = false;           // --no-site: no page served, not even the installed one
   std::string data_dir;           // "" : the installed game data
   std::vector<std::string> allow_origins;  // empty: the server's own origin only
   std::string public_origin;      // "" : the server's own origin is the Host it was reached by

@@ -5,8 +5,9 @@
 # HOME (the window opens, Escape quits, the player's ranking is made and a second start
 # keeps it) with the prefix unchanged; then the same from the .deb that cpack makes,
 # unpacked with dpkg-deb, after lintian found no error or warning in it, and the server's
-# package beside it (its unit, lintian, and its program finding the game's data); and the launcher run
-# against the source tree (as ./play does) leaves every tracked file as it was.
+# package beside it (its unit, lintian, and its program finding the game's data and
+# serving the page packed with it, or none); and the launcher run against the source tree
+# (as ./play does) leaves every tracked file as it was.
 # Exits 77 (reported as skipped) only when a tool it needs is not installed.
 # Usage: install_test.sh build-dir source-dir
 set -u
@@ -59,6 +60,17 @@ if [ -x "$build/server/zelq-block-server" ]; then
     share/doc/zelq-block-server/world.md share/doc/zelq-block-server/copyright share/doc/zelq-block-server/changelog.gz)
 fi
 for file in "$src"/data/*; do expected+=("share/games/zelq-block/data/${file##*/}"); done
+# The page goes with the server where web/build has built it (the suite's web tests do,
+# and run first): the build's ZELQ_SERVER_SITE, build-web/site by default. The test
+# never builds it; without it the server's package carries no page.
+site=$(sed -n 's/^ZELQ_SERVER_SITE:PATH=//p' "$build/CMakeCache.txt")
+if [ -x "$build/server/zelq-block-server" ] && [ -n "$site" ] && [ -f "$site/index.html" ]; then
+  while IFS= read -r file; do expected+=("share/zelq-block-server/site/$file"); done \
+    < <(cd "$site" && find . -type f | sed 's|^\./||')
+else
+  site=
+  echo "NOTE: no built page (web/build): the server is installed and packed without one"
+fi
 (cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$work/installed"
 printf '%s\n' "${expected[@]}" | sort >"$work/expected"
 diff "$work/expected" "$work/installed" >"$work/list.diff" || { fail "installed files differ from the list (< missing, > extra):"; cat "$work/list.diff"; }
@@ -88,11 +100,32 @@ for section in SYNOPSIS DESCRIPTION OPTIONS KEYS FILES ENVIRONMENT "EXIT STATUS"
 done
 
 # --- the world ranking server, where it is built ---
-# check_server WHAT ROOT PREFIX: the unit under ROOT starts PREFIX's own program and passes
-# systemd-analyze verify, and that program, started from an unrelated folder without
-# --data, finds the game's data installed beside it (its first line says it listens).
+# http_get URL FILE: the body into FILE; prints the status (000 when none came).
+http_get() {
+  python3 - "$1" "$2" <<'PY'
+import sys, urllib.error, urllib.request
+try:
+    with urllib.request.urlopen(sys.argv[1], timeout=30) as answer:
+        status, body = answer.status, answer.read()
+except urllib.error.HTTPError as error:
+    status, body = error.code, error.read()
+except OSError:
+    status, body = 0, b""
+open(sys.argv[2], "wb").write(body)
+print("%03d" % status)
+PY
+}
+
+# check_server WHAT ROOT PREFIX [PAGE]: the unit under ROOT starts PREFIX's own program and
+# passes systemd-analyze verify, and that program, started as the unit starts it (no
+# --data, no --site) from an unrelated folder, finds the game's data installed beside it
+# (its first line says it listens) and serves the page installed with it at /: the
+# built index.html when PAGE is "page", a 404 (the API alone) when it is "none", and
+# also when it is "off", which starts the program with --no-site.
 check_server() {
-  local what=$1 root=$2 prefix=$3
+  local what=$1 root=$2 prefix=$3 page=${4:-none}
+  local extra=()
+  [ "$page" = off ] && extra=(--no-site)
   local unit="$root$prefix/lib/systemd/system/zelq-block-server.service"
   grep -q "^ExecStart=$prefix/bin/zelq-block-server " "$unit" ||
     fail "$what: the unit does not start $prefix/bin/zelq-block-server: $(grep '^ExecStart' "$unit")"
@@ -106,7 +139,7 @@ check_server() {
   local out_file="$work/$what-server.out" err_file="$work/$what-server.err"
   # The subshell drops the script's exit trap: killed before its exec, it would run it.
   (trap - EXIT; cd "$work/unrelated" && exec "$root$prefix/bin/zelq-block-server" --listen 127.0.0.1:0 \
-    --db "$work/$what.db") >"$out_file" 2>"$err_file" &
+    --db "$work/$what.db" "${extra[@]}") >"$out_file" 2>"$err_file" &
   local pid=$! i
   # Until it says where it listens, or ends (no data: status 2 at once); 60 s at most.
   for ((i = 0; i < 600; i++)); do
@@ -114,17 +147,31 @@ check_server() {
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  local first
+  local first status
   first=$(head -n 1 "$out_file")
   case "$first" in
-    "listening on "*) ;;
+    "listening on "*)
+      status=$(http_get "http://${first#listening on }/" "$work/$what-index.html")
+      if [ "$page" = page ]; then
+        [ "$status" = 200 ] && cmp -s "$work/$what-index.html" "$root$prefix/share/zelq-block-server/site/index.html" ||
+          fail "$what: the installed server does not serve its page's index.html at / (status $status)"
+      else
+        [ "$status" = 404 ] || fail "$what: the server without a page answers / with $status, not 404"
+      fi
+      ;;
     *) fail "$what: the installed server did not start without --data: $first $(cat "$err_file")" ;;
   esac
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
 }
 if [ -x "$build/server/zelq-block-server" ] && command -v systemd-analyze >/dev/null; then
-  check_server installed "" "$prefix"
+  check_server installed "" "$prefix" "${site:+page}"
+  [ -n "$site" ] && check_server installed-no-site "" "$prefix" off
+  # The client calls nothing of SDL's and must not load it. (The server still does: it
+  # replays with the game's library, whose drawing, sound and input go through SDL.)
+  # Debian's compiler links with --as-needed, which leaves out what is never called.
+  needed=$(objdump -p "$prefix/bin/zelq-block-world" | grep -i 'NEEDED.*sdl')
+  [ -z "$needed" ] || fail "the installed zelq-block-world loads SDL: $needed"
 fi
 
 # --- the game under Xvfb ---
@@ -232,7 +279,15 @@ if [ -x "$build/server/zelq-block-server" ]; then
     grep -q '^[EW]:' "$work/lintian-server.log" &&
       { fail "lintian reports errors or warnings on the server's package:"; grep '^[EW]:' "$work/lintian-server.log"; }
     dpkg-deb -x "$server_deb" "$root"
-    command -v systemd-analyze >/dev/null && check_server package "$root" /usr
+    if command -v systemd-analyze >/dev/null; then
+      check_server package "$root" /usr "${site:+page}"
+      # The same package built without a page holds the same files but the site: the
+      # server must still start, with the API alone.
+      if [ -n "$site" ]; then
+        rm -rf "$root/usr/share/zelq-block-server/site"
+        check_server package-without-page "$root" /usr
+      fi
+    fi
   else
     fail "cpack made no zelq-block-server_*.deb"
   fi

@@ -119,6 +119,9 @@ TEST(ServerOptions, ParsesAndRefuses) {
       {{"--public-origin", "world.example"}, false},
       {{"--connections-per-address", "0"}, false},
       {{"--max-header-lines", "100"}, true},
+      {{"--no-site"}, true},
+      {{"--no-site", "--site", "page"}, false},
+      {{"--site", "page", "--no-site"}, false},
   };
   for (const Case& c : cases) {
     ServerOptions o;
@@ -140,6 +143,10 @@ TEST(ServerOptions, ParsesAndRefuses) {
   EXPECT_EQ(o.port, 0);
   EXPECT_EQ(o.limits.cpu_seconds, 3);
   EXPECT_EQ(o.allow_origins, std::vector<std::string>{"https://a.example"});
+  EXPECT_FALSE(o.no_site);
+  ASSERT_TRUE(parse({"--no-site", "--listen", "127.0.0.1:0"}, &o, &error));
+  EXPECT_TRUE(o.no_site);
+  EXPECT_EQ(o.port, 0);
 }
 
 TEST(ServerOptions, DefaultDatabaseFollowsXdg) {
