@@ -203,11 +203,12 @@ class PostgresStore final : public Store {
     const std::string lock_id = std::to_string(static_cast<std::int64_t>(std::strtoull(r.play_key.c_str(), nullptr, 16)));
     if (!ok(run(c, "BEGIN", {}))) return fail(c);
     if (!ok(run(c, "SELECT pg_advisory_xact_lock($1::bigint)", {lock_id}))) return rollback(c);
-    // The same bytes are the same run again, anything else a copy of the earliest run of that play.
+    // The same bytes are the same run again, anything else a copy of the earliest run of that
+    // play, whatever tick it scored at (a wait at the title moves the tick, not the play).
     const Result found = run(c,
-                             "SELECT id, stages, score, ticks, rkey = $4, name, stage FROM runs"
-                             " WHERE stages = $1 AND play_key = $2 AND score_tick = $3 ORDER BY rkey = $4 DESC, id LIMIT 1",
-                             {r.stages, r.play_key, std::to_string(r.score_tick), r.sent_key});
+                             "SELECT id, stages, score, ticks, rkey = $3, name, stage FROM runs"
+                             " WHERE stages = $1 AND play_key = $2 ORDER BY rkey = $3 DESC, id LIMIT 1",
+                             {r.stages, r.play_key, r.sent_key});
     if (!ok(found)) return rollback(c);
     std::int64_t id = 0, score = r.score, ticks = r.ticks, stage = r.stage;
     std::string stages = r.stages, name = r.name;

@@ -167,11 +167,12 @@ class SqliteStore final : public Store {
     bool existed = false, copied = false;
     {
       // The same play stored before: the same bytes are the same run again, anything else
-      // a copy of the earliest run of that play.
+      // a copy of the earliest run of that play. Not matched on the tick: waiting longer at
+      // the title, or less, changes when a play scores, not what it is.
       Statement find(db_,
-                     "SELECT id, stages, score, ticks, rkey = ?4, name, stage FROM runs"
-                     " WHERE stages = ?1 AND play_key = ?2 AND score_tick = ?3 ORDER BY rkey = ?4 DESC, id LIMIT 1");
-      const int rc = find.bind(1, run.stages).bind(2, run.play_key).bind(3, run.score_tick).bind(4, run.sent_key).step();
+                     "SELECT id, stages, score, ticks, rkey = ?3, name, stage FROM runs"
+                     " WHERE stages = ?1 AND play_key = ?2 ORDER BY rkey = ?3 DESC, id LIMIT 1");
+      const int rc = find.bind(1, run.stages).bind(2, run.play_key).bind(3, run.sent_key).step();
       if (rc == SQLITE_ROW) {
         existed = find.int_at(4) != 0;
         copied = !existed;

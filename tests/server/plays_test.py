@@ -28,7 +28,7 @@ original = world.run_length(masks) + "# end tick %d score %d\n" % (len(masks), b
 lines = original.splitlines(keepends=True)
 split_at = next(i for i, l in enumerate(lines) if int(l.split()[0]) >= 2)
 n, m = lines[split_at].split()
-# The four spellings of a copy, each replaying to the same play.
+# The spellings of a copy, each replaying to the same play.
 COPIES = (
     ("its trailing ticks cut after the last score",
      world.run_length(masks[:last_change + 1]) + "# end tick %d score %d\n" % (last_change + 1, bot_score)),
@@ -36,6 +36,9 @@ COPIES = (
     ("a <count> <mask> line split in two",
      "".join(lines[:split_at]) + "1 %s\n%d %s\n" % (m, int(n) - 1, m) + "".join(lines[split_at + 1:])),
     ("'0 x' lines added", "".join(lines[:3]) + "0 64\n0 1\n0 0\n" + "".join(lines[3:])),
+    # The same play started later: it scores at other ticks, and is still the same play.
+    ("a wait at the title before it", world.run_length([0] * 40 + masks) +
+     "# end tick %d score %d\n" % (len(masks) + 40, bot_score)),
 )
 # The first sender's recording: its header, a comment, a blank line, and a header line
 # given twice (the replay reads the last).
