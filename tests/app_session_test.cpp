@@ -262,6 +262,7 @@ TEST_F(SessionTest, ALineEditedWhileTheGameRunsStaysUnlessTheGameChangedIt) {
       {"effects 100", "effects 30", INPUT_REQ_MUTE, "mute yes"},
       {"mute no", "mute yes", INPUT_REQ_MUSIC_DOWN, "music 90"},
       {"music 100", "music 40", INPUT_REQ_TURN, "view upright"},
+      {"mute no", "mute yes", INPUT_REQ_SCALE_UP, "scale 2"},
       {"demo yes", "demo no", INPUT_REQ_MUTE, "mute yes"},
       {"key launch z", "key launch x", INPUT_REQ_MUTE, "mute yes"},
       {"pad launch 0", "pad launch 1", INPUT_REQ_MUTE, "mute yes"},
@@ -282,6 +283,8 @@ TEST_F(SessionTest, ALineEditedWhileTheGameRunsStaysUnlessTheGameChangedIt) {
     write_file(session_.settings_path, start_text);
     Session session = session_start(Options{});
     session.display = display_;
+    session.choice.desktop_w = 1920;  // not the test window's size: room for scale 2
+    session.choice.desktop_h = 1080;
     std::string edited = start_text;
     const std::string from = std::string(c.from) + "\n";
     ASSERT_NE(edited.find(from), std::string::npos);
@@ -293,6 +296,7 @@ TEST_F(SessionTest, ALineEditedWhileTheGameRunsStaysUnlessTheGameChangedIt) {
     EXPECT_EQ(saved.find(std::string("\n") + c.from + "\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find(std::string(c.written) + "\n"), std::string::npos) << saved;
     if (c.key == INPUT_REQ_TURN) session_handle(&session, INPUT_REQ_TURN);
+    if (c.key == INPUT_REQ_SCALE_UP) session_handle(&session, INPUT_REQ_SCALE_DOWN);
   }
   if (was != nullptr) {
     setenv("XDG_CONFIG_HOME", old.c_str(), 1);
