@@ -244,6 +244,69 @@ TEST_F(SessionTest, ADemoLineEditedWhileTheGameRunsStaysThroughItsSaves) {
   sound_set_levels(SoundLevels{});
 }
 
+// Every line the player edits in the settings file while the game runs, and does not
+// change through the game, stays through the game's next save; the line the game's key
+// changed is written.
+TEST_F(SessionTest, ALineEditedWhileTheGameRunsStaysUnlessTheGameChangedIt) {
+  struct Case {
+    const char* from;      // the line as the file had it at the start
+    const char* to;        // the player's edit while the game runs
+    std::uint32_t key;     // what the player then changes through the game
+    const char* written;   // the line that key writes
+  };
+  const Case cases[] = {
+      {"view landscape", "view upright", INPUT_REQ_MUTE, "mute yes"},
+      {"scale 1", "scale 3", INPUT_REQ_MUTE, "mute yes"},
+      {"fullscreen no", "fullscreen yes", INPUT_REQ_MUTE, "mute yes"},
+      {"music 100", "music 40", INPUT_REQ_MUTE, "mute yes"},
+      {"effects 100", "effects 30", INPUT_REQ_MUTE, "mute yes"},
+      {"mute no", "mute yes", INPUT_REQ_MUSIC_DOWN, "music 90"},
+      {"music 100", "music 40", INPUT_REQ_TURN, "view upright"},
+      {"mute no", "mute yes", INPUT_REQ_SCALE_UP, "scale 2"},
+      {"demo yes", "demo no", INPUT_REQ_MUTE, "mute yes"},
+      {"key launch z", "key launch x", INPUT_REQ_MUTE, "mute yes"},
+      {"pad launch 0", "pad launch 1", INPUT_REQ_MUTE, "mute yes"},
+      {"# mine", "# still mine", INPUT_REQ_MUTE, "mute yes"},
+      {"colour blue", "colour red", INPUT_REQ_MUTE, "mute yes"},
+  };
+  const std::string start_text =
+      "view landscape\nscale 1\nfullscreen no\nmusic 100\neffects 100\nmute no\ndemo yes\n"
+      "key launch z\npad launch 0\n# mine\ncolour blue\n";
+  const char* was = std::getenv("XDG_CONFIG_HOME");
+  const std::string old = was != nullptr ? was : "";
+  const std::string config = (dir_.path() / "cfg").string();
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::filesystem::remove_all(config);
+    std::filesystem::create_directories(std::filesystem::path(session_.settings_path).parent_path());
+    write_file(session_.settings_path, start_text);
+    Session session = session_start(Options{});
+    session.display = display_;
+    session.choice.desktop_w = 1920;  // not the test window's size: room for scale 2
+    session.choice.desktop_h = 1080;
+    std::string edited = start_text;
+    const std::string from = std::string(c.from) + "\n";
+    ASSERT_NE(edited.find(from), std::string::npos);
+    edited.replace(edited.find(from), from.size(), std::string(c.to) + "\n");
+    write_file(session_.settings_path, edited);
+    session_handle(&session, c.key);
+    const std::string saved = "\n" + read_file(session_.settings_path);
+    EXPECT_NE(saved.find(std::string("\n") + c.to + "\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find(std::string("\n") + c.from + "\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(std::string(c.written) + "\n"), std::string::npos) << saved;
+    if (c.key == INPUT_REQ_TURN) session_handle(&session, INPUT_REQ_TURN);
+    if (c.key == INPUT_REQ_SCALE_UP) session_handle(&session, INPUT_REQ_SCALE_DOWN);
+  }
+  if (was != nullptr) {
+    setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  sound_set_levels(SoundLevels{});
+  input_set_view(VIEW_LANDSCAPE);
+}
+
 TEST_F(SessionTest, QuitWhilePausedEndsTheLoop) {
   session_handle(&session_, INPUT_REQ_PAUSE);
   push_key(SDLK_ESCAPE, true);

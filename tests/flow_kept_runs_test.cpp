@@ -1,10 +1,12 @@
 // Kept runs beside a ranking: each entry of the ranking finds the run that replays to its
 // score, a run pushed out of the ranking is removed, and a game killed at any moment of
 // its save (or two games saving at once) leaves every entry a whole, right run or none.
+#include "fixed/buttons.h"
 #include "flow/gameflow.h"
 #include "flow/kept_runs.h"
 #include "flow/run_header.h"
 #include "flow/stage_table.h"
+#include "input/input_script.h"
 #include "platform/file_lock.h"
 #include "test_support.h"
 
@@ -128,6 +130,71 @@ TEST(KeptRuns, AReplayedRunChangesNeitherRankingNorRuns) {
   EXPECT_EQ(read_file(HISCORE_PATH), "50\n40\n30\n20\n10\n");
   EXPECT_FALSE(std::filesystem::exists("data/runs"));
   gameflow_destroy(flow);
+}
+
+// A button that goes down while the game is paused (the key or click that resumes it)
+// reaches the ticks after the pause held but never pressed. The run stays kept where its
+// replay can see what the game saw: the presses a replay works out from the kept masks
+// are the game's, and so are the held bits the paddle reads. A paddle button (C, V, the
+// right mouse button) whose press the game never saw cannot be taped so: not kept.
+TEST(KeptRuns, ARunResumedByAButtonHeldOnIsKeptAsTheGameSawIt) {
+  struct Tick {
+    std::uint32_t held;
+    std::uint32_t pressed;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Tick> after;  // the ticks after the pause, as the game saw them
+    bool kept;
+  };
+  const std::uint32_t up = BTN_UP;
+  // Before the pause every case holds BTN_UP, pressed at the start press's tick.
+  const Case cases[] = {
+      {"resumed by Space, held on, let go, pressed again",
+       {{up | BTN_1, 0}, {up | BTN_1, 0}, {up, 0}, {up | BTN_1, BTN_1}, {up, 0}}, true},
+      {"resumed by a click after a focus loss", {{up | BTN_1, 0}, {up, 0}, {up, 0}}, true},
+      {"resumed by X while Up is let go", {{BTN_2, 0}, {BTN_2, 0}, {0, 0}, {BTN_2, BTN_2}}, true},
+      {"resumed by Space, then the mouse presses the same button", {{up | BTN_1, 0}, {up | BTN_1, BTN_1}, {up, 0}},
+       true},
+      {"resumed by P", {{up, 0}, {up | BTN_1, BTN_1}, {up, 0}}, true},
+      {"resumed by C, the fast button", {{up | BTN_3, 0}, {up, 0}}, false},
+      {"an arrow pressed during the pause", {{up | BTN_DOWN, 0}, {up, 0}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempWorkDir dir;
+    GameFlow* flow = gameflow_create(nullptr);
+    ASSERT_NE(flow, nullptr);
+    std::vector<Tick> live = {{BTN_1, BTN_1}, {up, up}, {up, 0}};  // the start press, then Up
+    live.insert(live.end(), c.after.begin(), c.after.end());
+    run_tape_start(&flow->tape, 0);
+    for (const Tick& t : live) run_tape_add(&flow->tape, t.held, t.pressed);
+    flow->score = 120;
+    flow->stage_number = 1;
+    flow->state = FLOW_HISCORE;
+    gameflow_tick(flow, 1);  // the hi-score tick itself holds nothing
+    live.push_back({0, 0});
+    const std::string kept = kept_run_path(HISCORE_PATH, ranking_on_disk(), 1);
+    EXPECT_EQ(!kept.empty(), c.kept);
+    if (!kept.empty()) {
+      const std::string text = read_file(kept);
+      InputScript script;
+      ScriptError error;
+      ASSERT_TRUE(input_script_parse(text.data(), text.size(), &script, &error)) << error.message;
+      ScriptCursor cursor;
+      std::uint32_t mask = 0, prev = 0;
+      for (int i = 0; i < 2; ++i) input_script_next(script, &cursor, &mask);  // the loading ticks
+      for (std::size_t i = 0; i < live.size(); ++i) {
+        ASSERT_TRUE(input_script_next(script, &cursor, &mask)) << "tick " << i;
+        if (i > 0) {
+          EXPECT_EQ(mask & ~prev, live[i].pressed) << "tick " << i << ": the replay presses otherwise";
+        }
+        EXPECT_EQ(mask & BTN_HOLD_READ_MASK, live[i].held & BTN_HOLD_READ_MASK) << "tick " << i;
+        prev = mask;
+      }
+    }
+    gameflow_destroy(flow);
+  }
 }
 
 // The page's Send takes the run that just ended, whether it entered the ranking or not,

@@ -6,30 +6,38 @@
 
 // The ranking is kept as "/saved/hiscore.dat" on an IndexedDB-backed folder that
 // pre.js mounts and reads back before main. The game itself keeps reading and writing
-// "data/hiscore.dat", which lives in memory; the two are copied at start-up and after
-// every save.
+// "data/hiscore.dat", which lives in memory; the two are copied at start-up, after
+// every save, and after another tab's save has been read back.
 
 void web_saved_ranking_restore() {
   EM_ASM({
+    // The kept ranking and its runs into the folder the game reads. Again whenever
+    // another tab kept its files: the game reads its ranking again before each save and
+    // merges what it finds, so that tab's entries stay, and the runs they hold with them.
+    Module.zelqTakeSaved = function() {
+      try {
+        if (FS.analyzePath('/saved/hiscore.dat').exists) {
+          FS.writeFile('/data/hiscore.dat', FS.readFile('/saved/hiscore.dat'));
+        }
+      } catch (e) {
+        console.warn('ZELQ block: the saved ranking could not be read back: ' + e);
+      }
+      // The runs kept beside the ranking come back with it.
+      try {
+        if (FS.analyzePath('/saved/runs').exists) {
+          if (!FS.analyzePath('/data/runs').exists) FS.mkdir('/data/runs');
+          FS.readdir('/saved/runs').forEach(function(name) {
+            if (name != '.' && name != '..') FS.writeFile('/data/runs/' + name, FS.readFile('/saved/runs/' + name));
+          });
+        }
+      } catch (e) {
+        console.warn('ZELQ block: the kept runs could not be read back: ' + e);
+      }
+    };
     try {
       Module.zelqShippedRanking = FS.readFile('/data/hiscore.dat', {encoding: 'utf8'});
-      if (FS.analyzePath('/saved/hiscore.dat').exists) {
-        FS.writeFile('/data/hiscore.dat', FS.readFile('/saved/hiscore.dat'));
-      }
-    } catch (e) {
-      console.warn('ZELQ block: the saved ranking could not be read back: ' + e);
-    }
-    // The runs kept beside the ranking come back with it.
-    try {
-      if (FS.analyzePath('/saved/runs').exists) {
-        if (!FS.analyzePath('/data/runs').exists) FS.mkdir('/data/runs');
-        FS.readdir('/saved/runs').forEach(function(name) {
-          if (name != '.' && name != '..') FS.writeFile('/data/runs/' + name, FS.readFile('/saved/runs/' + name));
-        });
-      }
-    } catch (e) {
-      console.warn('ZELQ block: the kept runs could not be read back: ' + e);
-    }
+    } catch (e) {}
+    Module.zelqTakeSaved();
   });
 }
 
@@ -75,6 +83,7 @@ void web_keeper_install() {
           console.warn('ZELQ block: the files another tab kept could not be read: ' + (error.message || error));
           Module['zelqSavedUnread'] = true;  // the folder is no mirror to copy from now
         } else {
+          if (Module.zelqTakeSaved) Module.zelqTakeSaved();
           Module.zelqReadBacks = (Module.zelqReadBacks || 0) + 1;
         }
         next();

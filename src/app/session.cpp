@@ -34,11 +34,13 @@ void resume(Session* session) {
   restart_pacing(session);
 }
 
-// Writes the lines the player changes through the game; the "demo" line only the once
-// a file without one takes this start's --demo, so an edit of it while the game runs stays.
+// Writes the lines the player changed through the game, so a line edited in the file
+// while the game runs stays; the "demo" line only the once a file without one takes this
+// start's --demo.
 void save_choice(Session* session) {
   if (session->settings_path.empty()) return;
   Settings next = desktop_settings(session->choice, session->settings);
+  next.rewrite = session->changed;
   if (session->demo_to_save == 0) next.demo = -1;  // left as the file has it
   std::string error;
   if (!settings_save(session->settings_path, next, &error)) {
@@ -67,6 +69,9 @@ void change_view(Session* session, std::uint32_t requests) {
     restart_pacing(session);
     return;
   }
+  if (next.turn != session->choice.turn) session->changed |= SETTINGS_LINE_VIEW;
+  if (next.kept_scale != session->choice.kept_scale) session->changed |= SETTINGS_LINE_SCALE;
+  if (next.fullscreen != session->choice.fullscreen) session->changed |= SETTINGS_LINE_FULLSCREEN;
   session->choice = next;
   input_set_view(next.turn);
   session->repaint = 1;
@@ -75,7 +80,12 @@ void change_view(Session* session, std::uint32_t requests) {
 }
 
 void change_sound(Session* session, std::uint32_t requests) {
-  session->choice.sound = sound_keys_apply(session->choice.sound, requests);
+  const SoundLevels was = session->choice.sound;
+  session->choice.sound = sound_keys_apply(was, requests);
+  const SoundLevels& now = session->choice.sound;
+  if (now.music != was.music) session->changed |= SETTINGS_LINE_MUSIC;
+  if (now.effects != was.effects) session->changed |= SETTINGS_LINE_EFFECTS;
+  if (now.mute != was.mute) session->changed |= SETTINGS_LINE_MUTE;
   sound_set_levels(session->choice.sound);
   display_set_notice(session->display, sound_keys_notice(session->choice.sound, requests).c_str());
   session->repaint = 1;  // a paused game shows the notice too

@@ -25,6 +25,8 @@ struct Session {
   int demo;                   // 1: the title plays a demo after a while (--demo, --no-demo, "demo")
   int demo_to_save;           // 1 until a save wrote this start's --demo choice into a file without a
                               // "demo" line; the line is never written otherwise (the player's own)
+  std::uint32_t changed;      // the settings lines (SETTINGS_LINE_*) the player changed through the game:
+                              // a save rewrites only these, and adds those the file lacks
   int paused;
   int repaint;                // the paused picture must be drawn again
   int lost;                   // 1 when no view could be shown: there is no window, the game must end

@@ -39,6 +39,11 @@ bool equals(const char* begin, const char* end, const char* word) {
 enum KnownKey {
   KNOWN_VIEW, KNOWN_SCALE, KNOWN_FULLSCREEN, KNOWN_MUSIC, KNOWN_EFFECTS, KNOWN_MUTE, KNOWN_DEMO, KNOWN_COUNT
 };
+static_assert(SETTINGS_LINE_VIEW == 1u << KNOWN_VIEW && SETTINGS_LINE_SCALE == 1u << KNOWN_SCALE &&
+              SETTINGS_LINE_FULLSCREEN == 1u << KNOWN_FULLSCREEN && SETTINGS_LINE_MUSIC == 1u << KNOWN_MUSIC &&
+              SETTINGS_LINE_EFFECTS == 1u << KNOWN_EFFECTS && SETTINGS_LINE_MUTE == 1u << KNOWN_MUTE &&
+              SETTINGS_LINE_DEMO == 1u << KNOWN_DEMO && SETTINGS_LINES_ALL == (1u << KNOWN_COUNT) - 1,
+              "the line bits follow the known lines");
 constexpr std::array<const char*, KNOWN_COUNT> KNOWN_NAMES = {"view",    "scale", "fullscreen", "music",
                                                               "effects", "mute",  "demo"};
 constexpr std::array<const char*, KNOWN_COUNT> KNOWN_VALUES = {"upright|landscape", "1..8",   "yes|no", "0..100",
@@ -229,6 +234,10 @@ std::string settings_format(const Settings& settings) {
   for_each_line(settings.text.data(), settings.text.size(), [&](int, Line raw, Line line) {
     int key = line.begin != line.end && *line.begin != '#' ? known_key(line) : KNOWN_COUNT;
     if (unchosen(key)) key = KNOWN_COUNT;
+    if (key != KNOWN_COUNT && (settings.rewrite & (1u << key)) == 0) {
+      written[key] = true;  // the file's own, kept as it is
+      key = KNOWN_COUNT;
+    }
     if (key == KNOWN_COUNT) {
       text.append(raw.begin, static_cast<std::size_t>(raw.end - raw.begin)).push_back('\n');
     } else if (!written[key]) {

@@ -15,6 +15,16 @@
 
 constexpr std::size_t SETTINGS_MAX_BYTES = 4096;  // a longer file is not ours
 
+// The game's own lines, one bit each, in Settings::rewrite.
+constexpr std::uint32_t SETTINGS_LINE_VIEW = 0x1;
+constexpr std::uint32_t SETTINGS_LINE_SCALE = 0x2;
+constexpr std::uint32_t SETTINGS_LINE_FULLSCREEN = 0x4;
+constexpr std::uint32_t SETTINGS_LINE_MUSIC = 0x8;
+constexpr std::uint32_t SETTINGS_LINE_EFFECTS = 0x10;
+constexpr std::uint32_t SETTINGS_LINE_MUTE = 0x20;
+constexpr std::uint32_t SETTINGS_LINE_DEMO = 0x40;
+constexpr std::uint32_t SETTINGS_LINES_ALL = 0x7f;
+
 struct Settings {
   ViewTurn turn = VIEW_LANDSCAPE;
   std::int32_t scale = 1;       // 1..8, the windowed scale
@@ -23,6 +33,10 @@ struct Settings {
   std::int32_t demo = -1;       // "demo yes|no": 1 or 0; -1 when the file says nothing (no demo)
   Keymap keymap = keymap_default();  // with the file's "key" and "pad" lines applied
   std::string text{};  // the file as read, so that settings_format keeps every line it does not rewrite
+  // The game's lines (SETTINGS_LINE_*) settings_format rewrites where text has them: the
+  // game's save gives those the player changed through the game, so a line edited in
+  // the file while the game runs stays. One text lacks is added all the same.
+  std::uint32_t rewrite = SETTINGS_LINES_ALL;
 };
 
 // Landscape, scale 1, windowed, full volume, today's keys: the design's game.
@@ -37,9 +51,10 @@ Settings settings_default();
 // none). Returns false, with out untouched and the reason in messages, only for text
 // longer than SETTINGS_MAX_BYTES.
 [[nodiscard]] bool settings_parse(const char* text, std::size_t size, Settings* out, std::string* messages);
-// The text of settings.text with the game's own settings rewritten in place (one line
-// each; a second line for the same setting goes) and those it lacked added at the end;
-// every other line, "key" and "pad" lines and unknown ones included, stays as it was.
+// The text of settings.text with the game's own settings that settings.rewrite names
+// rewritten in place (one line each; a second line for the same setting goes), the
+// others left as text has them, and those it lacked added at the end; every other line,
+// "key" and "pad" lines and unknown ones included, stays as it was.
 // Without text, a header comment and the game's settings. "demo" is written only when
 // demo is 0 or 1. settings_parse reads it back as the same record when it fits in
 // SETTINGS_MAX_BYTES. No line is ever left out: a text that grows past the limit is

@@ -24,6 +24,9 @@ constexpr std::uint32_t BTN_DIRECTIONS = BTN_UP | BTN_DOWN | BTN_LEFT | BTN_RIGH
 constexpr std::uint32_t BTN_START_MASK = 0xf0;   // BTN_1..BTN_4: start, continue
 constexpr std::uint32_t BTN_LAUNCH_MASK = 0x38;  // BTN_RIGHT, BTN_1, BTN_2
 constexpr std::uint32_t BTN_FAST_MASK = 0x3c0;   // BTN_3..BTN_6: fast paddle
+// The bits the logic reads while they are held (the paddle's moves and speed); every
+// other bit acts only on the tick it is pressed.
+constexpr std::uint32_t BTN_HOLD_READ_MASK = BTN_DIRECTIONS | BTN_FAST_MASK;
 
 // Requests for the desktop view and the frame loop, never seen by the game logic.
 constexpr std::uint32_t INPUT_REQ_PAUSE = 0x1;       // P or Pause (the pause action)

@@ -2,6 +2,7 @@
 // score their trailer names, removed once the ranking no longer holds that score.
 #include "flow/kept_runs.h"
 
+#include "fixed/buttons.h"
 #include "flow/run_header.h"
 #include "flow/stage_set.h"
 #include "platform/atomic_file.h"
@@ -129,6 +130,7 @@ void run_tape_start(RunTape* tape, std::int64_t draws_before) {
   tape->ticks = TAPE_PREFIX_TICKS;
   tape->draws = draws_before;
   tape->prev_mask = 0;  // the loading ticks hold nothing
+  tape->unseen = 0;
 }
 
 void run_tape_add(RunTape* tape, std::uint32_t mask, std::uint32_t pressed) {
@@ -138,10 +140,21 @@ void run_tape_add(RunTape* tape, std::uint32_t mask, std::uint32_t pressed) {
   // start press itself follows ticks that held nothing, so it replays as all it held
   // pressed: more than the title looks at, never less.
   const bool first = tape->ticks == TAPE_PREFIX_TICKS;
-  if (!first && pressed != (mask & ~tape->prev_mask)) tape->faithful = 0;
-  tape->prev_mask = mask;
+  std::uint32_t taped = mask;
+  if (!first) {
+    // A button pressed during a pause (the key or click that resumed) reaches the ticks
+    // after it held but never pressed. Its replay would press it; where holding it does
+    // nothing (a launch button), the tape leaves it out until it is let go or pressed
+    // again, and the replay sees what the game saw. Held paddle buttons stay on the tape,
+    // and their unseen press makes the tape unfaithful.
+    tape->unseen &= mask & ~pressed;
+    tape->unseen |= mask & ~pressed & ~tape->prev_mask & ~BTN_HOLD_READ_MASK;
+    taped = mask & ~tape->unseen;
+    if (pressed != (taped & ~tape->prev_mask)) tape->faithful = 0;
+  }
+  tape->prev_mask = taped;
   tape->ticks += 1;
-  script_run_add(&tape->pending, mask & SCRIPT_MASK_BITS, &tape->lines);
+  script_run_add(&tape->pending, taped & SCRIPT_MASK_BITS, &tape->lines);
 }
 
 std::string run_tape_text(RunTape* tape, const std::string& header, int stage_reached, int score) {

@@ -10,7 +10,9 @@
 struct RunTape {
   int taping;             // 1 from the start press to the run's entry into the ranking
   int faithful;           // 0 once a tick's presses differ from what its held masks give
-  std::uint32_t prev_mask;
+  std::uint32_t prev_mask;  // the mask last taped
+  std::uint32_t unseen;   // held bits whose press the game never saw (it came while paused),
+                          // left off the tape until let go
   std::string lines;      // "<count> <mask>" lines so far
   ScriptRun pending;      // the run of equal masks not yet in lines
   std::int64_t ticks;     // ticks taped

@@ -12,7 +12,9 @@
 // downloads as a file the desktop's simulator verifies, plays as the simulator replays it
 // at x1 and at x8, steps one tick while paused, starts again, ends back at the list over
 // the title, refuses a bad file, and takes taps on its speed buttons on a phone. The
-// title's demo plays after 20 s of quiet title.
+// title's demo plays after 20 s of quiet title. A run paused and played on by Space or
+// by a click after a focus loss is kept and replays to its score; two tabs saving runs
+// into one ranking keep each other's entries and runs.
 // Usage: node page_rules_test.js --url URL --sim SIM --root REPO --work DIR --shots DIR
 const fs = require('fs');
 const path = require('path');
@@ -38,7 +40,7 @@ async function main() {
   });
   try {
     const only = process.env.ZELQ_WEB_ONLY;  // some parts by name, while working on them
-    for (const part of [storage, unreadStorage, twoTabs, openBytes, links, scales, pauseKey, pausedNotice, editorPause, tapSlop, watching]) {
+    for (const part of [storage, unreadStorage, twoTabs, openBytes, links, scales, pauseKey, pausedNotice, editorPause, tapSlop, watching, resumedRuns, twoTabRankings]) {
       if (!only || only.split(',').includes(part.name)) await part(browser);
     }
   } finally {
@@ -229,6 +231,152 @@ async function twoTabs(browser) {
   await again.t.waitTitle(10);
   check('a copy from the other tab keeps the stage saved last', copied && (await code(again.page)) === kept,
     `${await code(again.page)}, saved last ${kept}`);
+  await again.page.close();
+}
+
+// A fresh page on the game with a ranking of zeros and no kept run, as every tab of
+// this profile will read it.
+async function zeroRankingPage(browser) {
+  const { page, t } = await desktopPage(browser);
+  await page.goto(args.url);
+  await t.waitTitle(10);
+  await page.evaluate(async () => {
+    FS.writeFile('/saved/hiscore.dat', '0\n0\n0\n0\n0\n');
+    if (FS.analyzePath('/saved/runs').exists) {
+      FS.readdir('/saved/runs').forEach((n) => { if (n !== '.' && n !== '..') FS.unlink('/saved/runs/' + n); });
+    }
+    await new Promise((resolve, reject) => FS.syncfs(false, (e) => (e ? reject(e) : resolve())));
+  });
+  await page.reload();
+  await t.waitTitle(10);
+  return { page, t };
+}
+
+// Plays the run on show to its end, a ball launched every quarter second and let go;
+// true once its save has been kept.
+async function playToTheEnd(page, t) {
+  const saves = await page.evaluate(() => Module.zelqSaves || 0);
+  const deadline = Date.now() + 120000;
+  while (!(await page.evaluate((n) => (Module.zelqSaves || 0) > n, saves)) && Date.now() < deadline) {
+    await t.tap('z');
+    await sleep(250);
+  }
+  return page.evaluate((n) => (Module.zelqSaves || 0) > n, saves);
+}
+
+// The page's kept runs by the score their trailer names.
+const keptRuns = (page) => page.evaluate(() => {
+  const out = {};
+  if (!FS.analyzePath('/data/runs').exists) return out;
+  for (const name of FS.readdir('/data/runs')) {
+    if (name === '.' || name === '..') continue;
+    const text = FS.readFile('/data/runs/' + name, { encoding: 'utf8' });
+    const m = text.match(/# end tick \d+ score (\d+)\n$/);
+    if (m) out[m[1]] = text;
+  }
+  return out;
+});
+
+// The desktop's simulator on a run's text: the score it replays to, or -1.
+function verifiedScore(text, name) {
+  const file = path.join(args.work, name);
+  fs.writeFileSync(file, text);
+  try {
+    const verdict = execFileSync(args.sim, ['--verify', file, '--data', args.root], { encoding: 'utf8' });
+    const m = verdict.match(/"score":(\d+),/);
+    return m ? +m[1] : -1;
+  } catch (e) {
+    return -1;
+  }
+}
+
+// A run paused and played on, by P and Space (held on after the resume) and by a focus
+// loss and a click, is kept when it enters the ranking, and replays to its score.
+async function resumedRuns(browser) {
+  const ways = [
+    ['P, then Space held on', async (page) => {
+      await page.keyboard.down('p');
+      await page.waitForFunction(() => document.body.classList.contains('paused'), { timeout: 5000 }).catch(() => {});
+      await page.keyboard.up('p');
+    }, async (page) => {
+      await page.keyboard.down(' ');
+      await page.waitForFunction(() => !document.body.classList.contains('paused'), { timeout: 5000 }).catch(() => {});
+      return () => page.keyboard.up(' ');
+    }],
+    ['a focus loss, then a click', async (page) => {
+      await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+      await page.waitForFunction(() => document.body.classList.contains('paused'), { timeout: 5000 }).catch(() => {});
+    }, async (page) => {
+      const box = await (await page.$('#canvas')).boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+      await page.mouse.down();
+      return () => page.mouse.up();
+    }],
+  ];
+  for (const [how, pause, resume] of ways) {
+    const { page, t } = await zeroRankingPage(browser);
+    await t.tap('z');        // starts the run
+    await t.waitTicks(200);  // the stage is on
+    await t.tap('z');        // a ball in play, more in the stock
+    await t.waitTicks(30);
+    await pause(page);
+    const at = await t.ticks();
+    await sleep(300);
+    const stood = (await t.ticks()) === at;
+    const letGo = await resume(page);
+    await t.waitTicks(20).catch(() => {});
+    await letGo();
+    const ended = await playToTheEnd(page, t);
+    const score = Number((await t.pageRanking())[0]);
+    const runs = await keptRuns(page);
+    check(`a run paused by ${how} stood still, ended and entered the ranking`, stood && ended && score > 0,
+      `stood ${stood}, ended ${ended}, score ${score}`);
+    check(`the run paused by ${how} is kept`, runs[String(score)] !== undefined, Object.keys(runs).join(' '));
+    if (runs[String(score)] !== undefined) {
+      const replayed = verifiedScore(runs[String(score)], 'resumed.rec');
+      check(`the run paused by ${how} replays to its score ${score}`, replayed === score, `replayed to ${replayed}`);
+    }
+    await page.close();
+  }
+}
+
+// Two tabs on one ranking: each saves a run after the other tab's save; the ranking kept
+// holds both tabs' entries, and their runs.
+async function twoTabRankings(browser) {
+  const first = await zeroRankingPage(browser);
+  const second = await desktopPage(browser);
+  await second.page.goto(args.url);
+  await second.t.waitTitle(10);
+  const scores = [];
+  for (const { page, t } of [first, second]) {
+    const readBacks = await page.evaluate(() => Module.zelqReadBacks || 0);
+    // The tab opened last took the focus: this one plays on once it has it back.
+    await page.bringToFront();
+    await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+    await page.waitForFunction(() => !document.body.classList.contains('paused'), { timeout: 5000 }).catch(() => {});
+    await t.tap('z');
+    await t.waitTicks(200);
+    const ended = await playToTheEnd(page, t);
+    const ranking = (await t.pageRanking()).map(Number);
+    scores.push(Math.max(...ranking.filter((n) => !scores.includes(n))));
+    check('a tab\'s run was saved', ended && scores[scores.length - 1] > 0, ranking.join(' '));
+    // The other tab hears of the save and reads the kept files back.
+    const other = page === first.page ? second.page : first.page;
+    await other.waitForFunction((n) => (Module.zelqReadBacks || 0) > n, { timeout: 10000 }, readBacks).catch(() => {});
+  }
+  await first.page.close();
+  await second.page.close();
+  const again = await desktopPage(browser);
+  await again.page.goto(args.url);
+  await again.t.waitTitle(10);
+  const ranking = (await again.t.pageRanking()).map(Number);
+  const runs = await keptRuns(again.page);
+  for (const score of scores) {
+    check(`the ranking two tabs saved keeps the entry ${score}`, ranking.includes(score), ranking.join(' '));
+    check(`the ranking two tabs saved keeps the run of ${score}`, runs[String(score)] !== undefined,
+      Object.keys(runs).join(' '));
+  }
   await again.page.close();
 }
 
