@@ -429,6 +429,12 @@ TEST_F(SimRuns, TheReplaysPlayDigestIsTheStateItsLastScoreChangeLeft) {
     EXPECT_EQ(verdict.play_digest, seen.digest) << "score changes at tick " << seen.tick;
   }
   EXPECT_TRUE(later_run) << "a kept run that starts after the session's first";
+  // The stores keep this digest of every run: a digest that changed, even consistently,
+  // would let a copy of a run stored before the change through. (The scripted run's
+  // play is also held, tick by tick, by the simulator's recorded hashes.)
+  const RunVerdict scripted = run_verify(runs[0], ".", RunVerifyLimits{0});
+  EXPECT_EQ(scripted.score_tick, 488);
+  EXPECT_EQ(scripted.play_digest, "ad8234990257ee64");  // as the stores keep it since the digest came
 }
 
 }  // namespace
