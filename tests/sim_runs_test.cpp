@@ -4,6 +4,7 @@
 #include "app/run_verify.h"
 #include "flow/gameflow.h"
 #include "flow/kept_runs.h"
+#include "flow/play_digest.h"
 #include "flow/stage_set.h"
 #include "flow/stage_table.h"
 #include "input/input.h"
@@ -384,6 +385,56 @@ TEST_F(SimRuns, TheLogicOnlyReplaySeesEveryTickAsTheDrawingOne) {
                                             << logic.trace.substr(at > 200 ? at - 200 : 0, 400) << "\n---\n"
                                             << drawn_trace.substr(at > 200 ? at - 200 : 0, 400);
   }
+}
+
+// What a replay saw at each score change: the tick, and the play's digest of the state
+// that tick left, taken from the flow itself.
+struct ScoreChanges {
+  std::int64_t header_draws = 0;
+  int last_score = 0;
+  std::int64_t tick = 0;
+  std::string digest;
+  int count = 0;
+};
+
+void watch_score(void* ctx, std::int64_t tick, const GameFlow* flow, const Display*) {
+  ScoreChanges* seen = static_cast<ScoreChanges*>(ctx);
+  if (gameflow_score(flow) == seen->last_score) return;
+  seen->last_score = gameflow_score(flow);
+  seen->tick = tick;
+  seen->digest = play_digest(flow, seen->header_draws);
+  ++seen->count;
+}
+
+// The server ranks a play once by the digest the replay gives: it must be the digest of
+// the state the last score change left, whichever way the replay keeps that state, for a
+// run that scores many times and for one that starts after earlier draws.
+TEST_F(SimRuns, TheReplaysPlayDigestIsTheStateItsLastScoreChangeLeft) {
+  const std::array<KeptRun, HISCORE_COUNT> kept = play_session();
+  std::vector<std::string> runs = {read_file(std::string(ZELQ_SOURCE_DIR) + "/tests/sim_hashes/input.txt")};
+  for (const KeptRun& run : kept) {
+    if (!run.path.empty()) runs.push_back(read_file(run.path));
+  }
+  ASSERT_GE(runs.size(), 3u) << "the session keeps too few runs";
+  bool later_run = false;
+  for (const std::string& text : runs) {
+    ScoreChanges seen;
+    seen.header_draws = std::max<std::int64_t>(0, header_draws(text));
+    later_run = later_run || seen.header_draws > 0;
+    const RunVerdict observed = run_verify_observed(text, ".", "", RunVerifyLimits{0}, watch_score, &seen);
+    ASSERT_NE(observed.status, RUN_VERIFY_UNREADABLE) << observed.error;
+    ASSERT_GT(seen.count, 1) << "a run that scores more than once";
+    const RunVerdict verdict = run_verify(text, ".", RunVerifyLimits{0});
+    EXPECT_EQ(verdict.score_tick, seen.tick);
+    EXPECT_EQ(verdict.play_digest, seen.digest) << "score changes at tick " << seen.tick;
+  }
+  EXPECT_TRUE(later_run) << "a kept run that starts after the session's first";
+  // The stores keep this digest of every run: a digest that changed, even consistently,
+  // would let a copy of a run stored before the change through. (The scripted run's
+  // play is also held, tick by tick, by the simulator's recorded hashes.)
+  const RunVerdict scripted = run_verify(runs[0], ".", RunVerifyLimits{0});
+  EXPECT_EQ(scripted.score_tick, 488);
+  EXPECT_EQ(scripted.play_digest, "ad8234990257ee64");  // as the stores keep it since the digest came
 }
 
 }  // namespace

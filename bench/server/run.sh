@@ -3,7 +3,8 @@
 # SQLite (and PostgreSQL when a postgresql:// address is given), POST /api/runs of
 # replayed runs (short ones, and whole ten-stage runs when the simulator is given), the
 # page's script from --site (when web/build has made build-web/site/), and
-# the server's memory after 10,000 stored runs (not with --no-memory).
+# the server's memory after 10,000 stored runs and after the hostile clients' table
+# against them (not with --no-memory).
 # Usage: bench/server/run.sh path/to/zelq-block-server repo-root [postgresql://...]
 #        [--sim path/to/zelq-block-sim] [--no-memory | --only-memory]
 set -euo pipefail
@@ -72,7 +73,16 @@ if [ "$speed" -eq 1 ]; then
       start "$work/whole.db"
       echo "== SQLite: POST /api/runs of whole ten-stage runs ($(grep -c . "$whole") lines), $(nproc) connections, 20 s"
       ZELQ_WHOLE_RUN=$whole wrk -t1 -c"$(nproc)" -d20s --timeout 30s --latency -s "$here/whole.lua" \
-        "http://127.0.0.1:$port/" | grep -E "Requests/sec|99%|Non-2xx"
+        "http://127.0.0.1:$port/" | tee "$work/wrk.txt" | grep -E "Requests/sec|99%|Non-2xx"
+      # Runs a core checks in a second whatever else the machine does: the CPU time of
+      # the server and of its replay processes (still alive: the pool keeps them) per run.
+      runs=$(sed -n 's/^ *\([0-9]*\) requests in.*/\1/p' "$work/wrk.txt")
+      ticks=$(awk '{print $14 + $15 + $16 + $17}' /proc/$pid/stat)  # with the replaced ones
+      for child in $(cat /proc/$pid/task/*/children); do
+        ticks=$((ticks + $(awk '{print $14 + $15}' "/proc/$child/stat")))
+      done
+      echo "CPU time $((ticks * 1000 / $(getconf CLK_TCK))) ms for $runs runs:" \
+        "$(awk -v t="$ticks" -v n="$runs" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f ms a run, %.0f runs a second per core", t * 1000 / hz / n, n * hz / t }')"
       kill "$pid"
     else
       echo "== no whole ten-stage run could be made with $sim"
@@ -101,3 +111,11 @@ done
 kill "$wrkpid"
 curl -s "http://127.0.0.1:$port/api/ranking?limit=100" >/dev/null
 echo "== memory after $((count - 1)) stored runs: $(grep VmRSS /proc/$server_pid/status)"
+
+# The hostile clients' table (tests/server/hostile_test.py) against a server on a copy of
+# those runs: its memory once the table is done.
+kill "$server_pid"
+wait "$server_pid" 2>/dev/null || true
+echo "== the hostile table against a server with those runs"
+HOSTILE_SEED_DB=$work/memory.db ZELQ_SERVER_BINARY=$server ZELQ_SOURCE_DIR=$root ZELQ_SIM_BINARY=${sim:-/bin/false} \
+  python3 "$root/tests/server/hostile_test.py" | grep "server memory" || echo "== the hostile table failed"

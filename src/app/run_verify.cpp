@@ -111,7 +111,10 @@ RunVerdict replay_run(const std::string& recording_text, const std::string& data
   std::int64_t tick = 0;
   int last_score = gameflow_score(flow);
   verdict.score_tick = 0;
-  verdict.play_digest = play_digest(flow, header.draws);
+  // The state of the last score change is only known to be the last at the end: each is
+  // kept by a copy, and the one left is digested once.
+  PlayState at_score{};
+  play_state_keep(flow, &at_score);
   while (input_script_next(script, &cursor, &mask)) {
     input_poll();
     input_hold_pad0(mask);
@@ -123,9 +126,10 @@ RunVerdict replay_run(const std::string& recording_text, const std::string& data
     if (gameflow_score(flow) != last_score) {
       last_score = gameflow_score(flow);
       verdict.score_tick = tick;
-      verdict.play_digest = play_digest(flow, header.draws);
+      play_state_keep(flow, &at_score);
     }
   }
+  verdict.play_digest = play_state_digest(at_score, header.draws);
   sound_log_clear();
   verdict.ticks = tick;
   verdict.score = gameflow_score(flow);

@@ -1,7 +1,5 @@
 #include "flow/play_digest.h"
 
-#include "flow/gameflow.h"
-
 #include <cstdio>
 
 namespace {
@@ -42,20 +40,40 @@ void add_stage(Fnv* f, const Stage& s) {
 
 }  // namespace
 
-std::string play_digest(const GameFlow* flow, std::int64_t header_draws) {
+void play_state_keep(const GameFlow* flow, PlayState* out) {
+  out->has_flow = flow != nullptr;
+  if (flow == nullptr) return;
+  out->counter = flow->counter;
+  out->state = flow->state;
+  out->stage_number = flow->stage_number;
+  out->score = flow->score;
+  out->set_index = flow->set_index;
+  out->set_entered = flow->set_entered;
+  out->hiscores = flow->hiscores;
+  out->draws = flow->draws;
+  out->has_stage = flow->stage != nullptr;
+  if (out->has_stage) out->stage = *flow->stage;
+}
+
+std::string play_state_digest(const PlayState& s, std::int64_t header_draws) {
   Fnv f;
   f.i64(header_draws);
-  if (flow != nullptr) {
-    for (const int v : {flow->counter, flow->state, flow->stage_number, flow->score, flow->set_index,
-                        flow->set_entered}) {
+  if (s.has_flow) {
+    for (const int v : {s.counter, s.state, s.stage_number, s.score, s.set_index, s.set_entered}) {
       f.i32(static_cast<std::int32_t>(v));
     }
-    for (const int v : flow->hiscores) f.i32(static_cast<std::int32_t>(v));
-    f.i64(flow->draws);
-    f.byte(flow->stage != nullptr ? 1 : 0);
-    if (flow->stage != nullptr) add_stage(&f, *flow->stage);
+    for (const int v : s.hiscores) f.i32(static_cast<std::int32_t>(v));
+    f.i64(s.draws);
+    f.byte(s.has_stage ? 1 : 0);
+    if (s.has_stage) add_stage(&f, s.stage);
   }
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(f.h));
   return text;
+}
+
+std::string play_digest(const GameFlow* flow, std::int64_t header_draws) {
+  PlayState s{};
+  play_state_keep(flow, &s);
+  return play_state_digest(s, header_draws);
 }

@@ -6,6 +6,7 @@ A new case is one more function and one more row in CASES."""
 import gzip
 import os
 import select
+import shutil
 import socket
 import time
 
@@ -13,6 +14,12 @@ import world
 from world import check, post_run, ranking, request
 
 db = os.path.join(world.work_dir(), "hostile.db")
+# bench/server/run.sh starts the table on a copy of a database it filled, to measure the
+# server's memory after it; the tests start on an empty one.
+seed = os.environ.get("HOSTILE_SEED_DB")
+for end in ("", "-wal") if seed else ():
+    if os.path.exists(seed + end):
+        shutil.copyfile(seed + end, db + end)
 # The read timeout is long here, so a server that waits for a body it should have refused
 # is seen waiting, not cut off by the timeout.
 server = world.Server(db, "--posts-per-minute", "0", "--read-timeout-ms", "60000")
@@ -331,5 +338,8 @@ for name, case in CASES:
     case()
     print("%s: ok (%.1f s)" % (name, time.monotonic() - started))
 
+with open("/proc/%d/status" % server.proc.pid) as f:
+    print("server memory after the table: " + " ".join(
+        line.split(":")[0] + " " + line.split(":")[1].strip() for line in f if line.startswith(("VmRSS", "VmHWM"))))
 world.stop_all()
 print("ok")
