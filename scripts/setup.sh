@@ -39,7 +39,8 @@ SERVER_PACKAGES=(libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev 
 # Used only by bench/run and fuzz/run (benchmarks, libFuzzer with the sanitizers, memcheck).
 BENCH_PACKAGES=(libbenchmark-dev valgrind xvfb x11-utils xdotool lbreakout2)
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev valgrind)
-# Used only by web/build (the browser version) and by the web tests (a headless browser
-# driven from node; its npm module is installed into build-web/, no browser download).
+# Used only by web/build (the browser version; npm brings its Closure compiler into
+# build-web/) and by the web tests (a headless browser driven from node; its npm module
+# is installed into build-web/, no browser download).
 WEB_PACKAGES=(emscripten cmake brotli)
 WEB_TEST_PACKAGES=(chromium nodejs npm)

@@ -38,6 +38,11 @@ function zelqDesktopPad(pad) {
 
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
+  // The page's tests reach the file system and SDL by their global names. Handed out
+  // here they escape, and the Closure compiler keeps them whole objects instead of
+  // folding their members into loose variables of its own names.
+  Module['FS'] = FS;
+  Module['SDL'] = SDL;
   var browserPads = SDL.getGamepads;
   SDL.getGamepads = function () {
     var pads = Array.prototype.filter.call(browserPads() || [], function (pad) {

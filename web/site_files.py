@@ -23,7 +23,7 @@ import tempfile
 
 HASH_DIGITS = 8
 # The game's files, from the Emscripten build; index.html names the first two for
-# page.js's Module.locateFile, and loads the third.
+# page.js's Module.locateFile (and asks for them early), and loads the third.
 GAME_FILES = ["zelq-block.wasm", "zelq-block.data", "zelq-block.js"]
 PAGE_SCRIPTS = ["page.js", "stage_link.js", "run_watch.js", "world.js"]
 # Emscripten's file packager gives its package a new random id on every link (the key of
@@ -92,8 +92,8 @@ def name(game, web, site):
         page = f.read()
     for file, hashed in names.items():
         quoted = '"%s"' % file
-        if page.count(quoted) != 1:
-            sys.exit("site_files.py: index.html names %s %d times, not once" % (quoted, page.count(quoted)))
+        if page.count(quoted) == 0:
+            sys.exit("site_files.py: index.html does not name %s" % quoted)
         page = page.replace(quoted, '"%s"' % hashed)
     write_if_changed(os.path.join(site, "index.html"), page.encode("utf-8"))
 

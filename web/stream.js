@@ -34,7 +34,8 @@ Module['zelqStreamLeft'] = -1;  // pieces still to come; -1 until the title show
   function handToWorker() {
     if (!worker) return;
     forWorker.splice(0).forEach(function (piece) {
-      worker.postMessage({ path: piece.path, bytes: piece.bytes }, [piece.bytes]);
+      // Quoted: the worker reads these names, and the release script is minified.
+      worker.postMessage({ 'path': piece.path, 'bytes': piece.bytes }, [piece.bytes]);
     });
   }
 

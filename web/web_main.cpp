@@ -620,7 +620,7 @@ int main(int, char**) {
   random_seed(RANDOM_SEED);
   web_saved_ranking_restore();  // before the flow reads the ranking
   web_keeper_install();         // hears of the saves of the page's other tabs from now on
-  game->touch_first = EM_ASM_INT({ return window.matchMedia && matchMedia('(pointer: coarse)').matches ? 1 : 0; });
+  game->touch_first = EM_ASM_INT({ return window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? 1 : 0; });
   if (game->touch_first != 0) web_use_touch_sheet();  // before the flow loads the sheet
   game->flow = gameflow_create(game->display);
   if (game->flow != nullptr) game->flow->finished_run_wanted = 1;  // the page's Send

@@ -19,6 +19,16 @@ const { spawn, execFileSync } = require('child_process');
 const FAST_4G = { offline: false, latency: 60 * 2.75, downloadThroughput: 9e6 / 8 * 0.9,
   uploadThroughput: 1.5e6 / 8 * 0.9 };
 const START_MASK = 16;
+// What a first visit may fetch before the title, in bytes as sent.
+const FIRST_DOWNLOAD_MOST = 400 * 1024;
+
+// The tunes packed into the first download: the data package's file list, as the game's
+// script gives it.
+function firstPackageTunes(site) {
+  const script = fs.readdirSync(site).find((name) => /^zelq-block\.[0-9a-f]{8}\.js$/.test(name));
+  const text = fs.readFileSync(path.join(site, script), 'utf8');
+  return [...text.matchAll(/"?filename"?:\s*"([^"]*\.ogg)"/g)].map((m) => m[1]);
+}
 
 // web/serve.py on a free port over folder; resolves to { url, stop() }.
 function serve(root, folder) {
@@ -202,6 +212,13 @@ module.exports = async function network(browser, { args, check, pageTools, simFr
     check('on Fast 4G Emscripten\'s own status text never shows',
       !atTitle.seen.texts.some((text) => /Downloading|Preparing|Running\.\.\./.test(text)),
       atTitle.seen.texts.filter((text) => /Downloading|Preparing|Running/.test(text)).join(' | '));
+    // The first download holds what the title draws and what the game reads without
+    // waiting: no tune (they are most of the game's bytes), and the whole of it, headers
+    // and all, within 400 KB.
+    const packedTunes = firstPackageTunes(site);
+    check('on Fast 4G at most 400 KB come before the title, and no tune',
+      atTitle.bytes <= FIRST_DOWNLOAD_MOST && packedTunes.length === 0,
+      `${atTitle.bytes} bytes; tunes in the first package: ${packedTunes.join(' ')}`);
     check('on Fast 4G the title shows before the last tune has come',
       !atTitle.tunes.includes('bgm11.ogg') && atTitle.left > 0, `tunes in: ${atTitle.tunes.join(' ')}; ${atTitle.left} pieces to come`);
 

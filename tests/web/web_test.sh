@@ -23,15 +23,15 @@ web/build >build-web.log 2>&1 || {
   cat build-web.log
   echo "FAILED: web/build"
   rm -f build-web.log
+  exit 1
+}
+rm -f build-web.log
 # Every hashed name index.html and sw.js give is in the site with its hash, and every
 # compressed copy unpacks to the file beside it.
 python3 web/site_files.py check build-web/site || {
   echo "FAILED: web/site_files.py check build-web/site"
   exit 1
 }
-  exit 1
-}
-rm -f build-web.log
 
 # The test driver's node modules live in build-web/ and are installed again only when
 # the committed lock file changes. Without the npm registry the test cannot run.
