@@ -870,8 +870,15 @@ TEST(Store, SamePlayIsStoredOnce) {
   EXPECT_TRUE(copy.copied);
   EXPECT_EQ(copy.id, first.id);
   EXPECT_EQ(copy.name, "Ann");
+  StoreNewRun later_start = spelled;
+  later_start.score_tick = 441;  // started 40 ticks later at the title: the same play
+  later_start.sent_key = store_recording_key("40 0\n250 0\n250 0\n");
+  StoreAdded moved{};
+  ASSERT_EQ(store->add_run(later_start, &moved), STORE_OK);
+  EXPECT_TRUE(moved.copied);
+  EXPECT_EQ(moved.id, first.id);
   StoreNewRun elsewhere = spelled;
-  elsewhere.score_tick = 401;  // the same state a tick later is another play
+  elsewhere.play_key = "00000000000000ab";  // another state at the last score change: another play
   ASSERT_EQ(store->add_run(elsewhere, &other), STORE_OK);
   EXPECT_FALSE(other.existed || other.copied);
   StoreNewRun code = spelled;

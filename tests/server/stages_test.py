@@ -22,15 +22,17 @@ ONE, CORNER, FAR, TWO, LAST, EXTRA = "1", "0001", "00000001", "1....1", "01", "0
 _plays = {}
 
 
-def bot_play(code, wait):
-    """The simulator's bot on code after `wait` idle ticks, until the stage's ending:
-    its held masks and the score it saw, tick by tick. Another wait is another play."""
-    if (code, wait) not in _plays:
+def bot_play(code, miss):
+    """The simulator's bot on code, meeting the ball `miss` px off its middle, until the
+    stage's ending: its held masks and the score it saw, tick by tick. Another miss is
+    another play (a wait at the title is not: it moves the play, it does not change it)."""
+    if (code, miss) not in _plays:
         trace = os.path.join(world.work_dir(), "stage-trace.txt")
         script = os.path.join(world.work_dir(), "stage-start.txt")
         with open(script, "w") as f:
-            f.write("%d 0\n" % wait)
-        subprocess.run([world.SIM, "--data", world.SOURCE, "--input", script, "--bot", "--play-code", code,
+            f.write("1 0\n")
+        subprocess.run([world.SIM, "--data", world.SOURCE, "--input", script, "--bot", "--bot-miss", str(miss),
+                        "--play-code", code,
                         "--ticks", "20000", "--stop-after-ending", "--trace", trace], check=True,
                        stdout=subprocess.DEVNULL,
                        env=dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy"))
@@ -41,14 +43,14 @@ def bot_play(code, wait):
                 masks.append(int(row["held"]))
                 scores.append(int(row["stage"]["score"]) if row.get("stage") else int(row["score"]))
         os.unlink(trace)
-        _plays[(code, wait)] = masks, scores
-    return _plays[(code, wait)]
+        _plays[(code, miss)] = masks, scores
+    return _plays[(code, miss)]
 
 
-def code_run(code, wait=1, spelled=None, ticks=None):
+def code_run(code, miss=0, spelled=None, ticks=None):
     """A recording of the bot's play on code (its header spelling the code as `spelled`),
     cut to its first `ticks` ticks when given; and the score it claims."""
-    masks, scores = bot_play(code, wait)
+    masks, scores = bot_play(code, miss)
     n = len(masks) if ticks is None else ticks
     return ("# zelq-block run 2\n# stages code %s\n" % (spelled or code) + world.run_length(masks[:n]) +
             "# end tick %d score %d\n" % (n, scores[n - 1])), scores[n - 1]
@@ -107,7 +109,7 @@ def check_publishing(port, label):
         check(status == 422 and "stage code" in body["error"], "%s: %s answered %d %s" % (label, what, status, body))
 
     # The same stage again, another player's play spelled otherwise: 200, as first published.
-    text, _ = code_run(ONE, wait=9, spelled="10.0")
+    text, _ = code_run(ONE, miss=9, spelled="10.0")
     status, _, body = publish(port, text, "Bob", "Second")
     check(status == 200 and not body["published"] and "note" in body and body["stage"]["code"] == ONE and
           body["stage"]["title"] == "First one" and body["stage"]["author"] == "Ann" and
@@ -139,10 +141,10 @@ def check_gallery(port, label):
         status, _, body = publish(port, text, name, "Stage " + name)
         check(status == 201, "%s: publishing %s answered %d %s" % (label, code, status, body))
     # A run sent to the code's ranking counts as a play of the stage.
-    text, _ = code_run(FAR, wait=9)
+    text, _ = code_run(FAR, miss=9)
     status, _, body = world.post_run(port, text, "Fay")
     check(status == 201, "%s: a run on %s answered %d %s" % (label, FAR, status, body))
-    text, _ = code_run(FAR, wait=10)
+    text, _ = code_run(FAR, miss=10)
     status, _, body = world.post_run(port, text, "Fay")
     check(status == 201, "%s: a second run on %s answered %d %s" % (label, FAR, status, body))
 
@@ -179,9 +181,9 @@ def check_gallery(port, label):
         check(status == 422, "%s: the gallery query %s answered %d %s" % (label, query, status, body))
 
     # One stage, spelled any way, with its top ten.
-    for wait in range(13, 79, 6):  # each a play of its own (its last score a tick of its own)
-        text, _ = code_run(ONE, wait=wait)
-        status, _, body = world.post_run(port, text, "p%d" % wait)
+    for miss in range(13, 35, 2):  # each a play of its own
+        text, _ = code_run(ONE, miss=miss)
+        status, _, body = world.post_run(port, text, "p%d" % miss)
         check(status == 201, "%s: a run on %s answered %d %s" % (label, ONE, status, body))
     for spelled in (ONE, "10.0", "1.0.0"):
         status, body = get(port, "/api/stages/" + spelled)
