@@ -346,7 +346,22 @@ void post_stage(Service* s, const httplib::Request& req, const std::string& body
   if (!replay_and_store(s, body, name, stage_run_refused, res, &v, &run, &added)) return;
   StoreStage stage{};
   bool existed = false;
-  const StoreStatus st = s->store->add_stage(v.code, title, name, added.id, &stage, &existed);
+  StoreStatus st = STORE_OK;
+  if (added.existed && added.name != name) {
+    // Another player's stored run, fetched and sent again: the server has not seen this
+    // sender clear the stage, so it makes no author of them. A stage published before is
+    // shown as it was, as to anyone who publishes it again.
+    st = s->store->stage(v.code, &stage);
+    if (st == STORE_NOT_FOUND) {
+      answer(res, 409, json{{"error", "the run is run " + std::to_string(added.id) + " of " + added.name +
+                                          ", sent before: only its sender publishes a stage with it"},
+                            {"id", added.id}});
+      return;
+    }
+    existed = true;
+  } else {
+    st = s->store->add_stage(v.code, title, name, added.id, &stage, &existed);
+  }
   if (st != STORE_OK) {
     store_refuse(s, res, st);
     return;

@@ -217,12 +217,35 @@ def check_limits(db, label):
     server.stop()
 
 
+def check_owner(db, label):
+    # A run is public once stored: sent again by another, it makes them no author.
+    server = world.Server(db, *OPTIONS)
+    text, _ = code_run(ONE)
+    status, _, body = world.post_run(server.port, text, "Ann")
+    check(status == 201, "%s: Ann's run answered %d %s" % (label, status, body))
+    status, _, fetched = request(server.port, "GET", "/api/runs/%d" % body["id"])
+    status, _, taken = publish(server.port, fetched.decode(), "Bob", "Mine")
+    check(status == 409 and taken["id"] == body["id"] and "Ann" in taken["error"],
+          "%s: Ann's run published by Bob answered %d %s" % (label, status, taken))
+    status, _ = get(server.port, "/api/stages/" + ONE)
+    check(status == 404, "%s: Bob's publishing of Ann's run published the stage (%d)" % (label, status))
+    # Its sender publishes with it; sent again by another, the stage is shown as published.
+    status, _, own = publish(server.port, text, "Ann", "Hers")
+    check(status == 201 and own["stage"]["author"] == "Ann" and own["stage"]["title"] == "Hers",
+          "%s: Ann publishing her run answered %d %s" % (label, status, own))
+    status, _, again = publish(server.port, text, "Bob", "Mine")
+    check(status == 200 and not again["published"] and again["stage"]["author"] == "Ann" and
+          again["stage"]["title"] == "Hers", "%s: Bob sending it again answered %d %s" % (label, status, again))
+    server.stop()
+
+
 sqlite_db = os.path.join(world.work_dir(), "stages.db")
 server = world.Server(sqlite_db, *OPTIONS)
 check_publishing(server.port, "sqlite")
 check_gallery(server.port, "sqlite")
 server.stop()
 check_limits(os.path.join(world.work_dir(), "limits.db"), "sqlite")
+check_owner(os.path.join(world.work_dir(), "owner.db"), "sqlite")
 
 pg = world.postgres_or_skip()
 server = world.Server(pg.url, *OPTIONS)
@@ -230,5 +253,6 @@ check_publishing(server.port, "postgres")
 check_gallery(server.port, "postgres")
 server.stop()
 check_limits(pg.create("limits"), "postgres")
+check_owner(pg.create("owner"), "postgres")
 print("stages: as expected on both stores")
 world.stop_all()
