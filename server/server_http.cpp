@@ -632,22 +632,32 @@ void key_stored_runs(Service* s) {
 
 // Ranks the main runs stored before the digest of their stages was kept, by one replay
 // each on the stages loaded at start: a run that gives the very score and length it was
-// stored with joins their ranking; any other was checked against stages no longer known,
-// and is ranked apart (MAIN_STAGES_UNKNOWN), still stored and served.
+// stored with joins their ranking; any other was checked against stages not loaded now,
+// and is ranked apart (MAIN_STAGES_UNKNOWN), still stored and served. Those are tried
+// again at every start, so a server started once on the wrong data loses no run's place
+// for good: only these older runs can be unknown, and their number never grows.
 void date_stored_runs(Service* s) {
-  std::int64_t kept = 0;
-  const std::int64_t done = replay_stored(
-      s, "the stages' digest was kept",
-      [s](int n, std::vector<StoreUnkeyed>* runs) { return s->store->of_stages(MAIN_STAGES_UNDATED, n, runs); },
-      [s, &kept](const StoreUnkeyed& u, bool replayed, const RunVerdict& v) {
-        const bool same = replayed && v.stages == "main" && v.score == u.score && v.ticks == u.ticks;
-        kept += same ? 1 : 0;
-        return s->store->set_stages(u.id, main_stages_key(same ? s->main.digest : MAIN_STAGES_UNKNOWN));
-      });
-  if (done > 0) {
-    std::fprintf(stderr, "zelq-block-server: replayed %lld main runs stored before their stages' digest was kept: "
-                 "%lld ranked under stages %s, the rest under %s\n", static_cast<long long>(done),
-                 static_cast<long long>(kept), s->main.digest.c_str(), MAIN_STAGES_UNKNOWN);
+  for (const bool undated : {true, false}) {
+    const std::string key = undated ? std::string(MAIN_STAGES_UNDATED) : main_stages_key(MAIN_STAGES_UNKNOWN);
+    std::int64_t kept = 0, after_id = 0;
+    const std::int64_t done = replay_stored(
+        s, "the stages' digest was kept",
+        [s, &key, &after_id](int n, std::vector<StoreUnkeyed>* runs) {
+          const StoreStatus st = s->store->of_stages(key, after_id, n, runs);
+          if (st == STORE_OK && !runs->empty()) after_id = runs->back().id;
+          return st;
+        },
+        [s, undated, &kept](const StoreUnkeyed& u, bool replayed, const RunVerdict& v) {
+          const bool same = replayed && v.stages == "main" && v.score == u.score && v.ticks == u.ticks;
+          kept += same ? 1 : 0;
+          if (!same && !undated) return STORE_OK;  // still unknown: left as it is
+          return s->store->set_stages(u.id, main_stages_key(same ? s->main.digest : MAIN_STAGES_UNKNOWN));
+        });
+    if (done > 0) {
+      std::fprintf(stderr, "zelq-block-server: replayed %lld runs ranked as %s: %lld now ranked under stages %s, "
+                   "the rest under %s\n", static_cast<long long>(done), key.c_str(), static_cast<long long>(kept),
+                   s->main.digest.c_str(), MAIN_STAGES_UNKNOWN);
+    }
   }
 }
 

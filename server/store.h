@@ -110,9 +110,11 @@ class Store {
   // Up to limit stages that come after `after` in sort's order (highest key first).
   virtual StoreStatus stages(StoreStageSort sort, const StoreStageAfter& after, int limit,
                              std::vector<StoreStage>* out) = 0;
-  // Up to `limit` runs of one ranking key, lowest id first; and a run moved to another
-  // (the main runs stored before the digest of their stages was kept, once replayed).
-  virtual StoreStatus of_stages(const std::string& stages, int limit, std::vector<StoreUnkeyed>* out) = 0;
+  // Up to `limit` runs of one ranking key with ids above after_id, lowest id first; and a
+  // run moved to another (the main runs stored before the digest of their stages was kept,
+  // once replayed).
+  virtual StoreStatus of_stages(const std::string& stages, std::int64_t after_id, int limit,
+                                std::vector<StoreUnkeyed>* out) = 0;
   virtual StoreStatus set_stages(std::int64_t id, const std::string& stages) = 0;
   // The per-address limit on sent runs where several servers share one database: takes
   // one run from address's bucket of per_minute runs (the rate_limit.h bucket, counted in

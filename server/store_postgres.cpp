@@ -318,12 +318,13 @@ class PostgresStore final : public Store {
     return read_unkeyed(lease.conn, r, out);
   }
 
-  StoreStatus of_stages(const std::string& stages, int limit, std::vector<StoreUnkeyed>* out) override {
+  StoreStatus of_stages(const std::string& stages, std::int64_t after_id, int limit,
+                        std::vector<StoreUnkeyed>* out) override {
     Lease lease(this);
     if (lease.conn == nullptr) return STORE_UNAVAILABLE;
     const Result r = run(lease.conn,
-                         "SELECT id, recording, score, ticks FROM runs WHERE stages = $1 ORDER BY id LIMIT $2",
-                         {stages, std::to_string(limit)});
+                         "SELECT id, recording, score, ticks FROM runs WHERE stages = $1 AND id > $2 ORDER BY id LIMIT $3",
+                         {stages, std::to_string(after_id), std::to_string(limit)});
     return read_unkeyed(lease.conn, r, out);
   }
 

@@ -294,12 +294,13 @@ class SqliteStore final : public Store {
     return read_unkeyed(r.db, s, out);
   }
 
-  StoreStatus of_stages(const std::string& stages, int limit, std::vector<StoreUnkeyed>* out) override {
+  StoreStatus of_stages(const std::string& stages, std::int64_t after_id, int limit,
+                        std::vector<StoreUnkeyed>* out) override {
     ReadConnection& r = take_reader();
     std::lock_guard<std::mutex> lock(r.mutex, std::adopt_lock);
     out->clear();
-    Statement s(r.db, "SELECT id, recording, score, ticks FROM runs WHERE stages = ?1 ORDER BY id LIMIT ?2");
-    s.bind(1, stages).bind(2, limit);
+    Statement s(r.db, "SELECT id, recording, score, ticks FROM runs WHERE stages = ?1 AND id > ?2 ORDER BY id LIMIT ?3");
+    s.bind(1, stages).bind(2, after_id).bind(3, limit);
     return read_unkeyed(r.db, s, out);
   }
 

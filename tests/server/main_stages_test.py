@@ -164,6 +164,17 @@ def check_store(db, label, make_old):
         check(status == 422, "%s: a ranking of %s answered %d %s" % (label, query, status, body))
     server.stop()
 
+    # That start was on other stages than the older runs were played on (a forgotten
+    # --data): back on their own stages, they take their places again.
+    server = world.Server(db, *OPTIONS, "--data", game_data("again-" + label))
+    answer = main_ranking(server.port)
+    check(answer.get("digest") == loaded["digest"] and
+          [r["id"] for r in answer["ranking"]] == [first["id"], cut["id"]],
+          "%s: back on the older stages, their ranking is %s" % (label, answer))
+    check(main_ranking(server.port, "unknown")["ranking"] == [],
+          "%s: runs are still ranked apart on their own stages" % label)
+    server.stop()
+
 
 MAKE_OLD = "UPDATE runs SET stages = 'main' WHERE stages LIKE 'main:%'"
 
