@@ -1,5 +1,7 @@
 #include "input/input.h"
 
+#include "input/input_device.h"
+
 namespace {
 
 InputState state{};
@@ -196,16 +198,16 @@ void input_open() {
 }
 
 void input_reopen_joysticks() {
-  const int count = SDL_NumJoysticks();
+  const int count = input_device_joystick_count();
   for (int i = 0; i < PAD_COUNT; ++i) {
-    if (state.joysticks[i] != nullptr) SDL_JoystickClose(state.joysticks[i]);
-    state.joysticks[i] = i < count ? SDL_JoystickOpen(i) : nullptr;
+    if (state.joysticks[i] != nullptr) input_device_joystick_close(state.joysticks[i]);
+    state.joysticks[i] = i < count ? input_device_joystick_open(i) : nullptr;
   }
 }
 
 void input_close() {
   for (SDL_Joystick*& joystick : state.joysticks) {
-    if (joystick != nullptr) SDL_JoystickClose(joystick);
+    if (joystick != nullptr) input_device_joystick_close(joystick);
     joystick = nullptr;
   }
 }
@@ -225,7 +227,7 @@ void input_poll() {
   state.typed.count = 0;
   state.any_down = 0;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) apply_event(event);
+  while (input_device_next_event(&event)) apply_event(event);
   state.pointer_placing = 0;
   // A tap is seen as a press this tick; one pressed again since stays held.
   for (InputSource& source : state.sources) {

@@ -226,5 +226,7 @@ void sprite_draw_plain(Display* display, const Sprite* sprite);
 
 Sprite* sprite_create();
 void sprite_destroy(Sprite* sprite);
+// The image bank and the 1024 sprites every display has. False when any is missing.
+bool display_make_sprite_table(Display* display);
 ImageBank* image_bank_create();
 void image_bank_destroy(ImageBank* bank);

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "platform/regular_file.h"
+#include "sound/sound_device.h"
 
 namespace {
 
@@ -41,9 +42,8 @@ void log_request(SoundRequestKind kind, int number) {
 void load_effect(int number, const char* path) {
   // A later entry for the same number replaces the earlier sample, which nothing can
   // play again: release it now.
-  if (bank.effects[number] != nullptr) Mix_FreeChunk(bank.effects[number]);
-  SDL_RWops* source = SDL_RWFromFile(path, "rb");
-  bank.effects[number] = source != nullptr ? Mix_LoadWAV_RW(source, 1) : nullptr;
+  if (bank.effects[number] != nullptr) sound_device_free_effect(bank.effects[number]);
+  bank.effects[number] = sound_device_load_effect(path);
 }
 
 void read_sound_list(std::FILE* file) {
@@ -60,8 +60,8 @@ void read_sound_list(std::FILE* file) {
 
 void free_current_music() {
   if (bank.current_music == nullptr) return;
-  Mix_HaltMusic();
-  Mix_FreeMusic(bank.current_music);
+  sound_device_halt_music();
+  sound_device_free_music(bank.current_music);
   bank.current_music = nullptr;
 }
 
@@ -69,7 +69,7 @@ void music_start(int number, int loops) {
   if (!bank.audio_ok || number < 0 || number >= MUSIC_SLOTS) return;
   if (bank.music_paths[number][0] == '\0') return;  // the current music goes on
   free_current_music();
-  bank.current_music = Mix_LoadMUS(bank.music_paths[number].data());
+  bank.current_music = sound_device_load_music(bank.music_paths[number].data());
   bank.missing_music = -1;
   if (bank.current_music == nullptr) {  // silence, until the file comes in if it ever does
     bank.missing_music = number;
@@ -77,7 +77,7 @@ void music_start(int number, int loops) {
     platform_file_wanted(bank.music_paths[number].data());
     return;
   }
-  Mix_PlayMusic(bank.current_music, loops);
+  sound_device_play_music(bank.current_music, loops);
 }
 
 // Sets the mixer's volumes to the kept levels, unless they are the ones it opened with
@@ -87,8 +87,8 @@ void apply_levels() {
   if (bank.levels_set == 0 && bank.levels == SoundLevels{} && bank.hushed == 0) return;
   const SoundLevels& l = bank.levels;
   const bool silent = l.mute != 0 || bank.hushed != 0;
-  Mix_VolumeMusic(silent ? 0 : sound_mixer_volume(l.music));
-  Mix_Volume(-1, silent ? 0 : sound_mixer_volume(l.effects));  // every channel
+  sound_device_set_volumes(silent ? 0 : sound_mixer_volume(l.music),
+                           silent ? 0 : sound_mixer_volume(l.effects));  // every channel
   bank.levels_set = 1;
 }
 
@@ -98,7 +98,7 @@ void sound_open() {
   bank.next_channel = 0;
   bank.missing_music = -1;
   bank.audio_ok = 1;
-  if (Mix_OpenAudio(AUDIO_RATE, AUDIO_S16LSB, AUDIO_CHANNELS, AUDIO_CHUNK) != 0) {
+  if (!sound_device_open(AUDIO_RATE, AUDIO_CHANNELS, AUDIO_CHUNK)) {
     bank.audio_ok = 0;
     return;
   }
@@ -120,12 +120,12 @@ void sound_open() {
 void sound_close() {
   if (!bank.audio_ok) return;
   free_current_music();
-  for (int channel = 0; channel < EFFECT_CHANNELS; ++channel) Mix_HaltChannel(channel);
+  for (int channel = 0; channel < EFFECT_CHANNELS; ++channel) sound_device_halt_channel(channel);
   for (Mix_Chunk*& sample : bank.effects) {
-    if (sample != nullptr) Mix_FreeChunk(sample);
+    if (sample != nullptr) sound_device_free_effect(sample);
     sample = nullptr;
   }
-  Mix_CloseAudio();
+  sound_device_close();
   // The mixer is gone: nothing may reach it any more, even by a stray late call.
   bank.audio_ok = 0;
 }
@@ -145,14 +145,14 @@ void effect_play(int number) {
   if (!bank.audio_ok || number < 0 || number >= PLAYABLE_EFFECTS) return;
   Mix_Chunk* sample = bank.effects[number];
   if (sample == nullptr) return;
-  Mix_PlayChannel(bank.next_channel, sample, 0);  // cuts off what plays there
+  sound_device_play_effect(bank.next_channel, sample);  // cuts off what plays there
   bank.next_channel = (bank.next_channel + 1) % EFFECT_CHANNELS;
 }
 
 void music_stop() {
   log_request(SOUND_REQ_STOP, 0);
   bank.missing_music = -1;  // a tune that comes in later must not start now
-  if (bank.audio_ok) Mix_HaltMusic();
+  if (bank.audio_ok) sound_device_halt_music();
 }
 
 void sound_music_arrived(const char* path) {
@@ -163,7 +163,7 @@ void sound_music_arrived(const char* path) {
 
 void effects_stop() {
   if (!bank.audio_ok) return;
-  for (int channel = 0; channel < EFFECT_CHANNELS; ++channel) Mix_HaltChannel(channel);
+  for (int channel = 0; channel < EFFECT_CHANNELS; ++channel) sound_device_halt_channel(channel);
 }
 
 int sound_log_count() { return bank.log_count; }
@@ -207,12 +207,10 @@ int sound_hushed() { return bank.hushed; }
 
 void sound_pause() {
   if (!bank.audio_ok) return;
-  Mix_PauseMusic();
-  Mix_Pause(-1);  // every channel
+  sound_device_pause();
 }
 
 void sound_resume() {
   if (!bank.audio_ok) return;
-  Mix_ResumeMusic();
-  Mix_Resume(-1);
+  sound_device_resume();
 }

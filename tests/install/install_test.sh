@@ -167,11 +167,12 @@ check_server() {
 if [ -x "$build/server/zelq-block-server" ] && command -v systemd-analyze >/dev/null; then
   check_server installed "" "$prefix" "${site:+page}"
   [ -n "$site" ] && check_server installed-no-site "" "$prefix" off
-  # The client calls nothing of SDL's and must not load it. (The server still does: it
-  # replays with the game's library, whose drawing, sound and input go through SDL.)
-  # Debian's compiler links with --as-needed, which leaves out what is never called.
-  needed=$(objdump -p "$prefix/bin/zelq-block-world" | grep -i 'NEEDED.*sdl')
-  [ -z "$needed" ] || fail "the installed zelq-block-world loads SDL: $needed"
+  # Neither the server nor its client loads SDL: their replays run the game's modules
+  # without its devices (zelq-headless).
+  for program in zelq-block-server zelq-block-world; do
+    needed=$(objdump -p "$prefix/bin/$program" | grep -i 'NEEDED.*sdl')
+    [ -z "$needed" ] || fail "the installed $program loads SDL: $needed"
+  done
 fi
 
 # --- the game under Xvfb ---
@@ -278,6 +279,9 @@ if [ -x "$build/server/zelq-block-server" ]; then
     lintian --tag-display-limit 0 "$server_deb" >"$work/lintian-server.log" 2>&1
     grep -q '^[EW]:' "$work/lintian-server.log" &&
       { fail "lintian reports errors or warnings on the server's package:"; grep '^[EW]:' "$work/lintian-server.log"; }
+    # Its dependencies come from its programs' libraries: a headless server needs no SDL.
+    dpkg-deb -f "$server_deb" Depends | grep -qi sdl &&
+      fail "the server's package depends on SDL: $(dpkg-deb -f "$server_deb" Depends)"
     dpkg-deb -x "$server_deb" "$root"
     if command -v systemd-analyze >/dev/null; then
       check_server package "$root" /usr "${site:+page}"
