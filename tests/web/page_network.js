@@ -149,7 +149,7 @@ async function brokenPictureNotHammered(browser, site, root, check) {
   const ticks = () => page.evaluate(() => Module.zelqTicks);
   const waitTicks = async (count) => {
     const target = (await ticks()) + count;
-    await page.waitForFunction((t) => Module.zelqTicks >= t, { timeout: 120000 }, target);
+    await page.waitForFunction((t) => window.Module && Module.zelqTicks >= t, { timeout: 120000 }, target);
   };
   await page.waitForFunction(() => window.Module && Module.zelqTicks >= 10, { timeout: 60000 });
   await page.keyboard.down('z');

@@ -107,7 +107,7 @@ function pageTools(page) {
   const ticks = () => page.evaluate(() => (window.Module && Module.zelqTicks) || 0);
   const waitTicks = async (count, timeout = 20000) => {
     const target = (await ticks()) + count;
-    await page.waitForFunction((t) => Module.zelqTicks >= t, { timeout }, target);
+    await page.waitForFunction((t) => window.Module && Module.zelqTicks >= t, { timeout }, target);
   };
   const waitTitle = (tick = 10) =>
     page.waitForFunction((t) => window.Module && Module.zelqTicks >= t, { timeout: 30000 }, tick);
