@@ -291,7 +291,8 @@ TEST_F(SessionTest, ALineEditedWhileTheGameRunsStaysUnlessTheGameChangedIt) {
     edited.replace(edited.find(from), from.size(), std::string(c.to) + "\n");
     write_file(session_.settings_path, edited);
     session_handle(&session, c.key);
-    const std::string saved = "\n" + read_file(session_.settings_path);
+    std::string saved(1, '\n');  // every line then starts after a newline, the first too
+    saved += read_file(session_.settings_path);
     EXPECT_NE(saved.find(std::string("\n") + c.to + "\n"), std::string::npos) << saved;
     EXPECT_EQ(saved.find(std::string("\n") + c.from + "\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find(std::string(c.written) + "\n"), std::string::npos) << saved;
