@@ -231,19 +231,27 @@ def connection_cap():
     # while another address is served, and once one of the eight ends, the address is
     # served again.
     cap_server = world.Server(db, "--request-timeout-ms", "60000", "--read-timeout-ms", "60000")
-    held = []
-    for _ in range(8):
+
+    def begun():
         s = socket.create_connection(("127.0.0.1", cap_server.port), timeout=10)
         s.sendall(b"GET /healthz HTTP/1.1\r\n")  # a request begun, never finished
-        held.append(s)
+        return s
+
+    held = [begun() for _ in range(8)]
     refused = None
     # The eight are counted as the server's workers take them up, which a loaded machine
-    # (the sanitizer build beside another test) may take seconds to do: up to 60 s.
+    # (the sanitizer build beside another test) may take seconds to do: up to 60 s. A
+    # probe's worker may take a slot before the last of the eight's does: that one is then
+    # the ninth, answered 429 and closed, and another is begun in its place.
     for _ in range(1200):
         status, answer = raw(cap_server.port, b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
         if status != 200:
             refused = (status, answer)
             break
+        for i, s in enumerate(held):
+            if select.select([s], [], [], 0)[0]:
+                s.close()
+                held[i] = begun()
         time.sleep(0.05)
     if refused is None:
         # Which of the eight the server let go of, if any: a closed one reads as b"" at once.
